@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test suite. Every suite runs
+# even when an earlier one fails; the exit status is non-zero if any failed.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" || exit 1
+VANTREL_CMAKE_ARGS="-DVANTREL_WERROR=ON ${VANTREL_CMAKE_ARGS:-}" "$root/scripts/build.sh" || exit 1
+
+failed=()
+stage() {
+  local name=$1; shift
+  echo
+  echo "=== $name ==="
+  if ! "$@"; then failed+=("$name"); fi
+}
+
+# Suites that need a display or a session bus get a private Xvfb and bus.
+headless() { xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$@"; }
+
+stage "shell (ctest)" headless ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
+stage "page (vitest)" bash -c "cd '$root/spa' && npx vitest run"
+if [ -f "$root/devservice/package.json" ]; then
+  stage "stand-in service" bash -c "cd '$root/devservice' && npm test"
+fi
+if [ -f "$root/spa/vitest.e2e.config.ts" ]; then
+  stage "browser end-to-end (playwright)" bash -c "cd '$root/spa' && npx vitest run --config vitest.e2e.config.ts"
+fi
+if compgen -G "$root/shell/e2e/*.test.mjs" >/dev/null; then
+  stage "shell end-to-end (webdriver)" headless node --test --test-concurrency=1 "$root"/shell/e2e/*.test.mjs
+fi
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED suites: ${failed[*]}"
+  exit 1
+fi
+echo "All suites passed."
