@@ -10,8 +10,11 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
-  nodejs npm chromium minisign desktop-file-utils
+  chromium minisign desktop-file-utils
 )
+# Node.js 20 or later: take Debian's only where none is installed, since a
+# newer one from elsewhere conflicts with Debian's npm package.
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
