@@ -1,0 +1,94 @@
+#pragma once
+
+// The application: one window "main" with one web view on the app scheme,
+// the IPC bridge, the plug-ins and the runtime. Built by AppBuilder; run()
+// owns the main loop until the last window closes.
+//
+// Portable header: no GTK or WebKit here. Code that needs the native window
+// or web view includes framework/gtk.app.hpp.
+
+#include "common/ipc.hpp"
+#include "common/result.hpp"
+#include "framework/context.hpp"
+#include "framework/dirs.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+class App;
+
+// The shell's own commands. Returns false for a name it does not know; the
+// framework then rejects with "Command " + name + " not found".
+using CommandHandler = std::function<bool(IpcCall, IpcReply)>;
+
+// Runs once on the main thread after window "main" exists. A failure ends
+// the process with a failure status.
+using SetupHook = std::function<Result<void>(App&)>;
+
+class AppBuilder {
+public:
+    // Creates the runtime and the event sink up front, so plug-ins can be
+    // given them before the application exists.
+    AppBuilder();
+    ~AppBuilder();
+    AppBuilder(AppBuilder&&) noexcept;
+    AppBuilder& operator=(AppBuilder&&) noexcept;
+
+    // Plug-ins are initialised in the order they are registered.
+    AppBuilder& plugin(std::shared_ptr<Plugin> plugin);
+    AppBuilder& command_handler(CommandHandler handler);
+    AppBuilder& setup(SetupHook hook);
+
+    std::shared_ptr<Runtime> runtime() const;
+    std::shared_ptr<EventSink> events() const;
+
+    // Initialises the plug-ins in order; the first failure is returned with
+    // its description and nothing is shown. Must run on the main thread.
+    Result<std::unique_ptr<App>> build(AppContext context);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+class App {
+public:
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Opens window "main", calls the set-up hook and runs the main loop.
+    // Returns the process exit status (non-zero when set-up failed).
+    int run();
+
+    // Initialises the plug-in at once and routes "plugin:NAME|..." to it from
+    // then on. Main thread only; usable from the set-up hook.
+    Result<void> register_plugin(std::shared_ptr<Plugin> plugin);
+
+    // JavaScript injected at document start into the top frame of every page
+    // load. Scripts added after the window exists apply from the next load.
+    void add_startup_script(std::string source);
+
+    // A WebKit editing command on the web view ("Copy", "Paste", "Undo",
+    // "SelectAll", ...). Main thread only; ignored before the window exists.
+    void execute_editing_command(const std::string& command);
+
+    std::shared_ptr<Runtime> runtime() const;
+    std::shared_ptr<EventSink> events() const;
+    const AppDirs& dirs() const;
+    const AppContext& context() const;
+
+    struct Impl;
+    Impl& impl() { return *m_impl; }
+
+private:
+    friend class AppBuilder;
+    explicit App(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace vt

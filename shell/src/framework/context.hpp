@@ -1,0 +1,52 @@
+#pragma once
+
+// Everything the framework needs from the build: identity, the one window,
+// the embedded page with its security policy, the plug-in configuration and
+// the check of plug-in calls. Assembled once at start; read-only afterwards.
+
+#include "common/ipc.hpp"
+#include "common/result.hpp"
+#include "framework/assets.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+struct Identity {
+    std::string product_name; // "Vantrel"
+    std::string version;      // "1.1.29"
+    std::string identifier;   // "app.vantrel.desktop"
+};
+
+struct WindowOptions {
+    std::string label;
+    std::string url; // path in the embedded assets, e.g. "index.html"
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+    bool centred = true;
+};
+
+// Decides whether a page may call "plugin:NAME|COMMAND"; the error string is
+// what the page's promise rejects with.
+using PluginCallCheck = std::function<Result<void>(const IpcCaller&, std::string_view command)>;
+
+struct AppContext {
+    Identity identity;
+    WindowOptions window;
+    AssetTable assets;
+    // The policy served with "/index.html", script hashes included.
+    std::string content_security_policy;
+    Json plugin_config = Json::object();
+    PluginCallCheck check_plugin_call;
+    // Development builds only: developer tools and WebDriver automation.
+    bool developer_tools = false;
+    bool automation = false;
+};
+
+} // namespace vt
