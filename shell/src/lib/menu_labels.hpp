@@ -1,0 +1,38 @@
+#pragma once
+
+// The menu's texts in its four languages. Labels are data: one table, chosen
+// by locale, so that a language change is a rebuild and nothing else.
+
+#include "common/result.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace vt::menu {
+
+enum class MenuLocale { English = 0, Chinese = 1, French = 2, Japanese = 3 };
+
+// "en", "zh", "fr", "ja"; anything else fails with
+// "unsupported_desktop_menu_locale:" + the text.
+Result<MenuLocale> parse_menu_locale(std::string_view text);
+
+// Every localised text of the menu. The own items' texts are keyed by their
+// action id and looked up through label_for_action.
+enum class MenuText {
+    FileMenu,
+    EditMenu,
+    ViewMenu,
+    NavigateMenu,
+    ToolsMenu,
+    WindowMenu,
+    HelpMenu,
+    ExportDocumentMenu,
+    CloseWindow,
+};
+
+std::string_view menu_text(MenuText text, MenuLocale locale);
+
+// The label of one of the 22 actions; empty for an unknown action.
+std::string_view label_for_action(std::string_view action, MenuLocale locale);
+
+} // namespace vt::menu
