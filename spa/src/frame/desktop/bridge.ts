@@ -1,0 +1,44 @@
+// The page's one door to the desktop shell. The shell injects
+// `window.__VANTREL_IPC__` before any page script runs; a browser has no such
+// object, which is how the page tells the two runtimes apart.
+
+export interface InvokeOptions {
+  headers?: Record<string, string>;
+}
+
+/** What the shell's bridge script puts on the window. */
+export interface DesktopIpc {
+  invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
+  /** Registers a page function the shell may call back; answers its id. */
+  transformCallback?(callback: (message: unknown) => void, once?: boolean): number;
+  unregisterCallback?(id: number): void;
+}
+
+declare global {
+  interface Window {
+    __VANTREL_IPC__?: DesktopIpc;
+  }
+}
+
+function desktopIpc(): DesktopIpc | undefined {
+  if (typeof window === 'undefined') return undefined;
+  return window.__VANTREL_IPC__;
+}
+
+export function isDesktopApp(): boolean {
+  return desktopIpc() !== undefined;
+}
+
+/**
+ * Calls a shell command. Rejects with the shell's failure string wrapped in an
+ * Error whose message is that string, so callers can compare codes.
+ */
+export async function invoke<T = unknown>(cmd: string, args?: unknown, options?: InvokeOptions): Promise<T> {
+  const ipc = desktopIpc();
+  if (!ipc) throw new Error('desktop_runtime_unavailable');
+  try {
+    return (await ipc.invoke(cmd, args, options)) as T;
+  } catch (failure) {
+    throw failure instanceof Error ? failure : new Error(String(failure));
+  }
+}

@@ -1,0 +1,10 @@
+export { detectLocale } from './detectLocale';
+export { dictionaries } from './dictionaries';
+export type { Dictionary } from './dictionaries';
+export { errorText, lookupText } from './errorText';
+export { formatMessage } from './formatMessage';
+export type { MessageValues } from './formatMessage';
+export { I18nProvider, useI18n } from './I18nProvider';
+export type { I18nValue, MenuLocaleSync } from './I18nProvider';
+export { HTML_LANG_BY_LOCALE, isSupportedLocale, LOCALE_LABELS, LOCALE_STORAGE_KEY, SUPPORTED_LOCALES } from './locales';
+export type { Locale } from './locales';

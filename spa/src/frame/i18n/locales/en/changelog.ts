@@ -1,0 +1,4 @@
+export default {
+  title: "Changelog",
+  subtitle: "What changed in each release of Vantrel.",
+};

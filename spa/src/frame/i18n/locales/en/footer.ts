@@ -1,0 +1,6 @@
+export default {
+  docsCenter: "Docs",
+  mcpGuide: "MCP guide",
+  versionHistoryGuide: "Version history guide",
+  aiGuide: "AI optimisation guide",
+};

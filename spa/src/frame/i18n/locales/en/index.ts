@@ -1,0 +1,36 @@
+// Each section lives in its own file; an area adds its section by importing it
+// here and in the three other locales' index files.
+import agentWorkspace from './agentWorkspace';
+import aiGuide from './aiGuide';
+import changelog from './changelog';
+import common from './common';
+import docsCenter from './docsCenter';
+import errors from './errors';
+import footer from './footer';
+import home from './home';
+import legal from './legal';
+import mcpGuide from './mcpGuide';
+import notFound from './notFound';
+import storage from './storage';
+import versionGuide from './versionGuide';
+import wechatGuide from './wechatGuide';
+
+const en = {
+  agentWorkspace,
+  aiGuide,
+  changelog,
+  common,
+  docsCenter,
+  errors,
+  footer,
+  home,
+  legal,
+  mcpGuide,
+  notFound,
+  storage,
+  versionGuide,
+  wechatGuide,
+};
+
+export type Dictionary = typeof en;
+export default en;

@@ -1,0 +1,4 @@
+export default {
+  title: "Journal des modifications",
+  subtitle: "Les nouveautés de chaque version de Vantrel.",
+};

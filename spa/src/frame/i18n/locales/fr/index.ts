@@ -1,0 +1,34 @@
+import type { Dictionary } from '../en';
+import agentWorkspace from './agentWorkspace';
+import aiGuide from './aiGuide';
+import changelog from './changelog';
+import common from './common';
+import docsCenter from './docsCenter';
+import errors from './errors';
+import footer from './footer';
+import home from './home';
+import legal from './legal';
+import mcpGuide from './mcpGuide';
+import notFound from './notFound';
+import storage from './storage';
+import versionGuide from './versionGuide';
+import wechatGuide from './wechatGuide';
+
+const fr: Dictionary = {
+  agentWorkspace,
+  aiGuide,
+  changelog,
+  common,
+  docsCenter,
+  errors,
+  footer,
+  home,
+  legal,
+  mcpGuide,
+  notFound,
+  storage,
+  versionGuide,
+  wechatGuide,
+};
+
+export default fr;
