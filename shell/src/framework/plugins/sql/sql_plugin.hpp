@@ -28,6 +28,7 @@ struct SqlPluginOptions {
 class SqlPlugin final : public Plugin {
 public:
     explicit SqlPlugin(SqlPluginOptions options);
+    ~SqlPlugin() override;
 
     std::string name() const override { return "sql"; }
     Result<void> initialize() override;

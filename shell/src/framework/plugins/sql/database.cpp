@@ -1,0 +1,251 @@
+#include "framework/plugins/sql/database.hpp"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace vt {
+
+namespace {
+
+constexpr int busy_timeout_ms = 5000;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+std::string error_text(sqlite3* handle) { return sqlite3_errmsg(handle); }
+
+Result<Statement> prepare_single(sqlite3* handle, std::string_view sql)
+{
+    if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return fail("query too long");
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.data(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
+        return fail(error_text(handle));
+    Statement statement(raw);
+    if (!statement)
+        return fail("query holds no SQL statement");
+
+    // Anything but blanks and comments after the first statement would be
+    // silently dropped by SQLite; refuse it instead.
+    std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+    sqlite3_stmt* next = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+    Statement next_statement(next);
+    if (rc != SQLITE_OK || next_statement)
+        return fail("only one SQL statement is allowed per query");
+    return statement;
+}
+
+// "$n" names the n-th value wherever it appears; SQLite numbers such
+// parameters by first appearance, so the index alone would be wrong for
+// "$2 ... $1". "?" and "?n" are positional, their index is the position.
+Result<std::size_t> value_position(sqlite3_stmt* statement, int index)
+{
+    const char* name = sqlite3_bind_parameter_name(statement, index);
+    if (!name || name[0] == '?')
+        return static_cast<std::size_t>(index);
+    std::string_view text(name);
+    if (text.size() > 1 && text[0] == '$') {
+        std::size_t number = 0;
+        const auto digits = text.substr(1);
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (ec == std::errc() && end == digits.data() + digits.size() && number > 0)
+            return number;
+    }
+    return fail("unsupported query parameter " + std::string(text) + " (use $1, $2, ...)");
+}
+
+Result<void> bind_value(sqlite3* handle, sqlite3_stmt* statement, int index, const Json& value)
+{
+    int rc = SQLITE_OK;
+    switch (value.type()) {
+    case Json::value_t::null:
+        rc = sqlite3_bind_null(statement, index);
+        break;
+    case Json::value_t::boolean:
+        rc = sqlite3_bind_int64(statement, index, value.get<bool>() ? 1 : 0);
+        break;
+    case Json::value_t::number_integer:
+        rc = sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned: {
+        const auto number = value.get<std::uint64_t>();
+        if (number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            rc = sqlite3_bind_int64(statement, index, static_cast<std::int64_t>(number));
+        else
+            rc = sqlite3_bind_double(statement, index, static_cast<double>(number));
+        break;
+    }
+    case Json::value_t::number_float:
+        rc = sqlite3_bind_double(statement, index, value.get<double>());
+        break;
+    case Json::value_t::string: {
+        const auto& text = value.get_ref<const std::string&>();
+        rc = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    default: {
+        const std::string text = value.dump();
+        rc = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK)
+        return fail(error_text(handle));
+    return {};
+}
+
+Result<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const Json& values)
+{
+    if (!values.is_null() && !values.is_array())
+        return fail("query values must be an array");
+    const std::size_t given = values.is_array() ? values.size() : 0;
+    const int count = sqlite3_bind_parameter_count(statement);
+    for (int index = 1; index <= count; ++index) {
+        auto position = value_position(statement, index);
+        if (!position)
+            return fail(position.error());
+        if (*position > given) {
+            const char* name = sqlite3_bind_parameter_name(statement, index);
+            return fail("query parameter " + std::string(name ? name : "?" + std::to_string(index)) + " has no value ("
+                        + std::to_string(given) + " given)");
+        }
+        if (auto bound = bind_value(handle, statement, index, values[*position - 1]); !bound)
+            return bound;
+    }
+    return {};
+}
+
+Json column_value(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        Json array = Json::array();
+        for (std::size_t i = 0; i < size; ++i)
+            array.push_back(bytes[i]);
+        return array;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+Result<Statement> prepare_bound(sqlite3* handle, std::string_view sql, const Json& values)
+{
+    auto statement = prepare_single(handle, sql);
+    if (!statement)
+        return statement;
+    if (auto bound = bind_values(handle, statement->get(), values); !bound)
+        return fail(bound.error());
+    return statement;
+}
+
+} // namespace
+
+void Database::Closer::operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
+
+Database::Database(sqlite3* handle) : m_handle(handle) {}
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&&) noexcept = default;
+Database::~Database() = default;
+
+Result<Database> Database::open(const std::filesystem::path& file)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Database database(raw);
+    if (rc != SQLITE_OK) {
+        if (!raw)
+            return fail(sqlite3_errstr(rc));
+        return fail(error_text(raw));
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busy_timeout_ms);
+    // Readers (the page) and the shell's own writer do not block each other.
+    if (auto wal = database.exec_script("PRAGMA journal_mode = WAL"); !wal)
+        return fail(wal.error());
+    return database;
+}
+
+Result<Database> Database::open_in_memory()
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Database database(raw);
+    if (rc != SQLITE_OK)
+        return fail(raw ? error_text(raw) : std::string(sqlite3_errstr(rc)));
+    return database;
+}
+
+Result<Json> Database::select(std::string_view sql, const Json& values)
+{
+    sqlite3* handle = m_handle.get();
+    auto statement = prepare_bound(handle, sql, values);
+    if (!statement)
+        return fail(statement.error());
+    sqlite3_stmt* raw = statement->get();
+    const int columns = sqlite3_column_count(raw);
+    Json rows = Json::array();
+    for (;;) {
+        const int rc = sqlite3_step(raw);
+        if (rc == SQLITE_DONE)
+            return rows;
+        if (rc != SQLITE_ROW)
+            return fail(error_text(handle));
+        Json row = Json::object();
+        for (int column = 0; column < columns; ++column)
+            row[sqlite3_column_name(raw, column)] = column_value(raw, column);
+        rows.push_back(std::move(row));
+    }
+}
+
+Result<ExecuteOutcome> Database::execute(std::string_view sql, const Json& values)
+{
+    sqlite3* handle = m_handle.get();
+    auto statement = prepare_bound(handle, sql, values);
+    if (!statement)
+        return fail(statement.error());
+    const auto changes_before = sqlite3_total_changes64(handle);
+    for (;;) {
+        const int rc = sqlite3_step(statement->get());
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            return fail(error_text(handle));
+    }
+    // sqlite3_changes64 keeps the count of the last data change, which a
+    // statement that changed nothing (DDL, a no-op) would otherwise report.
+    const bool changed = sqlite3_total_changes64(handle) != changes_before;
+    return ExecuteOutcome{changed ? sqlite3_changes64(handle) : 0, sqlite3_last_insert_rowid(handle)};
+}
+
+Result<void> Database::exec_script(std::string_view sql)
+{
+    const std::string text(sql);
+    char* message = nullptr;
+    if (sqlite3_exec(m_handle.get(), text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string error = message ? message : error_text(m_handle.get());
+        sqlite3_free(message);
+        return fail(std::move(error));
+    }
+    return {};
+}
+
+} // namespace vt

@@ -1,0 +1,173 @@
+#include "framework/plugins/sql/sql_plugin.hpp"
+
+#include "framework/plugins/sql/database_url.hpp"
+#include "framework/plugins/sql/offline_migrations.hpp"
+
+#include <mutex>
+#include <system_error>
+
+namespace vt {
+
+namespace {
+
+Result<std::string> string_arg(const Json& args, const char* key)
+{
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_string())
+        return fail(std::string("missing string argument `") + key + "`");
+    return it->get<std::string>();
+}
+
+std::string not_loaded(const std::string& url) { return "database " + url + " not loaded"; }
+
+} // namespace
+
+SqlPlugin::SqlPlugin(SqlPluginOptions options) : m_options(std::move(options)) {}
+
+SqlPlugin::~SqlPlugin()
+{
+    // Queued tasks of a failed load look the plug-in's map up: let them find
+    // it empty, not half destroyed.
+    std::map<std::string, std::shared_ptr<SqlConnection>> connections;
+    {
+        std::unique_lock lock(m_mutex);
+        connections.swap(m_connections);
+    }
+}
+
+Result<void> SqlPlugin::initialize()
+{
+    std::error_code error;
+    std::filesystem::create_directories(m_options.config_dir, error);
+    if (error)
+        return fail("cannot create " + m_options.config_dir.string() + ": " + error.message());
+    for (const auto& url : m_options.preload) {
+        auto file = resolve_database_url(url, m_options.config_dir);
+        if (!file)
+            return fail(file.error());
+        auto it = m_options.migrations.find(url);
+        auto connection = SqlConnection::open(*file, it == m_options.migrations.end() ? std::vector<Migration>{} : it->second);
+        if (auto opened = connection->wait_until_open(); !opened)
+            return fail(url + ": " + opened.error());
+        std::unique_lock lock(m_mutex);
+        m_connections[url] = std::move(connection);
+    }
+    return {};
+}
+
+std::shared_ptr<SqlConnection> SqlPlugin::connection(const std::string& url) const
+{
+    std::shared_lock lock(m_mutex);
+    auto it = m_connections.find(url);
+    return it == m_connections.end() ? nullptr : it->second;
+}
+
+Result<std::shared_ptr<SqlConnection>> SqlPlugin::connection_for_call(const Json& args) const
+{
+    auto url = string_arg(args, "db");
+    if (!url)
+        return fail(url.error());
+    auto connection = this->connection(*url);
+    if (!connection)
+        return fail(not_loaded(*url));
+    return connection;
+}
+
+void SqlPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply)
+{
+    const Json& args = call.payload.json;
+    if (call.payload.is_bytes || !args.is_object())
+        return reply(fail("sql." + command + " expects a JSON object of arguments"));
+    if (command == "load")
+        return load(args, std::move(reply));
+    if (command == "close")
+        return close(args, std::move(reply));
+    if (command != "select" && command != "execute")
+        return reply(fail("unknown sql command " + command));
+
+    auto connection = connection_for_call(args);
+    if (!connection)
+        return reply(fail(connection.error()));
+    auto query = string_arg(args, "query");
+    if (!query)
+        return reply(fail(query.error()));
+    Json values = args.contains("values") ? args["values"] : Json::array();
+    (*connection)->submit([select = command == "select", query = std::move(*query), values = std::move(values),
+                           reply = std::move(reply)](Result<Database*> database) {
+        if (!database)
+            return reply(fail(database.error()));
+        if (select)
+            return reply((*database)->select(query, values));
+        auto outcome = (*database)->execute(query, values);
+        if (!outcome)
+            return reply(fail(outcome.error()));
+        reply(Json::array({outcome->rows_affected, outcome->last_insert_id}));
+    });
+}
+
+void SqlPlugin::load(const Json& args, IpcReply reply)
+{
+    auto url = string_arg(args, "db");
+    if (!url)
+        return reply(fail(url.error()));
+    auto file = resolve_database_url(*url, m_options.config_dir);
+    if (!file)
+        return reply(fail(file.error()));
+
+    std::shared_ptr<SqlConnection> connection;
+    {
+        std::unique_lock lock(m_mutex);
+        auto& slot = m_connections[*url];
+        if (!slot) {
+            std::error_code error;
+            std::filesystem::create_directories(m_options.config_dir, error);
+            auto it = m_options.migrations.find(*url);
+            slot = SqlConnection::open(*file, it == m_options.migrations.end() ? std::vector<Migration>{} : it->second);
+        }
+        connection = slot;
+    }
+    // Queued behind the open, so the answer reports how the open went. A
+    // connection that failed to open is dropped, and a later load retries.
+    connection->submit([this, url = *url, weak = std::weak_ptr(connection), reply = std::move(reply)](
+                           Result<Database*> database) {
+        if (database)
+            return reply(Json(url));
+        {
+            std::unique_lock lock(m_mutex);
+            auto it = m_connections.find(url);
+            if (it != m_connections.end() && it->second == weak.lock())
+                m_connections.erase(it);
+        }
+        reply(fail(database.error()));
+    });
+}
+
+void SqlPlugin::close(const Json& args, IpcReply reply)
+{
+    std::unique_lock lock(m_mutex);
+    auto db = args.find("db");
+    if (db == args.end() || db->is_null()) {
+        m_connections.clear();
+        lock.unlock();
+        return reply(Json(true));
+    }
+    if (!db->is_string())
+        return reply(fail("missing string argument `db`"));
+    const auto url = db->get<std::string>();
+    if (m_connections.erase(url) == 0) {
+        lock.unlock();
+        return reply(fail(not_loaded(url)));
+    }
+    lock.unlock();
+    reply(Json(true));
+}
+
+Result<std::shared_ptr<SqlConnection>> offline_sqlite_pool(const SqlPlugin& plugin)
+{
+    auto connection = plugin.connection(std::string(offline_database_url));
+    if (!connection)
+        return fail("desktop_database_not_loaded");
+    return connection;
+}
+
+} // namespace vt

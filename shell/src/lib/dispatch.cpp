@@ -1,0 +1,36 @@
+#include "lib/dispatch.hpp"
+
+#include "lib/command_table.hpp"
+
+namespace vt {
+
+namespace {
+
+Result<Json> run_command(const DesktopCommands& commands, const CommandSpec& spec, Runtime& runtime,
+                         const IpcCall& call)
+{
+    auto args = CommandArgs::decode(spec, call.payload);
+    if (!args)
+        return fail(args.error());
+    return commands.body(spec.name)(*args, CommandContext{call, runtime});
+}
+
+} // namespace
+
+bool dispatch_desktop_command(const std::shared_ptr<const DesktopCommands>& commands, Runtime& runtime, IpcCall call,
+                              IpcReply reply)
+{
+    const CommandSpec* spec = find_desktop_command(call.command);
+    if (!spec)
+        return false;
+    if (spec->mode == CommandMode::Sync) {
+        reply(run_command(*commands, *spec, runtime, call));
+        return true;
+    }
+    runtime.spawn([commands, spec, &runtime, call = std::move(call), reply = std::move(reply)] {
+        reply(run_command(*commands, *spec, runtime, call));
+    });
+    return true;
+}
+
+} // namespace vt

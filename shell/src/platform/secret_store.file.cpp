@@ -1,0 +1,149 @@
+#include "platform/secret_store.file.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vt {
+
+namespace {
+
+std::string system_error(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// Entry names become file names; nothing may point outside the directory.
+Result<std::filesystem::path> entry_path(const std::filesystem::path& dir, std::string_view entry)
+{
+    if (entry.empty() || entry == "." || entry == ".." || entry.find('/') != std::string_view::npos
+        || entry.find('\0') != std::string_view::npos || entry.starts_with(".tmp-"))
+        return fail("invalid secret entry name: " + std::string(entry));
+    return dir / std::string(entry);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    // close() reports write-back errors that a destructor would lose.
+    int release_and_close()
+    {
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc;
+    }
+
+private:
+    int m_fd;
+};
+
+Result<void> write_all(int fd, std::string_view bytes, const std::string& path)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(system_error("cannot write " + path, errno));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+Result<void> sync_directory(const std::filesystem::path& dir)
+{
+    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0)
+        return fail(system_error("cannot sync " + dir.string(), errno));
+    return {};
+}
+
+class FileSecretStore final : public SecretStore {
+public:
+    explicit FileSecretStore(std::filesystem::path dir) : m_dir(std::move(dir)) {}
+
+    Result<std::optional<std::string>> get(std::string_view entry) override
+    {
+        auto path = entry_path(m_dir, entry);
+        if (!path)
+            return fail(path.error());
+        FileDescriptor fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            if (errno == ENOENT)
+                return std::optional<std::string>{};
+            return fail(system_error("cannot read " + path->string(), errno));
+        }
+        std::string contents;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+            if (got == 0)
+                return std::optional<std::string>{std::move(contents)};
+            if (got < 0 && errno != EINTR)
+                return fail(system_error("cannot read " + path->string(), errno));
+            if (got > 0)
+                contents.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    // Written to a private temporary file in the same directory, synced and
+    // renamed over the entry, so a crash leaves the old or the new secret.
+    Result<void> set(std::string_view entry, std::string_view secret) override
+    {
+        auto path = entry_path(m_dir, entry);
+        if (!path)
+            return fail(path.error());
+        std::error_code error;
+        std::filesystem::create_directories(m_dir, error);
+        if (error)
+            return fail("cannot create " + m_dir.string() + ": " + error.message());
+        ::chmod(m_dir.c_str(), 0700);
+
+        std::string temp = (m_dir / ".tmp-XXXXXX").string();
+        FileDescriptor fd(::mkstemp(temp.data())); // mode 0600
+        if (fd.get() < 0)
+            return fail(system_error("cannot create a file in " + m_dir.string(), errno));
+        auto written = write_all(fd.get(), secret, temp);
+        if (written && ::fsync(fd.get()) != 0)
+            written = fail(system_error("cannot sync " + temp, errno));
+        if (written && fd.release_and_close() != 0)
+            written = fail(system_error("cannot write " + temp, errno));
+        if (written && ::rename(temp.c_str(), path->c_str()) != 0)
+            written = fail(system_error("cannot replace " + path->string(), errno));
+        if (!written) {
+            ::unlink(temp.c_str());
+            return written;
+        }
+        return sync_directory(m_dir);
+    }
+
+    Result<void> remove(std::string_view entry) override
+    {
+        auto path = entry_path(m_dir, entry);
+        if (!path)
+            return fail(path.error());
+        if (::unlink(path->c_str()) != 0 && errno != ENOENT)
+            return fail(system_error("cannot delete " + path->string(), errno));
+        return {};
+    }
+
+private:
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+std::unique_ptr<SecretStore> make_file_secret_store(std::filesystem::path dir)
+{
+    return std::make_unique<FileSecretStore>(std::move(dir));
+}
+
+} // namespace vt
