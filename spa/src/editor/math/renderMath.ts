@@ -1,0 +1,36 @@
+import katex from 'katex';
+
+export type MathKind = 'inline' | 'block';
+
+/**
+ * KaTeX's HTML for a formula. Errors are drawn inline rather than thrown, and
+ * `trust` stays off so a formula cannot add links, classes or styles.
+ */
+export function renderLatex(latex: string, kind: MathKind): string {
+  return katex.renderToString(latex, { displayMode: kind === 'block', throwOnError: false, trust: false, output: 'htmlAndMathml' });
+}
+
+function renderElements(root: ParentNode, kind: MathKind): void {
+  for (const element of Array.from(root.querySelectorAll<HTMLElement>(`[data-type="${kind}-math"]`))) {
+    const latex = element.getAttribute('data-latex') ?? '';
+    if (!latex.trim()) {
+      element.remove();
+      continue;
+    }
+    try {
+      element.innerHTML = renderLatex(latex, kind);
+    } catch {
+      element.textContent = kind === 'block' ? `$$${latex}$$` : `$${latex}$`;
+    }
+  }
+}
+
+/** Renders every math element of an HTML text; used where the editor's views are not running (exports). */
+export function renderMathInHtml(html: string): string {
+  // A template's content belongs to an inert document: nothing in the given HTML loads or runs.
+  const template = document.createElement('template');
+  template.innerHTML = html;
+  renderElements(template.content, 'block');
+  renderElements(template.content, 'inline');
+  return template.innerHTML;
+}
