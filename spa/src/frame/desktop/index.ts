@@ -4,3 +4,4 @@ export { listen, unlisten } from './events';
 export type { DesktopEvent, UnlistenFn } from './events';
 export { showMessageDialog } from './dialog';
 export type { MessageDialogButtons, MessageDialogKind, MessageDialogOptions } from './dialog';
+export * from './menu';
