@@ -1,0 +1,124 @@
+import { openOfflineDatabase } from '../offline/database';
+import { codedError, errorCode } from '../offline/errors';
+import { base64ToBytes, bytesToBase64 } from './base64';
+import {
+  constantTimeEqual,
+  deriveLocalModeKeys,
+  LOCAL_MODE_ITERATIONS,
+  openText,
+  sealText,
+} from './envelope';
+
+export const DESKTOP_LOCAL_ACCOUNT_ID = 'local:v1';
+export const DESKTOP_LOCAL_MODE_SELECTED_KEY = 'vantrel:desktop-local-mode-selected';
+const MIN_PASSWORD_LENGTH = 8;
+const SALT_BYTES = 16;
+
+export interface LocalModeConfig {
+  salt_base64: string;
+  verifier_base64: string;
+  iterations: number;
+  created_at: string;
+}
+
+// The key lives in page memory only; a reload forgets it and the library is locked again.
+let heldKey: CryptoKey | null = null;
+
+export function isDesktopLocalModeSelected(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(DESKTOP_LOCAL_MODE_SELECTED_KEY) === '1';
+  } catch {
+    return false;
+  }
+}
+
+export function isDesktopLocalModeUnlocked(): boolean {
+  return isDesktopLocalModeSelected() && heldKey !== null;
+}
+
+export async function readLocalModeConfig(): Promise<LocalModeConfig | null> {
+  const db = await openOfflineDatabase();
+  const rows = await db.select<LocalModeConfig>(
+    'SELECT salt_base64, verifier_base64, iterations, created_at FROM local_mode_config WHERE id = 1',
+  );
+  return rows[0] ?? null;
+}
+
+export async function desktopLocalModeStatus(): Promise<{ configured: boolean; selected: boolean; unlocked: boolean }> {
+  return {
+    configured: (await readLocalModeConfig()) !== null,
+    selected: isDesktopLocalModeSelected(),
+    unlocked: isDesktopLocalModeUnlocked(),
+  };
+}
+
+function selectLocalMode(key: CryptoKey): void {
+  heldKey = key;
+  globalThis.localStorage.setItem(DESKTOP_LOCAL_MODE_SELECTED_KEY, '1');
+}
+
+export async function configureDesktopLocalMode(password: string): Promise<void> {
+  if (password.length < MIN_PASSWORD_LENGTH) throw codedError('local_mode_password_too_short');
+  if (await readLocalModeConfig()) throw codedError('local_mode_already_configured');
+  const salt = crypto.getRandomValues(new Uint8Array(SALT_BYTES));
+  const { key, verifier } = await deriveLocalModeKeys(password, salt, LOCAL_MODE_ITERATIONS);
+  const db = await openOfflineDatabase();
+  try {
+    // A plain insert: the single-row constraint refuses a set-up that raced this one.
+    await db.execute(
+      'INSERT INTO local_mode_config (id, salt_base64, verifier_base64, iterations, created_at) VALUES (1, $1, $2, $3, $4)',
+      [bytesToBase64(salt), bytesToBase64(verifier), LOCAL_MODE_ITERATIONS, new Date().toISOString()],
+    );
+  } catch (failure) {
+    if (await readLocalModeConfig()) throw codedError('local_mode_already_configured');
+    throw failure;
+  }
+  selectLocalMode(key);
+}
+
+export async function verifyLocalModePassword(password: string): Promise<CryptoKey> {
+  const config = await readLocalModeConfig();
+  if (!config) throw codedError('local_mode_not_configured');
+  const { key, verifier } = await deriveLocalModeKeys(
+    password,
+    base64ToBytes(config.salt_base64),
+    Number(config.iterations),
+  );
+  if (!constantTimeEqual(verifier, base64ToBytes(config.verifier_base64))) {
+    throw codedError('local_mode_password_invalid');
+  }
+  return key;
+}
+
+export const verifyDesktopLocalModePassword = verifyLocalModePassword;
+
+export async function unlockDesktopLocalMode(password: string): Promise<void> {
+  selectLocalMode(await verifyLocalModePassword(password));
+}
+
+export function lockDesktopLocalMode(): void {
+  heldKey = null;
+}
+
+export function leaveDesktopLocalMode(): void {
+  heldKey = null;
+  globalThis.localStorage.removeItem(DESKTOP_LOCAL_MODE_SELECTED_KEY);
+}
+
+export function localModeKeyFor(key?: CryptoKey | null): CryptoKey {
+  const chosen = key ?? heldKey;
+  if (!chosen) throw codedError('local_mode_locked');
+  return chosen;
+}
+
+export async function encryptDesktopLocalValue(text: string, key?: CryptoKey | null): Promise<string> {
+  return sealText(text, localModeKeyFor(key));
+}
+
+export async function decryptDesktopLocalValue(value: string, key?: CryptoKey | null): Promise<string> {
+  return openText(value, localModeKeyFor(key));
+}
+
+export function isLocalModeNetworkDisabled(value: unknown): boolean {
+  return errorCode(value) === 'local_mode_network_disabled';
+}

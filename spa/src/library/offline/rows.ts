@@ -1,0 +1,150 @@
+import { decryptDesktopLocalValue, encryptDesktopLocalValue } from '../localMode/localMode';
+import { isLocalModeAccount } from './account';
+import { openOfflineDatabase } from './database';
+import type { Document, Folder, OrganizerKind, ShareSettings } from './types';
+
+export type DocumentSyncState = 'clean' | 'create' | 'update' | 'trash' | 'conflict';
+export type FolderSyncState = 'clean' | 'create' | 'update' | 'delete' | 'conflict';
+
+export interface DocumentRow {
+  account_id: string;
+  doc_id: string;
+  title: string;
+  theme: string;
+  content: string;
+  folder_id: string | null;
+  local_revision: number;
+  base_revision: number;
+  created_at: string | null;
+  updated_at: string | null;
+  share_json: string | null;
+  sync_state: DocumentSyncState;
+  folder_dirty: number;
+  change_seq: number;
+  remote_snapshot: string | null;
+  last_error: string | null;
+  sort_order: number;
+  order_dirty: number;
+  cover_mode: string;
+  cover_ratio: string;
+  cover_image_source: string;
+  cover_prompt: string;
+}
+
+export interface FolderRow {
+  account_id: string;
+  folder_id: string;
+  name: string;
+  parent_folder_id: string | null;
+  sync_state: FolderSyncState;
+  change_seq: number;
+  remote_snapshot: string | null;
+  last_error: string | null;
+  organizer_kind: OrganizerKind | null;
+}
+
+export interface ImageRow {
+  account_id: string;
+  image_id: string;
+  content_type: string;
+  base64_data: string;
+  byte_size: number;
+  object_key: string | null;
+  remote_url: string | null;
+  created_at: string;
+  last_error: string | null;
+  is_local_origin: number;
+}
+
+/** The local library's text never reaches the database in clear; other accounts store it as is. */
+export function sealForAccount(accountId: string, text: string, key?: CryptoKey | null): Promise<string> {
+  return isLocalModeAccount(accountId) ? encryptDesktopLocalValue(text, key) : Promise.resolve(text);
+}
+
+function openOptional(value: string, key?: CryptoKey | null): Promise<string> {
+  return value === '' ? Promise.resolve('') : decryptDesktopLocalValue(value, key);
+}
+
+export async function openDocumentRow<Row extends Partial<DocumentRow>>(
+  accountId: string,
+  row: Row,
+  key?: CryptoKey | null,
+): Promise<Row> {
+  if (!isLocalModeAccount(accountId)) return row;
+  const opened: Row = { ...row };
+  if (row.title !== undefined) opened.title = await decryptDesktopLocalValue(row.title, key);
+  if (row.theme !== undefined) opened.theme = await decryptDesktopLocalValue(row.theme, key);
+  if (row.content !== undefined) opened.content = await decryptDesktopLocalValue(row.content, key);
+  if (row.cover_image_source !== undefined) opened.cover_image_source = await openOptional(row.cover_image_source, key);
+  if (row.cover_prompt !== undefined) opened.cover_prompt = await openOptional(row.cover_prompt, key);
+  // The local library never syncs or shares; whatever is stored here is not its own.
+  if ('share_json' in row) opened.share_json = null;
+  if ('remote_snapshot' in row) opened.remote_snapshot = null;
+  return opened;
+}
+
+export async function openFolderRow<Row extends Partial<FolderRow>>(
+  accountId: string,
+  row: Row,
+  key?: CryptoKey | null,
+): Promise<Row> {
+  if (!isLocalModeAccount(accountId) || row.name === undefined) return row;
+  return { ...row, name: await decryptDesktopLocalValue(row.name, key) };
+}
+
+export async function openImageRow<Row extends Partial<ImageRow>>(
+  accountId: string,
+  row: Row,
+  key?: CryptoKey | null,
+): Promise<Row> {
+  if (!isLocalModeAccount(accountId) || row.base64_data === undefined) return row;
+  return { ...row, base64_data: await decryptDesktopLocalValue(row.base64_data, key) };
+}
+
+export async function readDocumentRow(accountId: string, docId: string): Promise<DocumentRow | null> {
+  const db = await openOfflineDatabase();
+  const rows = await db.select<DocumentRow>('SELECT * FROM offline_documents WHERE account_id = $1 AND doc_id = $2', [
+    accountId,
+    docId,
+  ]);
+  return rows[0] ? openDocumentRow(accountId, rows[0]) : null;
+}
+
+export function parseShare(shareJson: string | null): ShareSettings | null {
+  if (!shareJson) return null;
+  try {
+    const parsed: unknown = JSON.parse(shareJson);
+    return parsed && typeof parsed === 'object' ? (parsed as ShareSettings) : null;
+  } catch {
+    return null;
+  }
+}
+
+export function documentFromRow(row: DocumentRow): Document {
+  const document: Document = {
+    docId: row.doc_id,
+    title: row.title,
+    theme: row.theme,
+    content: row.content,
+    coverMode: row.cover_mode,
+    coverRatio: row.cover_ratio,
+    coverImageSource: row.cover_image_source,
+    coverPrompt: row.cover_prompt,
+    folderId: row.folder_id,
+    revision: row.local_revision,
+    createdAt: row.created_at,
+    updatedAt: row.updated_at,
+    share: parseShare(row.share_json),
+  };
+  if (row.base_revision > 0) document.remoteRevision = row.base_revision;
+  return document;
+}
+
+export function folderFromRow(row: FolderRow): Folder {
+  return {
+    folderId: row.folder_id,
+    name: row.name,
+    parentFolderId: row.parent_folder_id,
+    organizerKind: row.organizer_kind ?? null,
+  };
+}
