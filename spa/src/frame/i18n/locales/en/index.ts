@@ -5,6 +5,7 @@ import aiGuide from './aiGuide';
 import changelog from './changelog';
 import common from './common';
 import docsCenter from './docsCenter';
+import editor from './editor';
 import errors from './errors';
 import footer from './footer';
 import home from './home';
@@ -21,6 +22,7 @@ const en = {
   changelog,
   common,
   docsCenter,
+  editor,
   errors,
   footer,
   home,

@@ -4,6 +4,7 @@ import aiGuide from './aiGuide';
 import changelog from './changelog';
 import common from './common';
 import docsCenter from './docsCenter';
+import editor from './editor';
 import errors from './errors';
 import footer from './footer';
 import home from './home';
@@ -20,6 +21,7 @@ const fr: Dictionary = {
   changelog,
   common,
   docsCenter,
+  editor,
   errors,
   footer,
   home,

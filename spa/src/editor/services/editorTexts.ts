@@ -1,0 +1,40 @@
+import type { ThemeGroupKey } from '../themes/themeShared';
+
+/** The texts the editor's views and controls show; the page hands in its dictionary's `editor` section. */
+export interface EditorTexts {
+  placeholder: string;
+  codeBlockCopy: string;
+  codeBlockCopied: string;
+  codeBlockCopyFailed: string;
+  imageRetrying: string;
+  imageBroken: string;
+  uploadFailed: string;
+  imageClickToEdit: string;
+  imageMarkdownLabel: string;
+  themeNone: string;
+  wechatThemeLabel: string;
+  wechatThemeGroups: Record<ThemeGroupKey, string>;
+  wechatThemeNames: Record<string, string>;
+  toolbar: ToolbarTexts;
+}
+
+export interface ToolbarTexts {
+  hint: string;
+  bold: string;
+  italic: string;
+  strike: string;
+  code: string;
+  heading1: string;
+  heading2: string;
+  heading3: string;
+  bulletList: string;
+  orderedList: string;
+  taskList: string;
+  insertTable: string;
+  blockquote: string;
+  codeBlock: string;
+  link: string;
+  linkPrompt: string;
+  linkConfirm: string;
+  linkCancel: string;
+}
