@@ -21,10 +21,6 @@ namespace vt {
 
 class App;
 
-// The shell's own commands. Returns false for a name it does not know; the
-// framework then rejects with "Command " + name + " not found".
-using CommandHandler = std::function<bool(IpcCall, IpcReply)>;
-
 // Runs once on the main thread after window "main" exists. A failure ends
 // the process with a failure status.
 using SetupHook = std::function<Result<void>(App&)>;
@@ -42,6 +38,8 @@ public:
     AppBuilder& plugin(std::shared_ptr<Plugin> plugin);
     AppBuilder& command_handler(CommandHandler handler);
     AppBuilder& setup(SetupHook hook);
+    // Injected at document start into the top frame of every page load.
+    AppBuilder& startup_script(std::string source);
 
     std::shared_ptr<Runtime> runtime() const;
     std::shared_ptr<EventSink> events() const;

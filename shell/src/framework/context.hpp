@@ -36,6 +36,10 @@ struct WindowOptions {
 // what the page's promise rejects with.
 using PluginCallCheck = std::function<Result<void>(const IpcCaller&, std::string_view command)>;
 
+// The shell's own commands. Returns false for a name it does not know; the
+// framework then rejects with "Command " + name + " not found".
+using CommandHandler = std::function<bool(IpcCall, IpcReply)>;
+
 struct AppContext {
     Identity identity;
     WindowOptions window;

@@ -1,0 +1,196 @@
+#include "framework/gtk.app.hpp"
+
+#include "framework/bridge_script.hpp"
+#include "framework/event_registry.hpp"
+#include "framework/gtk.app_impl.hpp"
+#include "framework/ipc_message.hpp"
+#include "framework/reply.hpp"
+#include "framework/schemes.hpp"
+#include "framework/wkg.ptr.hpp"
+
+#include <array>
+#include <iostream>
+
+namespace vt {
+
+namespace {
+
+constexpr int setup_failure_status = 101;
+
+std::string random_token() {
+    std::array<guint32, 4> words{};
+    for (auto& word : words) word = g_random_int();
+    std::string token;
+    for (auto word : words) token += std::to_string(word) + "-";
+    token.pop_back();
+    return token;
+}
+
+} // namespace
+
+// ---- App::Impl ----
+
+App::Impl::Impl(AppContext context_, AppDirs dirs_, std::shared_ptr<GlibRuntime> runtime_,
+                std::shared_ptr<PageEventSink> events_)
+    : context(std::move(context_)), dirs(std::move(dirs_)), runtime(std::move(runtime_)), events(std::move(events_)),
+      router(std::string(app_origin), context.check_plugin_call), ipc_token(random_token()) {}
+
+IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
+    IpcCaller caller;
+    if (view == nullptr || view != web_view) return caller;
+    caller.window_label = context.window.label;
+    const char* uri = webkit_web_view_get_uri(view);
+    caller.origin = origin_of(uri ? uri : "");
+    caller.top_frame = token == ipc_token;
+    return caller;
+}
+
+void App::Impl::add_user_script(std::string_view source) {
+    std::string text(source);
+    UserScriptPtr script(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content_manager.get(), script.get());
+}
+
+void App::Impl::route(IpcCall call, std::function<void(std::string)> settle) {
+    auto reply = make_ipc_reply(runtime, call.command, std::move(settle));
+    router.route(std::move(call), std::move(reply));
+}
+
+// ---- AppBuilder ----
+
+struct AppBuilder::State {
+    std::shared_ptr<GlibRuntime> runtime = std::make_shared<GlibRuntime>();
+    std::shared_ptr<PageEventSink> events = std::make_shared<PageEventSink>(runtime);
+    std::vector<std::shared_ptr<Plugin>> plugins;
+    std::vector<std::string> scripts;
+    CommandHandler command_handler;
+    SetupHook setup;
+};
+
+AppBuilder::AppBuilder() : m_state(std::make_unique<State>()) {}
+AppBuilder::~AppBuilder() = default;
+AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
+AppBuilder& AppBuilder::operator=(AppBuilder&&) noexcept = default;
+
+AppBuilder& AppBuilder::plugin(std::shared_ptr<Plugin> plugin) {
+    m_state->plugins.push_back(std::move(plugin));
+    return *this;
+}
+
+AppBuilder& AppBuilder::command_handler(CommandHandler handler) {
+    m_state->command_handler = std::move(handler);
+    return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+    m_state->setup = std::move(hook);
+    return *this;
+}
+
+AppBuilder& AppBuilder::startup_script(std::string source) {
+    m_state->scripts.push_back(std::move(source));
+    return *this;
+}
+
+std::shared_ptr<Runtime> AppBuilder::runtime() const { return m_state->runtime; }
+std::shared_ptr<EventSink> AppBuilder::events() const { return m_state->events; }
+
+Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
+    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+
+    auto dirs = app_dirs(context.identity.identifier);
+    auto impl = std::make_unique<App::Impl>(std::move(context), std::move(dirs), m_state->runtime, m_state->events);
+    impl->router.set_command_handler(std::move(m_state->command_handler));
+    impl->setup = std::move(m_state->setup);
+
+    if (auto created = create_web_context(*impl); !created) return fail(created.error());
+    register_schemes(*impl);
+    install_ipc_bridge(*impl);
+    impl->add_user_script(confirm_replacement_script());
+    for (const auto& script : m_state->scripts) impl->add_user_script(script);
+
+    std::unique_ptr<App> app(new App(std::move(impl)));
+    for (auto& plugin : m_state->plugins) {
+        if (auto registered = app->register_plugin(std::move(plugin)); !registered) return fail(registered.error());
+    }
+    m_state->plugins.clear();
+    return app;
+}
+
+// ---- App ----
+
+App::App(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+App::~App() {
+    m_impl->events->attach({});
+    if (m_impl->window) gtk_widget_destroy(m_impl->window);
+}
+
+Result<void> App::register_plugin(std::shared_ptr<Plugin> plugin) {
+    if (auto initialised = plugin->initialize(); !initialised) return initialised;
+    if (auto added = m_impl->router.add_plugin(plugin); !added) return added;
+    m_impl->plugins.push_back(std::move(plugin));
+    return {};
+}
+
+void App::add_startup_script(std::string source) { m_impl->add_user_script(source); }
+
+void App::execute_editing_command(const std::string& command) {
+    if (m_impl->web_view) webkit_web_view_execute_editing_command(m_impl->web_view, command.c_str());
+}
+
+std::shared_ptr<Runtime> App::runtime() const { return m_impl->runtime; }
+std::shared_ptr<EventSink> App::events() const { return m_impl->events; }
+const AppDirs& App::dirs() const { return m_impl->dirs; }
+const AppContext& App::context() const { return m_impl->context; }
+
+int App::run() {
+    Impl& impl = *m_impl;
+    impl.events->attach([&impl](const std::string& event, const std::string& payload_json) {
+        const auto& handlers = impl.router.events().handlers(event);
+        if (handlers.empty() || !impl.web_view) return;
+        auto script = event_delivery_script(event, payload_json, handlers);
+        webkit_web_view_evaluate_javascript(impl.web_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    });
+
+    // The window is created once the loop runs, then set-up, then the page
+    // loads, so that anything set-up adds to the page is there from the start.
+    impl.runtime->run_on_main([this, &impl]() {
+        create_main_window(impl);
+        if (impl.setup) {
+            if (auto done = impl.setup(*this); !done) {
+                std::cerr << "error while running Vantrel: set-up failed: " << done.error() << std::endl;
+                impl.exit_status = setup_failure_status;
+                gtk_main_quit();
+                return;
+            }
+        }
+        std::string url = std::string(app_origin) + "/" + impl.context.window.url;
+        webkit_web_view_load_uri(impl.web_view, url.c_str());
+        gtk_widget_show_all(impl.window);
+    });
+    gtk_main();
+    return impl.exit_status;
+}
+
+// ---- native access ----
+
+GtkWindow* native_window(App& app) {
+    return app.impl().window ? GTK_WINDOW(app.impl().window) : nullptr;
+}
+
+WebKitWebView* native_web_view(App& app) { return app.impl().web_view; }
+
+void place_menu_bar(App& app, GtkWidget* menu_bar) {
+    auto& impl = app.impl();
+    if (!impl.layout) return;
+    if (impl.menu_bar) gtk_widget_destroy(impl.menu_bar);
+    impl.menu_bar = menu_bar;
+    gtk_box_pack_start(GTK_BOX(impl.layout), menu_bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(impl.layout), menu_bar, 0);
+    gtk_widget_show_all(menu_bar);
+}
+
+} // namespace vt

@@ -1,0 +1,58 @@
+#pragma once
+
+// The state behind App, shared by the GTK and WebKit backend files.
+
+#include "framework/app.hpp"
+#include "framework/event_sink.hpp"
+#include "framework/glib.ptr.hpp"
+#include "framework/glib.runtime.hpp"
+#include "framework/router.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace vt {
+
+struct App::Impl {
+    Impl(AppContext context, AppDirs dirs, std::shared_ptr<GlibRuntime> runtime,
+         std::shared_ptr<PageEventSink> events);
+
+    AppContext context;
+    AppDirs dirs;
+    std::shared_ptr<GlibRuntime> runtime;
+    std::shared_ptr<PageEventSink> events;
+    IpcRouter router;
+    SetupHook setup;
+    std::vector<std::shared_ptr<Plugin>> plugins;
+    // Known only to the top-frame bridge script; proves a message came from
+    // the page itself rather than from a sub-frame.
+    std::string ipc_token;
+
+    GObjectPtr<WebKitWebContext> web_context;
+    GObjectPtr<WebKitUserContentManager> content_manager;
+    GtkWidget* window = nullptr; // owned by GTK's toplevel list
+    GtkWidget* layout = nullptr; // vertical box: [menu bar], web view
+    GtkWidget* menu_bar = nullptr;
+    WebKitWebView* web_view = nullptr; // owned by layout
+    int exit_status = 0;
+
+    // Who is calling, as far as the shell can prove it.
+    IpcCaller caller(WebKitWebView* view, std::string_view token) const;
+    void add_user_script(std::string_view source);
+    void route(IpcCall call, std::function<void(std::string)> settle);
+};
+
+// wkg.webview.cpp
+Result<void> create_web_context(App::Impl& impl);
+WebKitWebView* create_web_view(App::Impl& impl);
+
+// wkg.scheme.cpp
+void register_schemes(App::Impl& impl);
+
+// wkg.bridge.cpp
+void install_ipc_bridge(App::Impl& impl);
+
+// gtk.window.cpp
+void create_main_window(App::Impl& impl);
+
+} // namespace vt

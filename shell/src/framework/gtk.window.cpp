@@ -1,0 +1,39 @@
+#include "framework/gtk.app_impl.hpp"
+
+namespace vt {
+
+namespace {
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+    auto& impl = *static_cast<App::Impl*>(data);
+    impl.window = nullptr;
+    impl.layout = nullptr;
+    impl.menu_bar = nullptr;
+    impl.web_view = nullptr;
+    // Closing the only window ends the application.
+    gtk_main_quit();
+}
+
+} // namespace
+
+void create_main_window(App::Impl& impl) {
+    const WindowOptions& options = impl.context.window;
+    impl.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(impl.window);
+    gtk_window_set_title(window, options.title.c_str());
+    gtk_window_set_default_size(window, options.width, options.height);
+    GdkGeometry minimum{};
+    minimum.min_width = options.min_width;
+    minimum.min_height = options.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    if (options.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+
+    impl.layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(impl.window), impl.layout);
+    impl.web_view = create_web_view(impl);
+    gtk_box_pack_end(GTK_BOX(impl.layout), GTK_WIDGET(impl.web_view), TRUE, TRUE, 0);
+
+    g_signal_connect(impl.window, "destroy", G_CALLBACK(on_window_destroyed), &impl);
+}
+
+} // namespace vt

@@ -1,0 +1,46 @@
+#include "framework/reply.hpp"
+
+#include "framework/ipc_message.hpp"
+
+#include <atomic>
+
+namespace vt {
+
+namespace {
+
+class PendingReply {
+public:
+    PendingReply(std::shared_ptr<Runtime> runtime, std::string command, std::function<void(std::string)> settle)
+        : m_runtime(std::move(runtime)), m_command(std::move(command)), m_settle(std::move(settle)) {}
+
+    ~PendingReply() {
+        if (!m_answered.load()) send(fail("Command " + m_command + " ended without an answer"));
+    }
+
+    void answer(const Result<Json>& result) {
+        if (m_answered.exchange(true)) return;
+        send(result);
+    }
+
+private:
+    void send(const Result<Json>& result) {
+        // Encode here, on the caller's thread, to keep large answers off the
+        // main thread.
+        m_runtime->run_on_main([settle = m_settle, text = encode_ipc_reply(result)]() { settle(text); });
+    }
+
+    std::shared_ptr<Runtime> m_runtime;
+    std::string m_command;
+    std::function<void(std::string)> m_settle;
+    std::atomic<bool> m_answered{false};
+};
+
+} // namespace
+
+IpcReply make_ipc_reply(std::shared_ptr<Runtime> runtime, std::string command,
+                        std::function<void(std::string)> settle) {
+    auto pending = std::make_shared<PendingReply>(std::move(runtime), std::move(command), std::move(settle));
+    return [pending](Result<Json> result) { pending->answer(result); };
+}
+
+} // namespace vt

@@ -1,0 +1,20 @@
+#pragma once
+
+// Turns a transport's "settle on the main thread" into an IpcReply that any
+// thread may call once.
+
+#include "common/ipc.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vt {
+
+// settle receives the encoded reply (see encode_ipc_reply) on the main thread.
+// A reply dropped without an answer rejects, so the page's promise never
+// hangs on a lost call.
+IpcReply make_ipc_reply(std::shared_ptr<Runtime> runtime, std::string command,
+                        std::function<void(std::string)> settle);
+
+} // namespace vt

@@ -1,0 +1,201 @@
+#include "framework/bridge_script.hpp"
+#include "framework/gtk.app_impl.hpp"
+#include "framework/ipc_message.hpp"
+#include "framework/schemes.hpp"
+#include "framework/wkg.ptr.hpp"
+
+#include <string>
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+constexpr std::size_t max_ipc_body = std::size_t{512} * 1024 * 1024;
+constexpr gsize body_chunk = 1024 * 1024;
+
+void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::vector<std::uint8_t> body,
+             const std::vector<std::pair<std::string, std::string>>& headers) {
+    auto size = static_cast<gint64>(body.size());
+    using Buffer = std::vector<std::uint8_t>;
+    auto heap = std::make_unique<Buffer>(std::move(body));
+    auto* data = heap->data();
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        data, heap->size(), [](gpointer buffer) { std::unique_ptr<Buffer>(static_cast<Buffer*>(buffer)); },
+        heap.release()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+    std::string type(content_type);
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    if (!headers.empty()) {
+        SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+        // The response takes ownership of the headers.
+        webkit_uri_scheme_response_set_http_headers(response.get(), soup_headers);
+    }
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+// ---- the app scheme: the embedded page ----
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+    auto& impl = *static_cast<App::Impl*>(data);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto found = impl.context.assets.lookup(path ? path : "/");
+    if (!found) {
+        respond(request, 404, "text/plain; charset=utf-8", text_bytes("Not Found"), {});
+        return;
+    }
+    if (!*found) {
+        respond(request, 500, "text/plain; charset=utf-8", text_bytes(found->error()), {});
+        return;
+    }
+    ServedAsset asset = std::move(*found).value();
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (asset.content_type.starts_with("text/html")) {
+        headers.emplace_back("Content-Security-Policy", impl.context.content_security_policy);
+    }
+    respond(request, 200, asset.content_type, std::move(asset.bytes), headers);
+}
+
+// ---- the IPC scheme: raw-bytes calls as fetch POSTs ----
+
+std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* request) {
+    std::map<std::string, std::string> headers;
+    SoupMessageHeaders* soup_headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (!soup_headers) return headers;
+    SoupMessageHeadersIter iter;
+    soup_message_headers_iter_init(&iter, soup_headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&iter, &name, &value)) headers[lower_ascii(name)] = value;
+    return headers;
+}
+
+std::vector<std::pair<std::string, std::string>> cors_headers() {
+    return {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Vary", "Origin"}};
+}
+
+void settle_ipc_request(WebKitURISchemeRequest* request, std::string reply) {
+    respond(request, 200, "text/plain; charset=utf-8", text_bytes(reply), cors_headers());
+}
+
+struct BodyRead {
+    App::Impl* impl;
+    GObjectPtr<WebKitURISchemeRequest> request;
+    GObjectPtr<GInputStream> body;
+    IpcCall call;
+    std::string token;
+};
+
+void dispatch_bytes_call(std::unique_ptr<BodyRead> read) {
+    auto request = std::move(read->request);
+    read->call.caller = read->impl->caller(webkit_uri_scheme_request_get_web_view(request.get()), read->token);
+    read->impl->route(std::move(read->call), [request = std::shared_ptr<WebKitURISchemeRequest>(
+                                                  request.release(), GObjectUnref())](std::string reply) {
+        settle_ipc_request(request.get(), std::move(reply));
+    });
+}
+
+void read_next_chunk(std::unique_ptr<BodyRead> read);
+
+void on_chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+    GError* raw_error = nullptr;
+    GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error));
+    GErrorPtr error(raw_error);
+    if (error) {
+        settle_ipc_request(read->request.get(), encode_ipc_reply(fail("cannot read the request body: " +
+                                                                      std::string(error->message))));
+        return;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
+    if (size == 0) {
+        dispatch_bytes_call(std::move(read));
+        return;
+    }
+    auto& buffer = read->call.payload.bytes;
+    if (buffer.size() + size > max_ipc_body) {
+        settle_ipc_request(read->request.get(), encode_ipc_reply(fail("the payload is larger than 512 MiB")));
+        return;
+    }
+    buffer.insert(buffer.end(), bytes, bytes + size);
+    read_next_chunk(std::move(read));
+}
+
+void read_next_chunk(std::unique_ptr<BodyRead> read) {
+    // Reading asynchronously: a synchronous read would block the main loop
+    // while WebKit is still sending the body.
+    GInputStream* body = read->body.get();
+    g_input_stream_read_bytes_async(body, body_chunk, G_PRIORITY_DEFAULT, nullptr, on_chunk_read, read.release());
+}
+
+void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
+    auto& impl = *static_cast<App::Impl*>(data);
+    auto headers = request_headers(request);
+    std::string method = webkit_uri_scheme_request_get_http_method(request);
+
+    if (method == "OPTIONS") {
+        auto allow = cors_headers();
+        allow.emplace_back("Access-Control-Allow-Methods", "POST");
+        if (auto asked = headers.find("access-control-request-headers"); asked != headers.end()) {
+            allow.emplace_back("Access-Control-Allow-Headers", asked->second);
+        }
+        respond(request, 204, "text/plain", {}, allow);
+        return;
+    }
+    if (method != "POST") {
+        settle_ipc_request(request, encode_ipc_reply(fail("IPC calls must be POST requests")));
+        return;
+    }
+
+    auto read = std::make_unique<BodyRead>();
+    read->impl = &impl;
+    read->request = ref_object(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    GCharPtr command(g_uri_unescape_string(path && *path == '/' ? path + 1 : "", nullptr));
+    read->call.command = command ? command.get() : "";
+    read->call.payload.is_bytes = true;
+    read->call.payload.json = nullptr;
+    if (auto token = headers.find(std::string(ipc_token_header)); token != headers.end()) {
+        read->token = token->second;
+        headers.erase(token);
+    }
+    // The browser sets Origin itself; it is checked again against the page's
+    // address when the caller is built.
+    if (auto origin = headers.find("origin"); origin == headers.end() || origin->second != app_origin) {
+        settle_ipc_request(request, encode_ipc_reply(fail("IPC refused: only the main window's page on the app "
+                                                          "origin may call the shell")));
+        return;
+    }
+    read->call.headers = std::move(headers);
+
+    read->body.reset(webkit_uri_scheme_request_get_http_body(request));
+    if (!read->body) {
+        dispatch_bytes_call(std::move(read));
+        return;
+    }
+    read_next_chunk(std::move(read));
+}
+
+} // namespace
+
+void register_schemes(App::Impl& impl) {
+    WebKitWebContext* context = impl.web_context.get();
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    for (auto scheme : {app_scheme, ipc_scheme}) {
+        std::string name(scheme);
+        // Secure: WebCrypto, randomUUID and the clipboard need a secure
+        // context. CORS-enabled: the page fetches the IPC scheme.
+        webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+    }
+    webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), serve_asset, &impl, nullptr);
+    webkit_web_context_register_uri_scheme(context, std::string(ipc_scheme).c_str(), serve_ipc, &impl, nullptr);
+}
+
+} // namespace vt

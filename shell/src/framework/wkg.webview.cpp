@@ -1,0 +1,87 @@
+#include "framework/gtk.app_impl.hpp"
+#include "framework/schemes.hpp"
+
+namespace vt {
+
+namespace {
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        auto* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && navigation_allowed(uri)) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// No second web view, ever.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    // Handler ids belong to the document that registered them.
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<App::Impl*>(data)->router.events().clear();
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<App::Impl*>(data)->web_view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto& impl = *static_cast<App::Impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, impl.context.identity.product_name.c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+} // namespace
+
+Result<void> create_web_context(App::Impl& impl) {
+    std::error_code error;
+    auto website_data = impl.dirs.data / "webkit";
+    auto website_cache = impl.dirs.data / "webkit-cache";
+    std::filesystem::create_directories(website_data, error);
+    if (error) return fail("cannot create " + website_data.string() + ": " + error.message());
+
+    // A fixed base directory keeps localStorage and IndexedDB across runs.
+    GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", website_data.c_str(),
+                     "base-cache-directory", website_cache.c_str(), nullptr)));
+    impl.web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    impl.content_manager.reset(webkit_user_content_manager_new());
+
+    if (impl.context.automation) {
+        webkit_web_context_set_automation_allowed(impl.web_context.get(), TRUE);
+        g_signal_connect(impl.web_context.get(), "automation-started", G_CALLBACK(on_automation_started), &impl);
+    }
+    return {};
+}
+
+WebKitWebView* create_web_view(App::Impl& impl) {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_enable_developer_extras(settings.get(), impl.context.developer_tools);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context.get(),
+                                              "user-content-manager", impl.content_manager.get(), "settings", settings.get(),
+                                              "is-controlled-by-automation", impl.context.automation ? TRUE : FALSE,
+                                              nullptr));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &impl);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), &impl);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &impl);
+    return view;
+}
+
+} // namespace vt
