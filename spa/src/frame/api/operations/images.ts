@@ -1,0 +1,102 @@
+import { isDesktopApp } from '../../desktop/bridge';
+import { ApiError, readApiError } from '../apiError';
+import { apiJson, jsonRequest } from '../apiJson';
+import { loadDesktopStore, requireStoreFunction, isLocalModeSelected, type UploadedImage } from '../desktopStore';
+import { fetchAppResource } from '../fetchAppResource';
+import { importOwnerHeaders, rethrowImportAccountChanged } from '../importOwner';
+import { isLocalImageUrl } from '../localImages';
+
+export type { UploadedImage };
+
+const UPLOADABLE_TYPES: readonly string[] = ['image/png', 'image/jpeg', 'image/gif', 'image/webp'];
+export type ImagePurpose = 'persistent' | (string & {});
+
+export function isUploadableImage(file: { type: string }): boolean {
+  return UPLOADABLE_TYPES.includes(file.type);
+}
+
+export interface UploadImageOptions {
+  purpose?: ImagePurpose;
+  owner?: string;
+}
+
+async function uploadToService(file: Blob, purpose: string, owner?: string): Promise<UploadedImage> {
+  const response = await fetchAppResource('/api/images', {
+    method: 'POST',
+    body: file,
+    credentials: 'include',
+    headers: { 'Content-Type': file.type, 'X-Vantrel-Image-Purpose': purpose, ...importOwnerHeaders(owner) },
+  });
+  if (!response.ok) throw await readApiError(response);
+  const answer = (await response.json()) as { image: UploadedImage };
+  return answer.image;
+}
+
+async function storeLocally(file: Blob, owner?: string): Promise<UploadedImage> {
+  const store = await loadDesktopStore();
+  try {
+    return await requireStoreFunction(store, 'desktopStoreLocalImage')(file, owner);
+  } catch (error) {
+    if (error instanceof Error && error.message === 'image_too_large') {
+      throw new ApiError(413, 'Image is too large', { code: 'image_too_large' });
+    }
+    return rethrowImportAccountChanged(error);
+  }
+}
+
+/** Stores an image: on the service in a browser, on this computer in the shell (persistent images). */
+export async function uploadImage(file: Blob, options: UploadImageOptions = {}): Promise<UploadedImage> {
+  if (!isUploadableImage(file)) {
+    throw new ApiError(415, 'Unsupported image type', { code: 'image_type_unsupported' });
+  }
+  const purpose = options.purpose ?? 'persistent';
+  if (isDesktopApp() && purpose === 'persistent') return storeLocally(file, options.owner);
+  return uploadToService(file, purpose, options.owner);
+}
+
+export async function releaseUnusedImages(keys: string[], owner?: string): Promise<{ queued: number }> {
+  let remoteKeys = keys;
+  if (isDesktopApp()) {
+    const localKeys = keys.filter(isLocalImageUrl);
+    remoteKeys = keys.filter((key) => !isLocalImageUrl(key));
+    if (localKeys.length > 0) {
+      const store = await loadDesktopStore();
+      await requireStoreFunction(store, 'desktopReleaseUnusedImages')(localKeys, owner).catch(rethrowImportAccountChanged);
+    }
+    if (await isLocalModeSelected()) return { queued: 0 };
+  }
+  if (remoteKeys.length === 0) return { queued: 0 };
+  return apiJson('/api/storage/release-images', jsonRequest('POST', { keys: remoteKeys }, importOwnerHeaders(owner)));
+}
+
+export async function retainImportImages(keys: string[]): Promise<{ missingKeys: string[]; unrecordedKeys: string[] }> {
+  if (isDesktopApp()) return { missingKeys: [], unrecordedKeys: [] };
+  return apiJson('/api/storage/retain-import-images', jsonRequest('POST', { keys }));
+}
+
+/** Has the service copy an outside image; the shell then caches it for offline use. */
+export async function fetchImageToBucket(url: string): Promise<{ image: UploadedImage }> {
+  const answer = await apiJson<{ image: UploadedImage }>('/api/images/fetch', jsonRequest('POST', { url }));
+  if (isDesktopApp()) {
+    try {
+      const store = await loadDesktopStore();
+      await requireStoreFunction(store, 'desktopCacheRemoteImage')(answer.image.url);
+    } catch {
+      // The image stays reachable on the service; only the offline copy is missing.
+    }
+  }
+  return answer;
+}
+
+export const WECHAT_COVER_RATIO_PRESETS = ['2.35:1', '1:1', '3:2', '4:3', '16:9'] as const;
+
+export function generateWechatCover(
+  prompt: string,
+  ratio: string,
+  signal?: AbortSignal,
+  referenceImageSource?: string,
+): Promise<{ cover: { base64: string; mimeType: string } }> {
+  const request = jsonRequest('POST', { prompt, ratio, referenceImageSource });
+  if (signal) request.signal = signal;
+  return apiJson('/api/wechat/cover/generate', request);
+}

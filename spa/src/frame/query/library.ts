@@ -1,0 +1,218 @@
+import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { useCallback } from 'react';
+import {
+  createDocument,
+  createFolder,
+  deleteFolder,
+  deleteTreeItems,
+  getDocument,
+  getEditorTabs,
+  listDocuments,
+  listFolders,
+  listTrashedDocuments,
+  moveDocument,
+  moveFolder,
+  moveTreeItems,
+  permanentlyDeleteDocument,
+  putEditorTabs,
+  renameFolder,
+  reorderDocuments,
+  restoreTrashedDocument,
+  trashDocument,
+  updateDocument,
+  type CreateDocumentInput,
+  type CreateFolderInput,
+  type Document,
+  type DocumentSummary,
+  type EditorTabs,
+  type TrashDocumentInput,
+  type TreeItem,
+  type UpdateDocumentRequest,
+} from '../api/operations/library';
+import { getStorageUsage } from '../api/operations/engagement';
+import { createShare, revokeShare, type ShareSettings } from '../api/operations/share';
+import { beginDeferredTreeRefresh, invalidateTreeDeferrable } from './deferredTreeRefresh';
+import { DOCUMENTS_REFETCH_INTERVAL_MS, queryKeys } from './keys';
+import { reorderCachedDocuments } from './reorder';
+
+export function useDocuments(enabled = true) {
+  return useQuery({
+    queryKey: queryKeys.documents,
+    queryFn: async () => (await listDocuments()).documents,
+    retry: false,
+    enabled,
+    refetchInterval: DOCUMENTS_REFETCH_INTERVAL_MS,
+    refetchIntervalInBackground: false,
+    refetchOnWindowFocus: true,
+  });
+}
+
+export function useDocument(docId: string | undefined) {
+  return useQuery({
+    queryKey: queryKeys.document(docId ?? ''),
+    queryFn: async () => (await getDocument(docId!)).document,
+    enabled: Boolean(docId),
+    retry: false,
+    staleTime: Infinity,
+    refetchOnWindowFocus: false,
+  });
+}
+
+export function useTrashedDocuments(enabled = true) {
+  return useQuery({
+    queryKey: queryKeys.documentsTrash,
+    queryFn: async () => (await listTrashedDocuments()).documents,
+    retry: false,
+    enabled,
+  });
+}
+
+export function useFolders(enabled = true) {
+  return useQuery({ queryKey: queryKeys.folders, queryFn: listFolders, select: (answer) => answer.folders, enabled });
+}
+
+export function useEditorTabs(enabled = true) {
+  return useQuery({ queryKey: queryKeys.editorTabs, queryFn: getEditorTabs, staleTime: Infinity, retry: false, enabled });
+}
+
+export function useStorageUsage(enabled = true) {
+  return useQuery({ queryKey: queryKeys.storageUsage, queryFn: getStorageUsage, staleTime: 30_000, enabled });
+}
+
+export function useInvalidateDocuments(): () => void {
+  const queryClient = useQueryClient();
+  return useCallback(() => void queryClient.invalidateQueries({ queryKey: queryKeys.documents }), [queryClient]);
+}
+
+/** `begin()` starts a long operation whose tree invalidations wait for its `end()`. */
+export function useDeferredTreeRefresh(): () => () => void {
+  const queryClient = useQueryClient();
+  return useCallback(() => beginDeferredTreeRefresh(queryClient), [queryClient]);
+}
+
+export function useCreateDocument() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (input: CreateDocumentInput) => createDocument(input),
+    onSuccess: ({ document }) => {
+      queryClient.setQueryData(queryKeys.document(document.docId), document);
+      void queryClient.invalidateQueries({ queryKey: queryKeys.documents });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.folders });
+    },
+  });
+}
+
+export function useTrashDocument() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (input: TrashDocumentInput) => trashDocument(input),
+    onSuccess: (_answer, input) => {
+      const docId = typeof input === 'string' ? input : input.docId;
+      queryClient.removeQueries({ queryKey: queryKeys.document(docId), exact: true });
+      invalidateTreeDeferrable(queryClient);
+    },
+  });
+}
+
+export function useRestoreTrashedDocument() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (docId: string) => restoreTrashedDocument(docId),
+    onSuccess: ({ document }) => {
+      queryClient.setQueryData(queryKeys.document(document.docId), document);
+      void queryClient.invalidateQueries({ queryKey: queryKeys.documents });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.documentsTrash });
+    },
+  });
+}
+
+export function usePermanentlyDeleteDocument() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ docId, confirmation }: { docId: string; confirmation: string }) => permanentlyDeleteDocument(docId, confirmation),
+    onSuccess: () => {
+      void queryClient.invalidateQueries({ queryKey: queryKeys.documentsTrash });
+      void queryClient.invalidateQueries({ queryKey: queryKeys.storageUsage });
+    },
+  });
+}
+
+export function useUpdateDocument() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ docId, input }: { docId: string; input: UpdateDocumentRequest }) => updateDocument(docId, input),
+    onSuccess: ({ document }) => queryClient.setQueryData(queryKeys.document(document.docId), document),
+  });
+}
+
+/** A tree mutation whose success makes the tree (and optionally the trash) stale. */
+function useTreeMutation<Input>(mutationFn: (input: Input) => Promise<unknown>, alsoTrash = false) {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn,
+    onSuccess: () => {
+      invalidateTreeDeferrable(queryClient);
+      if (alsoTrash) void queryClient.invalidateQueries({ queryKey: queryKeys.documentsTrash });
+    },
+  });
+}
+
+export const useCreateFolder = () => useTreeMutation((input: CreateFolderInput) => createFolder(input));
+export const useRenameFolder = () => useTreeMutation(renameFolder);
+export const useMoveFolder = () => useTreeMutation(moveFolder);
+export const useMoveDocument = () => useTreeMutation(moveDocument);
+export const useMoveTreeItems = () => useTreeMutation((input: { items: TreeItem[]; folderId: string | null }) => moveTreeItems(input));
+export const useDeleteFolder = () => useTreeMutation(deleteFolder, true);
+export const useDeleteTreeItems = () => useTreeMutation((input: { items: TreeItem[]; discardUnsynced?: boolean }) => deleteTreeItems(input), true);
+
+export interface ReorderInput {
+  docId: string;
+  folderId: string | null;
+  docIds: string[];
+}
+
+export function useReorderDocuments() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ docId, folderId, docIds }: ReorderInput) => reorderDocuments(docId, { folderId, docIds }),
+    onMutate: async ({ folderId, docIds }: ReorderInput) => {
+      await queryClient.cancelQueries({ queryKey: queryKeys.documents });
+      const previous = queryClient.getQueryData<DocumentSummary[]>(queryKeys.documents);
+      if (previous) queryClient.setQueryData(queryKeys.documents, reorderCachedDocuments(previous, folderId, docIds));
+      return { previous };
+    },
+    onError: (_error, _input, context) => {
+      if (context?.previous) queryClient.setQueryData(queryKeys.documents, context.previous);
+    },
+    onSettled: () => void queryClient.invalidateQueries({ queryKey: queryKeys.documents }),
+  });
+}
+
+export function useSaveEditorTabs() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (tabs: EditorTabs) => putEditorTabs(tabs),
+    onSuccess: (answer) => queryClient.setQueryData(queryKeys.editorTabs, answer),
+  });
+}
+
+function setCachedShare(queryClient: ReturnType<typeof useQueryClient>, docId: string, share: ShareSettings | null) {
+  queryClient.setQueryData<Document>(queryKeys.document(docId), (document) => (document ? { ...document, share } : document));
+}
+
+export function useCreateShare() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: ({ docId, access, password }: { docId: string; access: string; password?: string }) =>
+      createShare(docId, password === undefined ? { access } : { access, password }),
+    onSuccess: ({ share }, { docId }) => setCachedShare(queryClient, docId, share),
+  });
+}
+
+export function useRevokeShare() {
+  const queryClient = useQueryClient();
+  return useMutation({
+    mutationFn: (docId: string) => revokeShare(docId),
+    onSuccess: (_answer, docId) => setCachedShare(queryClient, docId, null),
+  });
+}
