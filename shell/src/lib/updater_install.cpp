@@ -1,5 +1,6 @@
 #include "lib/updater_install.hpp"
 
+#include "framework/plugins/support/base64.hpp"
 #include "lib/updater_signature.hpp"
 
 #include <cerrno>

@@ -1,5 +1,7 @@
 #include "lib/updater_signature.hpp"
 
+#include "framework/plugins/support/base64.hpp"
+
 #include <sodium.h>
 
 #include <array>
@@ -54,21 +56,6 @@ Result<PublicKey> parse_public_key(std::string_view text)
 }
 
 } // namespace
-
-Result<std::vector<std::uint8_t>> decode_base64(std::string_view text)
-{
-    if (!sodium_ready()) return fail("sodium_unavailable");
-    std::vector<std::uint8_t> bytes(text.size() / 4 * 3 + 3);
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != text.data() + text.size()) {
-        return fail("invalid_base64");
-    }
-    bytes.resize(length);
-    return bytes;
-}
 
 Result<std::string> verify_minisign(std::span<const std::uint8_t> data, std::string_view signature,
                                     std::string_view public_key)

@@ -15,9 +15,6 @@
 
 namespace vt::updater {
 
-// Standard Base64 (with padding); fails on anything else.
-Result<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-
 // public_key: the minisign public-key text (comment line and key line), or
 // only its key line. signature: the minisign signature file's text.
 // Returns the trusted comment on success.
