@@ -37,12 +37,14 @@ bool valid_host(std::string_view host)
 std::string remove_dot_segments(std::string_view path)
 {
     std::vector<std::string_view> segments;
+    bool ends_in_dots = false;
     std::size_t start = 1;
     while (start <= path.size()) {
         auto end = path.find('/', start);
         if (end == std::string_view::npos)
             end = path.size();
         const auto segment = path.substr(start, end - start);
+        ends_in_dots = segment == "." || segment == "..";
         if (segment == "..") {
             if (!segments.empty())
                 segments.pop_back();
@@ -51,13 +53,13 @@ std::string remove_dot_segments(std::string_view path)
         }
         start = end + 1;
     }
+    // "/a/b/.." is the directory "/a/", not the file "/a".
+    if (ends_in_dots)
+        segments.emplace_back();
     std::string result;
     for (const auto segment : segments)
         result.append("/").append(segment);
-    const bool trailing = path.ends_with("/") || path.ends_with("/.") || path.ends_with("/..");
-    if (result.empty() || trailing)
-        result += "/";
-    return result;
+    return result.empty() ? "/" : result;
 }
 
 } // namespace

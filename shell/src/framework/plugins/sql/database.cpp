@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace vt {
 
@@ -179,9 +181,18 @@ Result<Database> Database::open(const std::filesystem::path& file)
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, busy_timeout_ms);
     // Readers (the page) and the shell's own writer do not block each other.
-    if (auto wal = database.exec_script("PRAGMA journal_mode = WAL"); !wal)
-        return fail(wal.error());
-    return database;
+    // Switching the journal mode answers SQLITE_BUSY at once, without the
+    // busy handler, while another copy of the shell is opening the same new
+    // file; retry it within the same time budget.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
+    for (;;) {
+        const int mode_rc = sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (mode_rc == SQLITE_OK)
+            return database;
+        if ((mode_rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            return fail(error_text(raw));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 Result<Database> Database::open_in_memory()
