@@ -7,8 +7,10 @@
 #include "common/ipc.hpp"
 #include "common/result.hpp"
 #include "framework/assets.hpp"
+#include "framework/capability/capability.hpp"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +34,6 @@ struct WindowOptions {
     bool centred = true;
 };
 
-// Decides whether a page may call "plugin:NAME|COMMAND"; the error string is
-// what the page's promise rejects with.
-using PluginCallCheck = std::function<Result<void>(const IpcCaller&, std::string_view command)>;
-
 // The shell's own commands. Returns false for a name it does not know; the
 // framework then rejects with "Command " + name + " not found".
 using CommandHandler = std::function<bool(IpcCall, IpcReply)>;
@@ -47,7 +45,9 @@ struct AppContext {
     // The policy served with "/index.html", script hashes included.
     std::string content_security_policy;
     Json plugin_config = Json::object();
-    PluginCallCheck check_plugin_call;
+    // Every "plugin:" call is checked against it; the HTTP and opener
+    // plug-ins check their URL scopes against it too.
+    std::shared_ptr<const Capability> capability;
     // Development builds only: developer tools and WebDriver automation.
     bool developer_tools = false;
     bool automation = false;

@@ -26,6 +26,13 @@ std::string random_token() {
     return token;
 }
 
+PluginCallCheck plugin_call_check(std::shared_ptr<const Capability> capability) {
+    if (!capability) return {};
+    return [capability](const IpcCaller& caller, std::string_view command) {
+        return check_plugin_call(*capability, caller, command);
+    };
+}
+
 } // namespace
 
 // ---- App::Impl ----
@@ -33,7 +40,7 @@ std::string random_token() {
 App::Impl::Impl(AppContext context_, AppDirs dirs_, std::shared_ptr<GlibRuntime> runtime_,
                 std::shared_ptr<PageEventSink> events_)
     : context(std::move(context_)), dirs(std::move(dirs_)), runtime(std::move(runtime_)), events(std::move(events_)),
-      router(std::string(app_origin), context.check_plugin_call), ipc_token(random_token()) {}
+      router(std::string(app_origin), plugin_call_check(context.capability)), ipc_token(random_token()) {}
 
 IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
     IpcCaller caller;

@@ -15,6 +15,10 @@
 
 namespace vt {
 
+// Decides whether a page may call "plugin:NAME|COMMAND"; the error string is
+// what the page's promise rejects with.
+using PluginCallCheck = std::function<Result<void>(const IpcCaller&, std::string_view command)>;
+
 class IpcRouter {
 public:
     IpcRouter(std::string app_origin, PluginCallCheck check_plugin_call);

@@ -20,8 +20,9 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view conte
     using Buffer = std::vector<std::uint8_t>;
     auto heap = std::make_unique<Buffer>(std::move(body));
     auto* data = heap->data();
+    auto length = heap->size();
     GBytesPtr bytes(g_bytes_new_with_free_func(
-        data, heap->size(), [](gpointer buffer) { std::unique_ptr<Buffer>(static_cast<Buffer*>(buffer)); },
+        data, length, [](gpointer buffer) { std::unique_ptr<Buffer>(static_cast<Buffer*>(buffer)); },
         heap.release()));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));

@@ -1,0 +1,6 @@
+#include "lib/startup.hpp"
+
+int main() {
+    vt::run();
+    return 0;
+}
