@@ -4,8 +4,7 @@ namespace vt {
 
 namespace {
 
-std::string_view expected_text(ArgKind kind)
-{
+std::string_view expected_text(ArgKind kind) {
     switch (kind) {
     case ArgKind::String:
         return "a string";
@@ -19,8 +18,7 @@ std::string_view expected_text(ArgKind kind)
     return "a value";
 }
 
-std::string type_text(const Json& value)
-{
+std::string type_text(const Json& value) {
     switch (value.type()) {
     case Json::value_t::null:
         return "null";
@@ -40,8 +38,7 @@ std::string type_text(const Json& value)
     }
 }
 
-bool has_kind(const Json& value, ArgKind kind)
-{
+bool has_kind(const Json& value, ArgKind kind) {
     switch (kind) {
     case ArgKind::String:
         return value.is_string();
@@ -55,8 +52,7 @@ bool has_kind(const Json& value, ArgKind kind)
 }
 
 // The first element of a list that is not of the list's element kind.
-const Json* wrong_element(const Json& list, ArgKind kind)
-{
+const Json* wrong_element(const Json& list, ArgKind kind) {
     for (const auto& element : list) {
         if (kind == ArgKind::StringList && !element.is_string())
             return &element;
@@ -66,20 +62,17 @@ const Json* wrong_element(const Json& list, ArgKind kind)
     return nullptr;
 }
 
-std::string invalid_type(const Json& value, std::string_view expected)
-{
+std::string invalid_type(const Json& value, std::string_view expected) {
     return "invalid type: " + type_text(value) + ", expected " + std::string(expected);
 }
 
 } // namespace
 
-std::string CommandArgs::invalid_args_message(std::string_view key, std::string_view detail) const
-{
+std::string CommandArgs::invalid_args_message(std::string_view key, std::string_view detail) const {
     return "invalid args `" + std::string(key) + "` for command `" + m_command + "`: " + std::string(detail);
 }
 
-std::string CommandArgs::json_error_detail(const Json::exception& error)
-{
+std::string CommandArgs::json_error_detail(const Json::exception& error) {
     // nlohmann prefixes "[json.exception.type_error.302] "; the page needs
     // only the reason.
     std::string_view text(error.what());
@@ -90,16 +83,15 @@ std::string CommandArgs::json_error_detail(const Json::exception& error)
     return std::string(text);
 }
 
-Result<CommandArgs> CommandArgs::decode(const CommandSpec& spec, const IpcPayload& payload)
-{
+Result<CommandArgs> CommandArgs::decode(const CommandSpec& spec, const IpcPayload& payload) {
     CommandArgs args;
     args.m_command = std::string(spec.name);
     for (const auto& arg : spec.args) {
         const std::string command(spec.name);
         if (payload.is_bytes) {
-            return fail(args.invalid_args_message(arg.key, "command " + command + " expected a value for key "
-                                                               + std::string(arg.key)
-                                                               + " but the IPC call used a bytes payload"));
+            return fail(args.invalid_args_message(
+                arg.key, "command " + command + " expected a value for key " + std::string(arg.key) +
+                             " but the IPC call used a bytes payload"));
         }
         const Json* value = nullptr;
         if (payload.json.is_object()) {
@@ -109,8 +101,8 @@ Result<CommandArgs> CommandArgs::decode(const CommandSpec& spec, const IpcPayloa
         if (arg.presence == Presence::Optional && (!value || value->is_null()))
             continue;
         if (!value)
-            return fail(args.invalid_args_message(arg.key, "command " + command + " missing required key "
-                                                               + std::string(arg.key)));
+            return fail(args.invalid_args_message(arg.key, "command " + command + " missing required key " +
+                                                               std::string(arg.key)));
         if (!has_kind(*value, arg.kind))
             return fail(args.invalid_args_message(arg.key, invalid_type(*value, expected_text(arg.kind))));
         if (const Json* element = wrong_element(*value, arg.kind)) {
@@ -122,24 +114,21 @@ Result<CommandArgs> CommandArgs::decode(const CommandSpec& spec, const IpcPayloa
     return args;
 }
 
-std::optional<std::string> CommandArgs::string(std::string_view key) const
-{
+std::optional<std::string> CommandArgs::string(std::string_view key) const {
     const Json* value = json(key);
     if (!value)
         return std::nullopt;
     return value->get<std::string>();
 }
 
-std::optional<std::vector<std::string>> CommandArgs::string_list(std::string_view key) const
-{
+std::optional<std::vector<std::string>> CommandArgs::string_list(std::string_view key) const {
     const Json* value = json(key);
     if (!value)
         return std::nullopt;
     return value->get<std::vector<std::string>>();
 }
 
-const Json* CommandArgs::json(std::string_view key) const
-{
+const Json* CommandArgs::json(std::string_view key) const {
     const auto it = m_values.find(key);
     return it == m_values.end() ? nullptr : &it->second;
 }

@@ -15,7 +15,7 @@
 namespace vt {
 
 class CommandArgs {
-public:
+  public:
     // Fails with the page-facing "invalid args `key` for command `name`: ..."
     // text of the first key that cannot be decoded.
     static Result<CommandArgs> decode(const CommandSpec& spec, const IpcPayload& payload);
@@ -28,9 +28,7 @@ public:
     // Reads a Record (or RecordList as std::vector<T>) key with nlohmann's
     // from_json for T; a field error is reported in the same "invalid args"
     // form as the table's own errors. An absent optional key gives nullopt.
-    template <typename T>
-    Result<std::optional<T>> record(std::string_view key) const
-    {
+    template <typename T> Result<std::optional<T>> record(std::string_view key) const {
         const Json* value = json(key);
         if (!value)
             return std::optional<T>{};
@@ -43,7 +41,7 @@ public:
 
     std::string invalid_args_message(std::string_view key, std::string_view detail) const;
 
-private:
+  private:
     static std::string json_error_detail(const Json::exception& error);
     std::string m_command;
     std::map<std::string, Json, std::less<>> m_values;

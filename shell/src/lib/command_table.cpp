@@ -53,10 +53,11 @@ constexpr CommandSpec table[] = {
 
 } // namespace
 
-std::span<const CommandSpec> desktop_command_table() { return table; }
+std::span<const CommandSpec> desktop_command_table() {
+    return table;
+}
 
-const CommandSpec* find_desktop_command(std::string_view name)
-{
+const CommandSpec* find_desktop_command(std::string_view name) {
     const auto it = std::ranges::find(table, name, &CommandSpec::name);
     return it == std::end(table) ? nullptr : &*it;
 }

@@ -4,8 +4,7 @@ namespace vt {
 
 namespace {
 
-const CommandBody& unavailable_body()
-{
+const CommandBody& unavailable_body() {
     static const CommandBody body = [](const CommandArgs&, const CommandContext&) -> Result<Json> {
         return fail("command_unavailable");
     };
@@ -14,8 +13,7 @@ const CommandBody& unavailable_body()
 
 } // namespace
 
-DesktopCommands::DesktopCommands()
-{
+DesktopCommands::DesktopCommands() {
     // Kept for the page's compatibility; there is no local service to report.
     m_bodies.emplace("desktop_local_proxy_port",
                      [](const CommandArgs&, const CommandContext&) -> Result<Json> {
@@ -23,16 +21,14 @@ DesktopCommands::DesktopCommands()
                      });
 }
 
-Result<void> DesktopCommands::register_body(std::string_view name, CommandBody body)
-{
+Result<void> DesktopCommands::register_body(std::string_view name, CommandBody body) {
     if (!find_desktop_command(name))
         return fail("no desktop command named " + std::string(name));
     m_bodies.insert_or_assign(std::string(name), std::move(body));
     return {};
 }
 
-const CommandBody& DesktopCommands::body(std::string_view name) const
-{
+const CommandBody& DesktopCommands::body(std::string_view name) const {
     const auto it = m_bodies.find(name);
     return it == m_bodies.end() ? unavailable_body() : it->second;
 }

@@ -24,7 +24,7 @@ struct CommandContext {
 using CommandBody = std::function<Result<Json>(const CommandArgs&, const CommandContext&)>;
 
 class DesktopCommands {
-public:
+  public:
     // Holds desktop_local_proxy_port's fixed body from the start.
     DesktopCommands();
 
@@ -34,7 +34,7 @@ public:
     // The registered body, or the "command_unavailable" one.
     const CommandBody& body(std::string_view name) const;
 
-private:
+  private:
     std::map<std::string, CommandBody, std::less<>> m_bodies;
 };
 

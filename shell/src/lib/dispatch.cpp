@@ -7,8 +7,7 @@ namespace vt {
 namespace {
 
 Result<Json> run_command(const DesktopCommands& commands, const CommandSpec& spec, Runtime& runtime,
-                         const IpcCall& call)
-{
+                         const IpcCall& call) {
     auto args = CommandArgs::decode(spec, call.payload);
     if (!args)
         return fail(args.error());
@@ -17,9 +16,8 @@ Result<Json> run_command(const DesktopCommands& commands, const CommandSpec& spe
 
 } // namespace
 
-bool dispatch_desktop_command(const std::shared_ptr<const DesktopCommands>& commands, Runtime& runtime, IpcCall call,
-                              IpcReply reply)
-{
+bool dispatch_desktop_command(const std::shared_ptr<const DesktopCommands>& commands, Runtime& runtime,
+                              IpcCall call, IpcReply reply) {
     const CommandSpec* spec = find_desktop_command(call.command);
     if (!spec)
         return false;

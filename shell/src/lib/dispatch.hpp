@@ -11,7 +11,7 @@ namespace vt {
 // with "Command NAME not found"). Sync commands are answered before this
 // returns; async ones are moved onto the runtime's pool and answered there.
 // The commands and runtime must outlive every async call.
-bool dispatch_desktop_command(const std::shared_ptr<const DesktopCommands>& commands, Runtime& runtime, IpcCall call,
-                              IpcReply reply);
+bool dispatch_desktop_command(const std::shared_ptr<const DesktopCommands>& commands, Runtime& runtime,
+                              IpcCall call, IpcReply reply);
 
 } // namespace vt

@@ -10,22 +10,22 @@ namespace vt {
 
 namespace {
 
-std::string system_error(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+std::string system_error(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
+}
 
 // Entry names become file names; nothing may point outside the directory.
-Result<std::filesystem::path> entry_path(const std::filesystem::path& dir, std::string_view entry)
-{
-    if (entry.empty() || entry == "." || entry == ".." || entry.find('/') != std::string_view::npos
-        || entry.find('\0') != std::string_view::npos || entry.starts_with(".tmp-"))
+Result<std::filesystem::path> entry_path(const std::filesystem::path& dir, std::string_view entry) {
+    if (entry.empty() || entry == "." || entry == ".." || entry.find('/') != std::string_view::npos ||
+        entry.find('\0') != std::string_view::npos || entry.starts_with(".tmp-"))
         return fail("invalid secret entry name: " + std::string(entry));
     return dir / std::string(entry);
 }
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
+    ~FileDescriptor() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -33,19 +33,17 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
     // close() reports write-back errors that a destructor would lose.
-    int release_and_close()
-    {
+    int release_and_close() {
         const int rc = ::close(m_fd);
         m_fd = -1;
         return rc;
     }
 
-private:
+  private:
     int m_fd;
 };
 
-Result<void> write_all(int fd, std::string_view bytes, const std::string& path)
-{
+Result<void> write_all(int fd, std::string_view bytes, const std::string& path) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
@@ -58,8 +56,7 @@ Result<void> write_all(int fd, std::string_view bytes, const std::string& path)
     return {};
 }
 
-Result<void> sync_directory(const std::filesystem::path& dir)
-{
+Result<void> sync_directory(const std::filesystem::path& dir) {
     FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || ::fsync(fd.get()) != 0)
         return fail(system_error("cannot sync " + dir.string(), errno));
@@ -67,11 +64,10 @@ Result<void> sync_directory(const std::filesystem::path& dir)
 }
 
 class FileSecretStore final : public SecretStore {
-public:
+  public:
     explicit FileSecretStore(std::filesystem::path dir) : m_dir(std::move(dir)) {}
 
-    Result<std::optional<std::string>> get(std::string_view entry) override
-    {
+    Result<std::optional<std::string>> get(std::string_view entry) override {
         auto path = entry_path(m_dir, entry);
         if (!path)
             return fail(path.error());
@@ -96,8 +92,7 @@ public:
 
     // Written to a private temporary file in the same directory, synced and
     // renamed over the entry, so a crash leaves the old or the new secret.
-    Result<void> set(std::string_view entry, std::string_view secret) override
-    {
+    Result<void> set(std::string_view entry, std::string_view secret) override {
         auto path = entry_path(m_dir, entry);
         if (!path)
             return fail(path.error());
@@ -125,8 +120,7 @@ public:
         return sync_directory(m_dir);
     }
 
-    Result<void> remove(std::string_view entry) override
-    {
+    Result<void> remove(std::string_view entry) override {
         auto path = entry_path(m_dir, entry);
         if (!path)
             return fail(path.error());
@@ -135,14 +129,13 @@ public:
         return {};
     }
 
-private:
+  private:
     std::filesystem::path m_dir;
 };
 
 } // namespace
 
-std::unique_ptr<SecretStore> make_file_secret_store(std::filesystem::path dir)
-{
+std::unique_ptr<SecretStore> make_file_secret_store(std::filesystem::path dir) {
     return std::make_unique<FileSecretStore>(std::move(dir));
 }
 

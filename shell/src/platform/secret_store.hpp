@@ -18,7 +18,7 @@ namespace vt {
 inline constexpr std::string_view secret_service_name = "app.vantrel.desktop";
 
 class SecretStore {
-public:
+  public:
     virtual ~SecretStore() = default;
     // A missing entry is nullopt, not a failure.
     virtual Result<std::optional<std::string>> get(std::string_view entry) = 0;
@@ -30,7 +30,7 @@ public:
 
 namespace secret_backend {
 // The desktop's Secret Service (libsecret), the stand-in for the Keychain.
-struct Keychain { };
+struct Keychain {};
 // One file per entry in dir, mode 0600, replaced atomically.
 struct File {
     std::filesystem::path dir;

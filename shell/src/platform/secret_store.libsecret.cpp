@@ -6,8 +6,7 @@ namespace vt {
 
 namespace {
 
-const SecretSchema* vantrel_schema()
-{
+const SecretSchema* vantrel_schema() {
     // Attributes mirror a Keychain generic password: service and account.
     static const SecretSchema schema = {
         "app.vantrel.desktop.Secret",
@@ -17,7 +16,14 @@ const SecretSchema* vantrel_schema()
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -27,20 +33,19 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-std::string take_message(GError* raw)
-{
+std::string take_message(GError* raw) {
     ErrorPtr error(raw);
     return error ? error->message : "unknown Secret Service error";
 }
 
 class LibsecretStore final : public SecretStore {
-public:
-    Result<std::optional<std::string>> get(std::string_view entry) override
-    {
+  public:
+    Result<std::optional<std::string>> get(std::string_view entry) override {
         const std::string account(entry);
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(vantrel_schema(), nullptr, &error, "service",
-                                                    secret_service_name.data(), "account", account.c_str(), nullptr);
+        gchar* secret =
+            secret_password_lookup_sync(vantrel_schema(), nullptr, &error, "service",
+                                        secret_service_name.data(), "account", account.c_str(), nullptr);
         if (error)
             return fail(take_message(error));
         if (!secret)
@@ -50,15 +55,14 @@ public:
         return std::optional<std::string>{std::move(value)};
     }
 
-    Result<void> set(std::string_view entry, std::string_view secret) override
-    {
+    Result<void> set(std::string_view entry, std::string_view secret) override {
         const std::string account(entry);
         const std::string value(secret);
         const std::string label = std::string(secret_service_name) + " " + account;
         GError* error = nullptr;
-        const gboolean stored = secret_password_store_sync(vantrel_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                           value.c_str(), nullptr, &error, "service",
-                                                           secret_service_name.data(), "account", account.c_str(), nullptr);
+        const gboolean stored = secret_password_store_sync(
+            vantrel_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &error,
+            "service", secret_service_name.data(), "account", account.c_str(), nullptr);
         if (!stored)
             return fail(take_message(error));
         return {};
@@ -66,12 +70,11 @@ public:
 
     // secret_password_clear_sync answers FALSE without an error when nothing
     // matched: a missing entry is deleted already.
-    Result<void> remove(std::string_view entry) override
-    {
+    Result<void> remove(std::string_view entry) override {
         const std::string account(entry);
         GError* error = nullptr;
-        secret_password_clear_sync(vantrel_schema(), nullptr, &error, "service", secret_service_name.data(), "account",
-                                   account.c_str(), nullptr);
+        secret_password_clear_sync(vantrel_schema(), nullptr, &error, "service", secret_service_name.data(),
+                                   "account", account.c_str(), nullptr);
         if (error)
             return fail(take_message(error));
         return {};
@@ -80,6 +83,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<SecretStore> make_libsecret_store() { return std::make_unique<LibsecretStore>(); }
+std::unique_ptr<SecretStore> make_libsecret_store() {
+    return std::make_unique<LibsecretStore>();
+}
 
 } // namespace vt

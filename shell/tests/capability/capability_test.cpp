@@ -17,21 +17,20 @@ const IpcCaller main_window{.window_label = "main", .origin = "vantrel://localho
 
 } // namespace
 
-TEST(Capability, resolves_exactly_the_granted_table)
-{
+TEST(Capability, resolves_exactly_the_granted_table) {
     const auto capability = make_app_capability(origins);
     EXPECT_EQ(capability.commands.size(), 112u);
     EXPECT_TRUE(capability.commands.contains(std::string(framework_version_command)));
 }
 
-TEST(Capability, grants_the_page_commands_and_refuses_the_rest)
-{
+TEST(Capability, grants_the_page_commands_and_refuses_the_rest) {
     const auto capability = make_app_capability(origins);
-    for (const char* granted : {"plugin:sql|select", "plugin:sql|execute", "plugin:sql|load", "plugin:sql|close",
-                                "plugin:http|fetch", "plugin:dialog|message", "plugin:dialog|save",
-                                "plugin:opener|open_url", "plugin:process|restart", "plugin:event|listen",
-                                "plugin:window|inner_size", "plugin:window|is_maximized", "plugin:app|version",
-                                "plugin:deep-link|get_current", "plugin:updater|download_and_install"}) {
+    for (const char* granted :
+         {"plugin:sql|select", "plugin:sql|execute", "plugin:sql|load", "plugin:sql|close",
+          "plugin:http|fetch", "plugin:dialog|message", "plugin:dialog|save", "plugin:opener|open_url",
+          "plugin:process|restart", "plugin:event|listen", "plugin:window|inner_size",
+          "plugin:window|is_maximized", "plugin:app|version", "plugin:deep-link|get_current",
+          "plugin:updater|download_and_install"}) {
         EXPECT_TRUE(check_plugin_call(capability, main_window, granted)) << granted;
     }
     for (const char* refused :
@@ -43,16 +42,14 @@ TEST(Capability, grants_the_page_commands_and_refuses_the_rest)
     }
 }
 
-TEST(Capability, refusal_names_the_command_and_its_permission)
-{
+TEST(Capability, refusal_names_the_command_and_its_permission) {
     const auto refused = check_plugin_call(make_app_capability(origins), main_window, "plugin:window|close");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "plugin:window|close not allowed. Permissions associated with this command: "
                                "window:allow-close");
 }
 
-TEST(Capability, refuses_other_windows_origins_and_sub_frames)
-{
+TEST(Capability, refuses_other_windows_origins_and_sub_frames) {
     const auto capability = make_app_capability(origins);
     const IpcCaller callers[] = {
         {.window_label = "other", .origin = "vantrel://localhost", .top_frame = true},
@@ -71,8 +68,7 @@ struct UrlCase {
     bool allowed;
 };
 
-TEST(Capability, http_scope_matches_parsed_origins_only)
-{
+TEST(Capability, http_scope_matches_parsed_origins_only) {
     const auto capability = make_app_capability(origins);
     const UrlCase cases[] = {
         {"https://svc.example.com/api/documents/1?x=1", true},
@@ -100,8 +96,7 @@ TEST(Capability, http_scope_matches_parsed_origins_only)
         EXPECT_EQ(http_url_allowed(capability, c.url), c.allowed) << c.url;
 }
 
-TEST(Capability, release_builds_have_no_development_origin)
-{
+TEST(Capability, release_builds_have_no_development_origin) {
     auto release = origins;
     release.development.reset();
     const auto capability = make_app_capability(release);
@@ -109,8 +104,7 @@ TEST(Capability, release_builds_have_no_development_origin)
     EXPECT_TRUE(http_url_allowed(capability, "https://svc.example.com/api"));
 }
 
-TEST(Capability, opener_allows_web_mail_and_phone_urls_only)
-{
+TEST(Capability, opener_allows_web_mail_and_phone_urls_only) {
     const auto capability = make_app_capability(origins);
     const UrlCase cases[] = {
         {"https://example.org/page", true},

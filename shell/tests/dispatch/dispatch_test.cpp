@@ -11,12 +11,11 @@ namespace {
 
 // Keeps spawned tasks until the test runs them, so "answered later" shows.
 class QueuedRuntime final : public Runtime {
-public:
+  public:
     void spawn(std::function<void()> task) override { pool.push_back(std::move(task)); }
     void spawn_blocking(std::function<void()> task) override { pool.push_back(std::move(task)); }
     void run_on_main(std::function<void()> task) override { task(); }
-    void run_pool()
-    {
+    void run_pool() {
         while (!pool.empty()) {
             auto task = std::move(pool.front());
             pool.pop_front();
@@ -32,26 +31,24 @@ struct Dispatched {
 };
 
 class DispatchTest : public ::testing::Test {
-protected:
-    Dispatched dispatch(const std::string& name, Json payload = Json::object())
-    {
+  protected:
+    Dispatched dispatch(const std::string& name, Json payload = Json::object()) {
         IpcCall call;
         call.command = name;
         call.payload.json = std::move(payload);
         return dispatch(std::move(call));
     }
 
-    Dispatched dispatch(IpcCall call)
-    {
+    Dispatched dispatch(IpcCall call) {
         auto out = std::make_shared<Dispatched>();
-        out->handled = dispatch_desktop_command(commands, runtime, std::move(call),
-                                                [out](Result<Json> result) { out->answer = std::move(result); });
+        out->handled =
+            dispatch_desktop_command(commands, runtime, std::move(call),
+                                     [out](Result<Json> result) { out->answer = std::move(result); });
         return *out; // the answer of an async command is not in this copy
     }
 
     // Dispatches and runs the pool, for tests about the answer only.
-    std::optional<Result<Json>> settle(const std::string& name, Json payload)
-    {
+    std::optional<Result<Json>> settle(const std::string& name, Json payload) {
         std::optional<Result<Json>> answer;
         IpcCall call;
         call.command = name;
@@ -63,19 +60,19 @@ protected:
     }
 
     // Registers a body that echoes what it decoded.
-    void echo(const std::string& name)
-    {
+    void echo(const std::string& name) {
         auto mutable_commands = std::make_shared<DesktopCommands>(*commands);
-        ASSERT_TRUE(mutable_commands->register_body(name, [this](const CommandArgs& args, const CommandContext&) -> Result<Json> {
-            ++body_runs;
-            Json decoded = Json::object();
-            for (const char* key : {"session", "expectedRefreshToken", "expectedRequestId", "files", "locale",
-                                    "enabledActions", "accessToken", "requestId"}) {
-                if (const Json* value = args.json(key))
-                    decoded[key] = *value;
-            }
-            return decoded;
-        }));
+        ASSERT_TRUE(mutable_commands->register_body(
+            name, [this](const CommandArgs& args, const CommandContext&) -> Result<Json> {
+                ++body_runs;
+                Json decoded = Json::object();
+                for (const char* key : {"session", "expectedRefreshToken", "expectedRequestId", "files",
+                                        "locale", "enabledActions", "accessToken", "requestId"}) {
+                    if (const Json* value = args.json(key))
+                        decoded[key] = *value;
+                }
+                return decoded;
+            }));
         commands = mutable_commands;
     }
 
@@ -86,34 +83,31 @@ protected:
 
 } // namespace
 
-TEST_F(DispatchTest, names_match_exactly)
-{
+TEST_F(DispatchTest, names_match_exactly) {
     EXPECT_TRUE(dispatch("desktop_session_get").handled);
-    for (const char* name : {"Desktop_session_get", "DESKTOP_SESSION_GET", "desktop_session_get ", " desktop_session_get",
-                             "desktop_session_ge", "desktop_session_get\n", "plugin:sql|select", ""}) {
+    for (const char* name :
+         {"Desktop_session_get", "DESKTOP_SESSION_GET", "desktop_session_get ", " desktop_session_get",
+          "desktop_session_ge", "desktop_session_get\n", "plugin:sql|select", ""}) {
         const auto result = dispatch(name);
         EXPECT_FALSE(result.handled) << '"' << name << '"';
         EXPECT_FALSE(result.answer);
     }
 }
 
-TEST_F(DispatchTest, table_holds_the_twenty_two_commands)
-{
+TEST_F(DispatchTest, table_holds_the_twenty_two_commands) {
     const auto table = desktop_command_table();
     ASSERT_EQ(table.size(), 22u);
     for (const auto& spec : table)
         EXPECT_EQ(find_desktop_command(spec.name), &spec);
 }
 
-TEST_F(DispatchTest, commands_without_a_body_answer_command_unavailable)
-{
+TEST_F(DispatchTest, commands_without_a_body_answer_command_unavailable) {
     const auto sync = dispatch("desktop_session_get");
     ASSERT_TRUE(sync.answer);
     EXPECT_EQ(sync.answer->error(), "command_unavailable");
 }
 
-TEST_F(DispatchTest, missing_required_key_names_key_and_command)
-{
+TEST_F(DispatchTest, missing_required_key_names_key_and_command) {
     echo("desktop_session_store");
     const auto result = dispatch("desktop_session_store", {{"other", 1}});
     ASSERT_TRUE(result.answer);
@@ -123,8 +117,7 @@ TEST_F(DispatchTest, missing_required_key_names_key_and_command)
     EXPECT_EQ(body_runs, 0);
 }
 
-TEST_F(DispatchTest, wrong_json_types_are_rejected_with_the_decoder_message)
-{
+TEST_F(DispatchTest, wrong_json_types_are_rejected_with_the_decoder_message) {
     echo("desktop_set_menu_enabled");
     echo("desktop_session_store");
     echo("desktop_restore_config_files");
@@ -134,16 +127,23 @@ TEST_F(DispatchTest, wrong_json_types_are_rejected_with_the_decoder_message)
         const char* error;
     };
     const Case cases[] = {
-        {"desktop_set_menu_enabled", {{"enabledActions", "check-updates"}},
-         "invalid args `enabledActions` for command `desktop_set_menu_enabled`: invalid type: string \"check-updates\", "
+        {"desktop_set_menu_enabled",
+         {{"enabledActions", "check-updates"}},
+         "invalid args `enabledActions` for command `desktop_set_menu_enabled`: invalid type: string "
+         "\"check-updates\", "
          "expected a sequence of strings"},
-        {"desktop_set_menu_enabled", {{"enabledActions", {"a", 1}}},
-         "invalid args `enabledActions` for command `desktop_set_menu_enabled`: invalid type: integer `1`, expected a "
+        {"desktop_set_menu_enabled",
+         {{"enabledActions", {"a", 1}}},
+         "invalid args `enabledActions` for command `desktop_set_menu_enabled`: invalid type: integer `1`, "
+         "expected a "
          "string"},
-        {"desktop_session_store", {{"session", nullptr}},
+        {"desktop_session_store",
+         {{"session", nullptr}},
          "invalid args `session` for command `desktop_session_store`: invalid type: null, expected a map"},
-        {"desktop_restore_config_files", {{"files", Json::array()}, {"locale", 5}},
-         "invalid args `locale` for command `desktop_restore_config_files`: invalid type: integer `5`, expected a "
+        {"desktop_restore_config_files",
+         {{"files", Json::array()}, {"locale", 5}},
+         "invalid args `locale` for command `desktop_restore_config_files`: invalid type: integer `5`, "
+         "expected a "
          "string"},
     };
     for (const auto& c : cases) {
@@ -155,25 +155,26 @@ TEST_F(DispatchTest, wrong_json_types_are_rejected_with_the_decoder_message)
     EXPECT_EQ(body_runs, 0);
 }
 
-TEST_F(DispatchTest, bytes_payload_to_a_keyed_command_is_rejected)
-{
+TEST_F(DispatchTest, bytes_payload_to_a_keyed_command_is_rejected) {
     IpcCall call;
     call.command = "desktop_set_menu_locale";
     call.payload.is_bytes = true;
     call.payload.bytes = {1, 2, 3};
     const auto result = dispatch(std::move(call));
     ASSERT_TRUE(result.answer);
-    EXPECT_EQ(result.answer->error(), "invalid args `locale` for command `desktop_set_menu_locale`: command "
-                                      "desktop_set_menu_locale expected a value for key locale but the IPC call "
-                                      "used a bytes payload");
+    EXPECT_EQ(result.answer->error(),
+              "invalid args `locale` for command `desktop_set_menu_locale`: command "
+              "desktop_set_menu_locale expected a value for key locale but the IPC call "
+              "used a bytes payload");
 }
 
-TEST_F(DispatchTest, optional_keys_absent_or_null_give_no_value_and_extra_keys_are_ignored)
-{
+TEST_F(DispatchTest, optional_keys_absent_or_null_give_no_value_and_extra_keys_are_ignored) {
     echo("desktop_session_replace");
-    for (const Json& payload : {Json{{"expectedRefreshToken", "vtx_app_rt_1"}},
-                                Json{{"expectedRefreshToken", "vtx_app_rt_1"}, {"expectedRequestId", nullptr},
-                                     {"session", nullptr}, {"unknown", 1}}}) {
+    for (const Json& payload :
+         {Json{{"expectedRefreshToken", "vtx_app_rt_1"}}, Json{{"expectedRefreshToken", "vtx_app_rt_1"},
+                                                               {"expectedRequestId", nullptr},
+                                                               {"session", nullptr},
+                                                               {"unknown", 1}}}) {
         const auto result = dispatch("desktop_session_replace", payload);
         ASSERT_TRUE(result.answer);
         ASSERT_TRUE(*result.answer) << result.answer->error();
@@ -181,8 +182,7 @@ TEST_F(DispatchTest, optional_keys_absent_or_null_give_no_value_and_extra_keys_a
     }
 }
 
-TEST_F(DispatchTest, restore_to_home_requires_locale_while_restore_does_not)
-{
+TEST_F(DispatchTest, restore_to_home_requires_locale_while_restore_does_not) {
     echo("desktop_restore_config_files");
     echo("desktop_restore_config_files_to_home");
     const Json files = Json::array({{{"path", ".x/config"}, {"bytes", {1}}}});
@@ -191,17 +191,17 @@ TEST_F(DispatchTest, restore_to_home_requires_locale_while_restore_does_not)
     ASSERT_TRUE(plain && to_home);
     EXPECT_TRUE(*plain);
     ASSERT_FALSE(*to_home);
-    EXPECT_EQ(to_home->error(), "invalid args `locale` for command `desktop_restore_config_files_to_home`: command "
-                                "desktop_restore_config_files_to_home missing required key locale");
+    EXPECT_EQ(to_home->error(),
+              "invalid args `locale` for command `desktop_restore_config_files_to_home`: command "
+              "desktop_restore_config_files_to_home missing required key locale");
 }
 
-TEST_F(DispatchTest, async_commands_are_answered_later_on_the_pool)
-{
+TEST_F(DispatchTest, async_commands_are_answered_later_on_the_pool) {
     std::optional<Result<Json>> answer;
     IpcCall call;
     call.command = "desktop_local_proxy_port";
-    const bool handled
-        = dispatch_desktop_command(commands, runtime, std::move(call), [&](Result<Json> r) { answer = std::move(r); });
+    const bool handled = dispatch_desktop_command(commands, runtime, std::move(call),
+                                                  [&](Result<Json> r) { answer = std::move(r); });
     EXPECT_TRUE(handled);
     EXPECT_FALSE(answer);
     ASSERT_EQ(runtime.pool.size(), 1u);
@@ -211,8 +211,7 @@ TEST_F(DispatchTest, async_commands_are_answered_later_on_the_pool)
     EXPECT_EQ(answer->error(), "Local service unavailable");
 }
 
-TEST_F(DispatchTest, sync_commands_answer_before_returning)
-{
+TEST_F(DispatchTest, sync_commands_answer_before_returning) {
     echo("desktop_set_menu_locale");
     const auto result = dispatch("desktop_set_menu_locale", {{"locale", "fr"}});
     EXPECT_TRUE(runtime.pool.empty());
@@ -225,33 +224,34 @@ struct Pending {
     std::string state;
     std::int64_t created_at = 0;
 };
-void from_json(const Json& json, Pending& pending)
-{
+void from_json(const Json& json, Pending& pending) {
     json.at("state").get_to(pending.state);
     json.at("createdAt").get_to(pending.created_at);
 }
 } // namespace
 
-TEST_F(DispatchTest, record_fields_are_reported_in_the_same_form)
-{
+TEST_F(DispatchTest, record_fields_are_reported_in_the_same_form) {
     auto typed = std::make_shared<DesktopCommands>();
-    ASSERT_TRUE(typed->register_body("desktop_pending_auth_store", [](const CommandArgs& args, const CommandContext&) -> Result<Json> {
-        auto pending = args.record<Pending>("pending");
-        if (!pending)
-            return fail(pending.error());
-        return Json((*pending)->state);
-    }));
+    ASSERT_TRUE(typed->register_body("desktop_pending_auth_store",
+                                     [](const CommandArgs& args, const CommandContext&) -> Result<Json> {
+                                         auto pending = args.record<Pending>("pending");
+                                         if (!pending)
+                                             return fail(pending.error());
+                                         return Json((*pending)->state);
+                                     }));
     EXPECT_FALSE(typed->register_body("desktop_nothing", {}));
     commands = typed;
 
-    const auto good = dispatch("desktop_pending_auth_store", {{"pending", {{"state", "s"}, {"createdAt", 1}}}});
+    const auto good =
+        dispatch("desktop_pending_auth_store", {{"pending", {{"state", "s"}, {"createdAt", 1}}}});
     ASSERT_TRUE(good.answer && *good.answer);
     EXPECT_EQ(**good.answer, "s");
 
     const auto bad = dispatch("desktop_pending_auth_store", {{"pending", {{"state", "s"}}}});
     ASSERT_TRUE(bad.answer);
     ASSERT_FALSE(*bad.answer);
-    EXPECT_TRUE(bad.answer->error().starts_with("invalid args `pending` for command `desktop_pending_auth_store`: "))
+    EXPECT_TRUE(
+        bad.answer->error().starts_with("invalid args `pending` for command `desktop_pending_auth_store`: "))
         << bad.answer->error();
     EXPECT_NE(bad.answer->error().find("createdAt"), std::string::npos) << bad.answer->error();
 }

@@ -12,9 +12,8 @@ namespace fs = std::filesystem;
 namespace {
 
 class FileSecretStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vantrel-secrets-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         root = pattern;
@@ -28,8 +27,7 @@ protected:
 
 } // namespace
 
-TEST_F(FileSecretStoreTest, set_get_replace_and_delete_round_trip)
-{
+TEST_F(FileSecretStoreTest, set_get_replace_and_delete_round_trip) {
     auto missing = store->get("session");
     ASSERT_TRUE(missing) << missing.error();
     EXPECT_FALSE(*missing);
@@ -46,8 +44,7 @@ TEST_F(FileSecretStoreTest, set_get_replace_and_delete_round_trip)
     EXPECT_FALSE(*gone);
 }
 
-TEST_F(FileSecretStoreTest, entries_are_private_files_with_no_temporaries_left)
-{
+TEST_F(FileSecretStoreTest, entries_are_private_files_with_no_temporaries_left) {
     ASSERT_TRUE(store->set("pending-auth", "secret"));
     struct stat info {};
     ASSERT_EQ(::stat((root / "secrets" / "pending-auth").c_str(), &info), 0);
@@ -59,13 +56,11 @@ TEST_F(FileSecretStoreTest, entries_are_private_files_with_no_temporaries_left)
     EXPECT_EQ(names, std::vector<std::string>{"pending-auth"});
 }
 
-TEST_F(FileSecretStoreTest, deleting_a_missing_entry_succeeds)
-{
+TEST_F(FileSecretStoreTest, deleting_a_missing_entry_succeeds) {
     EXPECT_TRUE(store->remove("x-browser-credentials"));
 }
 
-TEST_F(FileSecretStoreTest, entry_names_cannot_leave_the_directory)
-{
+TEST_F(FileSecretStoreTest, entry_names_cannot_leave_the_directory) {
     for (const char* entry : {"", ".", "..", "../escape", "a/b"}) {
         EXPECT_FALSE(store->set(entry, "x")) << entry;
         EXPECT_FALSE(store->get(entry)) << entry;
@@ -74,8 +69,7 @@ TEST_F(FileSecretStoreTest, entry_names_cannot_leave_the_directory)
     EXPECT_FALSE(fs::exists(root / "escape"));
 }
 
-TEST_F(FileSecretStoreTest, failures_carry_the_system_error_text)
-{
+TEST_F(FileSecretStoreTest, failures_carry_the_system_error_text) {
     ASSERT_TRUE(store->set("session", "x"));
     ASSERT_EQ(::chmod((root / "secrets").c_str(), 0500), 0);
     if (::geteuid() == 0) {
@@ -89,8 +83,7 @@ TEST_F(FileSecretStoreTest, failures_carry_the_system_error_text)
     EXPECT_EQ(**store->get("session"), "x");
 }
 
-TEST(KeychainSecretStore, round_trip_when_a_secret_service_is_reachable)
-{
+TEST(KeychainSecretStore, round_trip_when_a_secret_service_is_reachable) {
     auto store = make_secret_store(secret_backend::Keychain{});
     const std::string entry = "vantrel-test-" + std::to_string(::getpid());
     auto probe = store->get(entry);

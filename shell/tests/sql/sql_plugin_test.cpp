@@ -14,26 +14,23 @@ using namespace std::chrono_literals;
 namespace {
 
 class Answer {
-public:
-    IpcReply reply()
-    {
+  public:
+    IpcReply reply() {
         return [promise = m_promise](Result<Json> result) { promise->set_value(std::move(result)); };
     }
     bool arrived() { return m_future.wait_for(0s) == std::future_status::ready; }
-    Result<Json> get()
-    {
+    Result<Json> get() {
         if (m_future.wait_for(10s) != std::future_status::ready)
             return fail("no answer");
         return m_future.get();
     }
 
-private:
+  private:
     std::shared_ptr<std::promise<Result<Json>>> m_promise = std::make_shared<std::promise<Result<Json>>>();
     std::future<Result<Json>> m_future = m_promise->get_future();
 };
 
-Result<Json> call(SqlPlugin& plugin, const std::string& command, Json args)
-{
+Result<Json> call(SqlPlugin& plugin, const std::string& command, Json args) {
     IpcCall ipc;
     ipc.command = "plugin:sql|" + command;
     ipc.payload.json = std::move(args);
@@ -42,15 +39,13 @@ Result<Json> call(SqlPlugin& plugin, const std::string& command, Json args)
     return answer.get();
 }
 
-SqlPluginOptions options_for(const std::filesystem::path& dir)
-{
+SqlPluginOptions options_for(const std::filesystem::path& dir) {
     SqlPluginOptions options;
     options.config_dir = dir;
     return options;
 }
 
-SqlPluginOptions offline_options(const std::filesystem::path& dir)
-{
+SqlPluginOptions offline_options(const std::filesystem::path& dir) {
     return {.config_dir = dir,
             .preload = {std::string(offline_database_url)},
             .migrations = {{std::string(offline_database_url), offline_migrations()}}};
@@ -58,12 +53,11 @@ SqlPluginOptions offline_options(const std::filesystem::path& dir)
 
 } // namespace
 
-TEST(SqlPlugin, refuses_names_that_leave_the_configuration_directory)
-{
+TEST(SqlPlugin, refuses_names_that_leave_the_configuration_directory) {
     TempDir dir;
     SqlPlugin plugin(options_for(dir.path() / "config"));
-    for (const char* url : {"sqlite:../x.db", "sqlite:a/b.db", "sqlite:/tmp/x.db", "sqlite:..", "sqlite:", "x.db",
-                            "postgres:x"}) {
+    for (const char* url : {"sqlite:../x.db", "sqlite:a/b.db", "sqlite:/tmp/x.db", "sqlite:..",
+                            "sqlite:", "x.db", "postgres:x"}) {
         auto loaded = call(plugin, "load", {{"db", url}});
         EXPECT_FALSE(loaded) << url;
     }
@@ -71,8 +65,7 @@ TEST(SqlPlugin, refuses_names_that_leave_the_configuration_directory)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "a"));
 }
 
-TEST(SqlPlugin, load_select_execute_close_answer_in_the_page_shapes)
-{
+TEST(SqlPlugin, load_select_execute_close_answer_in_the_page_shapes) {
     TempDir dir;
     SqlPlugin plugin(options_for(dir.path() / "config"));
     auto loaded = call(plugin, "load", {{"db", "sqlite:notes.db"}});
@@ -80,30 +73,39 @@ TEST(SqlPlugin, load_select_execute_close_answer_in_the_page_shapes)
     EXPECT_EQ(*loaded, "sqlite:notes.db");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "config" / "notes.db"));
 
-    ASSERT_TRUE(call(plugin, "execute", {{"db", "sqlite:notes.db"}, {"query", "CREATE TABLE n (id INTEGER PRIMARY KEY, t TEXT)"}, {"values", Json::array()}}));
+    ASSERT_TRUE(call(plugin, "execute",
+                     {{"db", "sqlite:notes.db"},
+                      {"query", "CREATE TABLE n (id INTEGER PRIMARY KEY, t TEXT)"},
+                      {"values", Json::array()}}));
     auto inserted = call(plugin, "execute",
-                         {{"db", "sqlite:notes.db"}, {"query", "INSERT INTO n (t) VALUES ($1), ($2)"}, {"values", {"a", "b"}}});
+                         {{"db", "sqlite:notes.db"},
+                          {"query", "INSERT INTO n (t) VALUES ($1), ($2)"},
+                          {"values", {"a", "b"}}});
     ASSERT_TRUE(inserted) << inserted.error();
     EXPECT_EQ(*inserted, Json::array({2, 2}));
 
-    auto rows = call(plugin, "select", {{"db", "sqlite:notes.db"}, {"query", "SELECT id, t FROM n WHERE t = $1"}, {"values", {"b"}}});
+    auto rows =
+        call(plugin, "select",
+             {{"db", "sqlite:notes.db"}, {"query", "SELECT id, t FROM n WHERE t = $1"}, {"values", {"b"}}});
     ASSERT_TRUE(rows) << rows.error();
     EXPECT_EQ(*rows, Json::parse(R"([{"id":2,"t":"b"}])"));
 
-    auto failed = call(plugin, "select", {{"db", "sqlite:notes.db"}, {"query", "SELECT nope FROM n"}, {"values", Json::array()}});
+    auto failed =
+        call(plugin, "select",
+             {{"db", "sqlite:notes.db"}, {"query", "SELECT nope FROM n"}, {"values", Json::array()}});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "no such column: nope");
 
     auto closed = call(plugin, "close", {{"db", "sqlite:notes.db"}});
     ASSERT_TRUE(closed) << closed.error();
     EXPECT_EQ(*closed, true);
-    auto after_close = call(plugin, "select", {{"db", "sqlite:notes.db"}, {"query", "SELECT 1"}, {"values", Json::array()}});
+    auto after_close =
+        call(plugin, "select", {{"db", "sqlite:notes.db"}, {"query", "SELECT 1"}, {"values", Json::array()}});
     ASSERT_FALSE(after_close);
     EXPECT_EQ(after_close.error(), "database sqlite:notes.db not loaded");
 }
 
-TEST(SqlPlugin, statements_run_off_the_calling_thread_in_order)
-{
+TEST(SqlPlugin, statements_run_off_the_calling_thread_in_order) {
     TempDir dir;
     SqlPlugin plugin(options_for(dir.path()));
     ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:q.db"}}));
@@ -126,8 +128,7 @@ TEST(SqlPlugin, statements_run_off_the_calling_thread_in_order)
     EXPECT_EQ(*rows, Json::parse(R"([{"n":7}])"));
 }
 
-TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database)
-{
+TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database) {
     TempDir dir;
     const auto config = dir.path() / "missing" / "app.vantrel.desktop";
     SqlPlugin plugin(offline_options(config));
@@ -141,7 +142,9 @@ TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database)
     ASSERT_TRUE(offline_sqlite_pool(plugin));
 
     auto rows = call(plugin, "select",
-                     {{"db", "sqlite:vantrel-offline.db"}, {"query", "SELECT count(*) AS n FROM _vantrel_migrations"}, {"values", Json::array()}});
+                     {{"db", "sqlite:vantrel-offline.db"},
+                      {"query", "SELECT count(*) AS n FROM _vantrel_migrations"},
+                      {"values", Json::array()}});
     ASSERT_TRUE(rows) << rows.error();
     EXPECT_EQ((*rows)[0]["n"], 7);
 
@@ -154,8 +157,7 @@ TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database)
     EXPECT_FALSE(offline_sqlite_pool(plugin));
 }
 
-TEST(SqlPlugin, preload_fails_with_a_description_when_a_migration_fails)
-{
+TEST(SqlPlugin, preload_fails_with_a_description_when_a_migration_fails) {
     TempDir dir;
     SqlPluginOptions options{.config_dir = dir.path(),
                              .preload = {"sqlite:broken.db"},

@@ -9,15 +9,14 @@ namespace vt {
 
 namespace {
 
-std::string lower(std::string_view text)
-{
+std::string lower(std::string_view text) {
     std::string result(text);
-    std::ranges::transform(result, result.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(result, result.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return result;
 }
 
-int default_port(std::string_view scheme)
-{
+int default_port(std::string_view scheme) {
     if (scheme == "http" || scheme == "ws")
         return 80;
     if (scheme == "https" || scheme == "wss")
@@ -25,8 +24,7 @@ int default_port(std::string_view scheme)
     return -1;
 }
 
-bool valid_host(std::string_view host)
-{
+bool valid_host(std::string_view host) {
     if (host.empty())
         return false;
     if (host.front() == '[')
@@ -34,8 +32,7 @@ bool valid_host(std::string_view host)
     return host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-.") == std::string_view::npos;
 }
 
-std::string remove_dot_segments(std::string_view path)
-{
+std::string remove_dot_segments(std::string_view path) {
     std::vector<std::string_view> segments;
     bool ends_in_dots = false;
     std::size_t start = 1;
@@ -64,8 +61,7 @@ std::string remove_dot_segments(std::string_view path)
 
 } // namespace
 
-std::optional<ParsedUrl> parse_url(std::string_view url)
-{
+std::optional<ParsedUrl> parse_url(std::string_view url) {
     // Characters that parsers disagree about (a backslash is a slash to a
     // browser but not to every library) make the URL unmatchable.
     if (std::ranges::any_of(url, [](unsigned char c) { return c <= 0x20 || c == 0x7f || c == '\\'; }))
@@ -75,8 +71,8 @@ std::optional<ParsedUrl> parse_url(std::string_view url)
     if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0])))
         return std::nullopt;
     const auto scheme = url.substr(0, colon);
-    if (scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-")
-        != std::string_view::npos)
+    if (scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") !=
+        std::string_view::npos)
         return std::nullopt;
 
     ParsedUrl parsed;
@@ -98,7 +94,8 @@ std::optional<ParsedUrl> parse_url(std::string_view url)
         authority.remove_prefix(at + 1);
     }
     const auto port_colon = authority.rfind(':');
-    const bool has_port = port_colon != std::string_view::npos && authority.find(']', port_colon) == std::string_view::npos;
+    const bool has_port =
+        port_colon != std::string_view::npos && authority.find(']', port_colon) == std::string_view::npos;
     auto host = has_port ? authority.substr(0, port_colon) : authority;
     if (has_port) {
         const auto digits = authority.substr(port_colon + 1);
@@ -119,8 +116,7 @@ std::optional<ParsedUrl> parse_url(std::string_view url)
     return parsed;
 }
 
-bool url_matches_pattern(std::string_view url, std::string_view pattern)
-{
+bool url_matches_pattern(std::string_view url, std::string_view pattern) {
     const auto candidate = parse_url(url);
     if (!candidate)
         return false;
@@ -129,8 +125,8 @@ bool url_matches_pattern(std::string_view url, std::string_view pattern)
         return candidate->scheme == lower(pattern.substr(0, pattern.size() - 2));
 
     if (pattern.ends_with("://*")) {
-        return candidate->has_authority && !candidate->has_userinfo
-            && candidate->scheme == lower(pattern.substr(0, pattern.size() - 4));
+        return candidate->has_authority && !candidate->has_userinfo &&
+               candidate->scheme == lower(pattern.substr(0, pattern.size() - 4));
     }
 
     if (!pattern.ends_with("/**"))
@@ -138,8 +134,8 @@ bool url_matches_pattern(std::string_view url, std::string_view pattern)
     const auto base = parse_url(pattern.substr(0, pattern.size() - 3));
     if (!base || !base->has_authority)
         return false;
-    if (candidate->has_userinfo || candidate->scheme != base->scheme || candidate->host != base->host
-        || candidate->port != base->port)
+    if (candidate->has_userinfo || candidate->scheme != base->scheme || candidate->host != base->host ||
+        candidate->port != base->port)
         return false;
     auto prefix = base->path;
     if (!prefix.ends_with("/"))

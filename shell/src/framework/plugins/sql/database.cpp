@@ -20,10 +20,11 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-std::string error_text(sqlite3* handle) { return sqlite3_errmsg(handle); }
+std::string error_text(sqlite3* handle) {
+    return sqlite3_errmsg(handle);
+}
 
-Result<Statement> prepare_single(sqlite3* handle, std::string_view sql)
-{
+Result<Statement> prepare_single(sqlite3* handle, std::string_view sql) {
     if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return fail("query too long");
     sqlite3_stmt* raw = nullptr;
@@ -48,8 +49,7 @@ Result<Statement> prepare_single(sqlite3* handle, std::string_view sql)
 // "$n" names the n-th value wherever it appears; SQLite numbers such
 // parameters by first appearance, so the index alone would be wrong for
 // "$2 ... $1". "?" and "?n" are positional, their index is the position.
-Result<std::size_t> value_position(sqlite3_stmt* statement, int index)
-{
+Result<std::size_t> value_position(sqlite3_stmt* statement, int index) {
     const char* name = sqlite3_bind_parameter_name(statement, index);
     if (!name || name[0] == '?')
         return static_cast<std::size_t>(index);
@@ -64,8 +64,7 @@ Result<std::size_t> value_position(sqlite3_stmt* statement, int index)
     return fail("unsupported query parameter " + std::string(text) + " (use $1, $2, ...)");
 }
 
-Result<void> bind_value(sqlite3* handle, sqlite3_stmt* statement, int index, const Json& value)
-{
+Result<void> bind_value(sqlite3* handle, sqlite3_stmt* statement, int index, const Json& value) {
     int rc = SQLITE_OK;
     switch (value.type()) {
     case Json::value_t::null:
@@ -104,8 +103,7 @@ Result<void> bind_value(sqlite3* handle, sqlite3_stmt* statement, int index, con
     return {};
 }
 
-Result<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const Json& values)
-{
+Result<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const Json& values) {
     if (!values.is_null() && !values.is_array())
         return fail("query values must be an array");
     const std::size_t given = values.is_array() ? values.size() : 0;
@@ -116,8 +114,8 @@ Result<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const Json& v
             return fail(position.error());
         if (*position > given) {
             const char* name = sqlite3_bind_parameter_name(statement, index);
-            return fail("query parameter " + std::string(name ? name : "?" + std::to_string(index)) + " has no value ("
-                        + std::to_string(given) + " given)");
+            return fail("query parameter " + std::string(name ? name : "?" + std::to_string(index)) +
+                        " has no value (" + std::to_string(given) + " given)");
         }
         if (auto bound = bind_value(handle, statement, index, values[*position - 1]); !bound)
             return bound;
@@ -125,8 +123,7 @@ Result<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const Json& v
     return {};
 }
 
-Json column_value(sqlite3_stmt* statement, int column)
-{
+Json column_value(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return sqlite3_column_int64(statement, column);
@@ -149,8 +146,7 @@ Json column_value(sqlite3_stmt* statement, int column)
     }
 }
 
-Result<Statement> prepare_bound(sqlite3* handle, std::string_view sql, const Json& values)
-{
+Result<Statement> prepare_bound(sqlite3* handle, std::string_view sql, const Json& values) {
     auto statement = prepare_single(handle, sql);
     if (!statement)
         return statement;
@@ -161,15 +157,16 @@ Result<Statement> prepare_bound(sqlite3* handle, std::string_view sql, const Jso
 
 } // namespace
 
-void Database::Closer::operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
+void Database::Closer::operator()(sqlite3* handle) const {
+    sqlite3_close_v2(handle);
+}
 
 Database::Database(sqlite3* handle) : m_handle(handle) {}
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
 
-Result<Database> Database::open(const std::filesystem::path& file)
-{
+Result<Database> Database::open(const std::filesystem::path& file) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Database database(raw);
@@ -195,8 +192,7 @@ Result<Database> Database::open(const std::filesystem::path& file)
     }
 }
 
-Result<Database> Database::open_in_memory()
-{
+Result<Database> Database::open_in_memory() {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Database database(raw);
@@ -205,8 +201,7 @@ Result<Database> Database::open_in_memory()
     return database;
 }
 
-Result<Json> Database::select(std::string_view sql, const Json& values)
-{
+Result<Json> Database::select(std::string_view sql, const Json& values) {
     sqlite3* handle = m_handle.get();
     auto statement = prepare_bound(handle, sql, values);
     if (!statement)
@@ -227,8 +222,7 @@ Result<Json> Database::select(std::string_view sql, const Json& values)
     }
 }
 
-Result<ExecuteOutcome> Database::execute(std::string_view sql, const Json& values)
-{
+Result<ExecuteOutcome> Database::execute(std::string_view sql, const Json& values) {
     sqlite3* handle = m_handle.get();
     auto statement = prepare_bound(handle, sql, values);
     if (!statement)
@@ -247,8 +241,7 @@ Result<ExecuteOutcome> Database::execute(std::string_view sql, const Json& value
     return ExecuteOutcome{changed ? sqlite3_changes64(handle) : 0, sqlite3_last_insert_rowid(handle)};
 }
 
-Result<void> Database::exec_script(std::string_view sql)
-{
+Result<void> Database::exec_script(std::string_view sql) {
     const std::string text(sql);
     char* message = nullptr;
     if (sqlite3_exec(m_handle.get(), text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {

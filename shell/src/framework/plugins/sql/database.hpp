@@ -22,7 +22,7 @@ struct ExecuteOutcome {
 };
 
 class Database {
-public:
+  public:
     // Creates the file when missing; WAL journal and a 5 s busy timeout.
     static Result<Database> open(const std::filesystem::path& file);
     static Result<Database> open_in_memory();
@@ -40,7 +40,7 @@ public:
     // Any number of statements, no parameters (scripts, BEGIN/COMMIT).
     Result<void> exec_script(std::string_view sql);
 
-private:
+  private:
     explicit Database(sqlite3* handle);
     struct Closer {
         void operator()(sqlite3* handle) const;

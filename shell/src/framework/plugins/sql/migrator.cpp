@@ -16,8 +16,7 @@ constexpr std::string_view create_bookkeeping = "CREATE TABLE IF NOT EXISTS _van
                                                 "description TEXT NOT NULL, "
                                                 "applied_at TEXT NOT NULL)";
 
-std::string_view trim(std::string_view text)
-{
+std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos)
         return {};
@@ -25,8 +24,7 @@ std::string_view trim(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-std::vector<std::string> split_on_breakpoints(std::string_view script)
-{
+std::vector<std::string> split_on_breakpoints(std::string_view script) {
     std::vector<std::string> pieces(1);
     while (!script.empty()) {
         const auto end = script.find('\n');
@@ -41,24 +39,22 @@ std::vector<std::string> split_on_breakpoints(std::string_view script)
     return pieces;
 }
 
-Result<bool> is_recorded(Database& database, std::int64_t version)
-{
-    auto rows = database.select("SELECT 1 FROM _vantrel_migrations WHERE version = $1", Json::array({version}));
+Result<bool> is_recorded(Database& database, std::int64_t version) {
+    auto rows =
+        database.select("SELECT 1 FROM _vantrel_migrations WHERE version = $1", Json::array({version}));
     if (!rows)
         return fail(rows.error());
     return !rows->empty();
 }
 
-Result<void> run_migration(Database& database, const Migration& migration)
-{
+Result<void> run_migration(Database& database, const Migration& migration) {
     for (const auto& piece : split_on_breakpoints(migration.sql)) {
         if (auto ran = database.exec_script(piece); !ran)
             return ran;
     }
-    auto recorded = database.execute(
-        "INSERT INTO _vantrel_migrations (version, description, applied_at) "
-        "VALUES ($1, $2, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
-        Json::array({migration.version, migration.description}));
+    auto recorded = database.execute("INSERT INTO _vantrel_migrations (version, description, applied_at) "
+                                     "VALUES ($1, $2, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
+                                     Json::array({migration.version, migration.description}));
     if (!recorded)
         return fail(recorded.error());
     return {};
@@ -67,8 +63,7 @@ Result<void> run_migration(Database& database, const Migration& migration)
 // Another process may have applied the migration since we looked: the
 // recorded versions are read again under the write lock taken by BEGIN
 // IMMEDIATE, and the script and its bookkeeping row commit together.
-Result<void> apply_one(Database& database, const Migration& migration)
-{
+Result<void> apply_one(Database& database, const Migration& migration) {
     if (auto begun = database.exec_script("BEGIN IMMEDIATE"); !begun)
         return begun;
     auto recorded = is_recorded(database, migration.version);
@@ -86,8 +81,7 @@ Result<void> apply_one(Database& database, const Migration& migration)
 
 } // namespace
 
-Result<void> apply_migrations(Database& database, std::span<const Migration> migrations)
-{
+Result<void> apply_migrations(Database& database, std::span<const Migration> migrations) {
     if (auto created = database.exec_script(create_bookkeeping); !created)
         return fail("cannot record migrations: " + created.error());
 
@@ -103,8 +97,8 @@ Result<void> apply_migrations(Database& database, std::span<const Migration> mig
         if (*recorded)
             continue;
         if (auto applied = apply_one(database, *migration); !applied)
-            return fail("migration " + std::to_string(migration->version) + " (" + migration->description
-                        + ") failed: " + applied.error());
+            return fail("migration " + std::to_string(migration->version) + " (" + migration->description +
+                        ") failed: " + applied.error());
     }
     return {};
 }

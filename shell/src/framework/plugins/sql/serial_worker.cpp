@@ -12,8 +12,7 @@ struct SerialWorker::Queue {
     std::deque<std::function<void()>> tasks;
     bool stopping = false;
 
-    void run()
-    {
+    void run() {
         for (;;) {
             std::function<void()> task;
             {
@@ -29,15 +28,13 @@ struct SerialWorker::Queue {
     }
 };
 
-SerialWorker::SerialWorker() : m_queue(std::make_shared<Queue>())
-{
+SerialWorker::SerialWorker() : m_queue(std::make_shared<Queue>()) {
     // The thread shares the queue so that it stays valid if the worker is
     // destroyed from one of its own tasks (the thread is detached then).
     m_thread = std::thread([queue = m_queue] { queue->run(); });
 }
 
-SerialWorker::~SerialWorker()
-{
+SerialWorker::~SerialWorker() {
     {
         std::lock_guard lock(m_queue->mutex);
         m_queue->stopping = true;
@@ -49,8 +46,7 @@ SerialWorker::~SerialWorker()
         m_thread.join();
 }
 
-void SerialWorker::post(std::function<void()> task)
-{
+void SerialWorker::post(std::function<void()> task) {
     {
         std::lock_guard lock(m_queue->mutex);
         m_queue->tasks.push_back(std::move(task));

@@ -10,7 +10,7 @@
 namespace vt {
 
 class SerialWorker {
-public:
+  public:
     SerialWorker();
     ~SerialWorker();
     SerialWorker(const SerialWorker&) = delete;
@@ -18,7 +18,7 @@ public:
 
     void post(std::function<void()> task);
 
-private:
+  private:
     struct Queue;
     std::shared_ptr<Queue> m_queue;
     std::thread m_thread;

@@ -14,30 +14,31 @@ struct SqlConnection::State {
     std::string open_error;
 };
 
-SqlConnection::SqlConnection() : m_state(std::make_shared<State>()), m_worker(std::make_unique<SerialWorker>()) {}
+SqlConnection::SqlConnection()
+    : m_state(std::make_shared<State>()), m_worker(std::make_unique<SerialWorker>()) {}
 
 SqlConnection::~SqlConnection() = default;
 
-std::shared_ptr<SqlConnection> SqlConnection::open(std::filesystem::path file, std::vector<Migration> migrations)
-{
+std::shared_ptr<SqlConnection> SqlConnection::open(std::filesystem::path file,
+                                                   std::vector<Migration> migrations) {
     std::shared_ptr<SqlConnection> connection(new SqlConnection());
-    connection->m_worker->post([state = connection->m_state, file = std::move(file), migrations = std::move(migrations)] {
-        auto database = Database::open(file);
-        if (!database) {
-            state->open_error = database.error();
-            return;
-        }
-        if (auto migrated = apply_migrations(*database, migrations); !migrated) {
-            state->open_error = migrated.error();
-            return;
-        }
-        state->database.emplace(std::move(*database));
-    });
+    connection->m_worker->post(
+        [state = connection->m_state, file = std::move(file), migrations = std::move(migrations)] {
+            auto database = Database::open(file);
+            if (!database) {
+                state->open_error = database.error();
+                return;
+            }
+            if (auto migrated = apply_migrations(*database, migrations); !migrated) {
+                state->open_error = migrated.error();
+                return;
+            }
+            state->database.emplace(std::move(*database));
+        });
     return connection;
 }
 
-void SqlConnection::submit(Task task)
-{
+void SqlConnection::submit(Task task) {
     m_worker->post([state = m_state, task = std::move(task)] {
         if (state->database)
             task(&*state->database);
@@ -46,8 +47,7 @@ void SqlConnection::submit(Task task)
     });
 }
 
-Result<void> SqlConnection::wait_until_open()
-{
+Result<void> SqlConnection::wait_until_open() {
     auto done = std::make_shared<std::promise<Result<void>>>();
     auto future = done->get_future();
     submit([done](Result<Database*> database) {

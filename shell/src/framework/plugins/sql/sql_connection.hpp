@@ -17,7 +17,7 @@ namespace vt {
 class SerialWorker;
 
 class SqlConnection {
-public:
+  public:
     // Returns at once; opening and migrating are the worker's first task.
     // Tasks see the open failure, if any, as their argument's error.
     static std::shared_ptr<SqlConnection> open(std::filesystem::path file, std::vector<Migration> migrations);
@@ -29,7 +29,7 @@ public:
     // Waits for the open (and migrations) to finish; for start-up only.
     Result<void> wait_until_open();
 
-private:
+  private:
     struct State;
     SqlConnection();
     std::shared_ptr<State> m_state;

@@ -10,22 +10,22 @@ namespace vt {
 
 namespace {
 
-Result<std::string> string_arg(const Json& args, const char* key)
-{
+Result<std::string> string_arg(const Json& args, const char* key) {
     auto it = args.find(key);
     if (it == args.end() || !it->is_string())
         return fail(std::string("missing string argument `") + key + "`");
     return it->get<std::string>();
 }
 
-std::string not_loaded(const std::string& url) { return "database " + url + " not loaded"; }
+std::string not_loaded(const std::string& url) {
+    return "database " + url + " not loaded";
+}
 
 } // namespace
 
 SqlPlugin::SqlPlugin(SqlPluginOptions options) : m_options(std::move(options)) {}
 
-SqlPlugin::~SqlPlugin()
-{
+SqlPlugin::~SqlPlugin() {
     // Queued tasks of a failed load look the plug-in's map up: let them find
     // it empty, not half destroyed.
     std::map<std::string, std::shared_ptr<SqlConnection>> connections;
@@ -35,8 +35,7 @@ SqlPlugin::~SqlPlugin()
     }
 }
 
-Result<void> SqlPlugin::initialize()
-{
+Result<void> SqlPlugin::initialize() {
     std::error_code error;
     std::filesystem::create_directories(m_options.config_dir, error);
     if (error)
@@ -46,7 +45,8 @@ Result<void> SqlPlugin::initialize()
         if (!file)
             return fail(file.error());
         auto it = m_options.migrations.find(url);
-        auto connection = SqlConnection::open(*file, it == m_options.migrations.end() ? std::vector<Migration>{} : it->second);
+        auto connection = SqlConnection::open(
+            *file, it == m_options.migrations.end() ? std::vector<Migration>{} : it->second);
         if (auto opened = connection->wait_until_open(); !opened)
             return fail(url + ": " + opened.error());
         std::unique_lock lock(m_mutex);
@@ -55,15 +55,13 @@ Result<void> SqlPlugin::initialize()
     return {};
 }
 
-std::shared_ptr<SqlConnection> SqlPlugin::connection(const std::string& url) const
-{
+std::shared_ptr<SqlConnection> SqlPlugin::connection(const std::string& url) const {
     std::shared_lock lock(m_mutex);
     auto it = m_connections.find(url);
     return it == m_connections.end() ? nullptr : it->second;
 }
 
-Result<std::shared_ptr<SqlConnection>> SqlPlugin::connection_for_call(const Json& args) const
-{
+Result<std::shared_ptr<SqlConnection>> SqlPlugin::connection_for_call(const Json& args) const {
     auto url = string_arg(args, "db");
     if (!url)
         return fail(url.error());
@@ -73,8 +71,7 @@ Result<std::shared_ptr<SqlConnection>> SqlPlugin::connection_for_call(const Json
     return connection;
 }
 
-void SqlPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply)
-{
+void SqlPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply) {
     const Json& args = call.payload.json;
     if (call.payload.is_bytes || !args.is_object())
         return reply(fail("sql." + command + " expects a JSON object of arguments"));
@@ -92,21 +89,21 @@ void SqlPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply)
     if (!query)
         return reply(fail(query.error()));
     Json values = args.contains("values") ? args["values"] : Json::array();
-    (*connection)->submit([select = command == "select", query = std::move(*query), values = std::move(values),
-                           reply = std::move(reply)](Result<Database*> database) {
-        if (!database)
-            return reply(fail(database.error()));
-        if (select)
-            return reply((*database)->select(query, values));
-        auto outcome = (*database)->execute(query, values);
-        if (!outcome)
-            return reply(fail(outcome.error()));
-        reply(Json::array({outcome->rows_affected, outcome->last_insert_id}));
-    });
+    (*connection)
+        ->submit([select = command == "select", query = std::move(*query), values = std::move(values),
+                  reply = std::move(reply)](Result<Database*> database) {
+            if (!database)
+                return reply(fail(database.error()));
+            if (select)
+                return reply((*database)->select(query, values));
+            auto outcome = (*database)->execute(query, values);
+            if (!outcome)
+                return reply(fail(outcome.error()));
+            reply(Json::array({outcome->rows_affected, outcome->last_insert_id}));
+        });
 }
 
-void SqlPlugin::load(const Json& args, IpcReply reply)
-{
+void SqlPlugin::load(const Json& args, IpcReply reply) {
     auto url = string_arg(args, "db");
     if (!url)
         return reply(fail(url.error()));
@@ -122,14 +119,15 @@ void SqlPlugin::load(const Json& args, IpcReply reply)
             std::error_code error;
             std::filesystem::create_directories(m_options.config_dir, error);
             auto it = m_options.migrations.find(*url);
-            slot = SqlConnection::open(*file, it == m_options.migrations.end() ? std::vector<Migration>{} : it->second);
+            slot = SqlConnection::open(*file, it == m_options.migrations.end() ? std::vector<Migration>{}
+                                                                               : it->second);
         }
         connection = slot;
     }
     // Queued behind the open, so the answer reports how the open went. A
     // connection that failed to open is dropped, and a later load retries.
-    connection->submit([this, url = *url, weak = std::weak_ptr(connection), reply = std::move(reply)](
-                           Result<Database*> database) {
+    connection->submit([this, url = *url, weak = std::weak_ptr(connection),
+                        reply = std::move(reply)](Result<Database*> database) {
         if (database)
             return reply(Json(url));
         {
@@ -142,8 +140,7 @@ void SqlPlugin::load(const Json& args, IpcReply reply)
     });
 }
 
-void SqlPlugin::close(const Json& args, IpcReply reply)
-{
+void SqlPlugin::close(const Json& args, IpcReply reply) {
     std::unique_lock lock(m_mutex);
     auto db = args.find("db");
     if (db == args.end() || db->is_null()) {
@@ -162,8 +159,7 @@ void SqlPlugin::close(const Json& args, IpcReply reply)
     reply(Json(true));
 }
 
-Result<std::shared_ptr<SqlConnection>> offline_sqlite_pool(const SqlPlugin& plugin)
-{
+Result<std::shared_ptr<SqlConnection>> offline_sqlite_pool(const SqlPlugin& plugin) {
     auto connection = plugin.connection(std::string(offline_database_url));
     if (!connection)
         return fail("desktop_database_not_loaded");

@@ -26,7 +26,7 @@ struct SqlPluginOptions {
 };
 
 class SqlPlugin final : public Plugin {
-public:
+  public:
     explicit SqlPlugin(SqlPluginOptions options);
     ~SqlPlugin() override;
 
@@ -37,7 +37,7 @@ public:
     // The connection loaded under that URL, if any (a clone of the handle).
     std::shared_ptr<SqlConnection> connection(const std::string& url) const;
 
-private:
+  private:
     Result<std::shared_ptr<SqlConnection>> connection_for_call(const Json& args) const;
     void load(const Json& args, IpcReply reply);
     void close(const Json& args, IpcReply reply);
