@@ -1,0 +1,96 @@
+import type { Editor } from '@tiptap/core';
+import { Extension } from '@tiptap/core';
+import { Slice, type Fragment, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { createMarkdownCodec, type MarkdownCodec } from './codec';
+import type { DocumentMarkdownParser } from './parser';
+
+export interface MarkdownBridgeStorage {
+  codec: (MarkdownCodec & { readonly parser: DocumentMarkdownParser }) | null;
+}
+
+declare module '@tiptap/core' {
+  interface Storage {
+    markdownBridge: MarkdownBridgeStorage;
+  }
+}
+
+// Nodes that cannot stand at the top of a document are written inside their usual parent.
+const WRAPPERS: Record<string, string[]> = {
+  listItem: ['bulletList'],
+  taskItem: ['taskList'],
+  tableRow: ['table'],
+  tableHeader: ['table', 'tableRow'],
+  tableCell: ['table', 'tableRow'],
+};
+
+/** A copied slice as a document, so that it can be written as Markdown. */
+export function sliceAsDocument(schema: Schema, content: Fragment): ProseMirrorNode {
+  const blocks: ProseMirrorNode[] = [];
+  let inline: ProseMirrorNode[] = [];
+  const flushInline = () => {
+    if (inline.length > 0) blocks.push(schema.nodes.paragraph.create(null, inline));
+    inline = [];
+  };
+  content.forEach((node) => {
+    if (node.isInline) {
+      inline.push(node);
+      return;
+    }
+    flushInline();
+    let wrapped = node;
+    for (const name of [...(WRAPPERS[node.type.name] ?? [])].reverse()) {
+      wrapped = schema.nodes[name].create(null, wrapped);
+    }
+    blocks.push(wrapped);
+  });
+  flushInline();
+  return schema.topNodeType.create(null, blocks);
+}
+
+function codecOf(editor: Editor): MarkdownCodec & { readonly parser: DocumentMarkdownParser } {
+  const storage = editor.storage.markdownBridge;
+  storage.codec ??= createMarkdownCodec(editor.extensionManager.extensions, editor.schema);
+  return storage.codec;
+}
+
+/** The whole document as its stored Markdown body. */
+export function getMarkdown(editor: Editor): string {
+  return codecOf(editor).serialize(editor.state.doc);
+}
+
+/** Replaces the document with the given body; loading is not reported as a change. */
+export function setMarkdown(editor: Editor, markdown: string): void {
+  editor.commands.setContent(codecOf(editor).parse(markdown).toJSON(), { emitUpdate: false });
+}
+
+/**
+ * The editor's Markdown bridge: copied content goes to the plain-text clipboard as Markdown,
+ * and pasted plain text is read as Markdown (a plain-text paste gesture keeps it literal;
+ * the editor inserts text into code blocks unchanged before asking this bridge).
+ */
+export const MarkdownBridge = Extension.create<Record<string, never>, MarkdownBridgeStorage>({
+  name: 'markdownBridge',
+
+  addStorage() {
+    return { codec: null };
+  },
+
+  addProseMirrorPlugins() {
+    const editor = this.editor;
+    return [
+      new Plugin({
+        key: new PluginKey('markdownBridge'),
+        props: {
+          clipboardTextSerializer: (slice) => codecOf(editor).serialize(sliceAsDocument(editor.schema, slice.content)),
+          clipboardTextParser: (text, _context, plain) => {
+            if (plain) return undefined as unknown as Slice;
+            const parsed = codecOf(editor).parser.parseSlice(text);
+            return Slice.maxOpen(parsed.content);
+          },
+        },
+      }),
+    ];
+  },
+});
+

@@ -1,0 +1,122 @@
+import { TABLE_WIDTHS_ATTRIBUTE, isStoredColumnWidth } from './tableWidths';
+import { CONTAINS_TASKS_ATTRIBUTE, TASK_CHECKED_ATTRIBUTE, TASK_ITEM_ATTRIBUTE } from './taskLists';
+
+/**
+ * Passes over the parser's HTML before the editor reads it, for what the editor's DOM
+ * reading cannot express by itself.
+ */
+
+function directChildren(element: Element, tag: string): Element[] {
+  return Array.from(element.children).filter((child) => child.tagName.toLowerCase() === tag);
+}
+
+function makeTaskList(ownerDocument: Document, items: Element[]): Element {
+  const list = ownerDocument.createElement('ul');
+  list.setAttribute('data-type', 'taskList');
+  for (const item of items) {
+    item.setAttribute('data-type', 'taskItem');
+    item.setAttribute('data-checked', item.getAttribute(TASK_CHECKED_ATTRIBUTE) === 'true' ? 'true' : 'false');
+    item.removeAttribute(TASK_ITEM_ATTRIBUTE);
+    item.removeAttribute(TASK_CHECKED_ATTRIBUTE);
+    list.appendChild(item);
+  }
+  return list;
+}
+
+/** A list holding task items becomes one list per run of task or ordinary items, in place. */
+export function splitMixedTaskLists(root: ParentNode): void {
+  for (const list of Array.from(root.querySelectorAll(`[${CONTAINS_TASKS_ATTRIBUTE}]`))) {
+    const ownerDocument = list.ownerDocument;
+    const runs: { task: boolean; items: Element[] }[] = [];
+    for (const item of directChildren(list, 'li')) {
+      const task = item.hasAttribute(TASK_ITEM_ATTRIBUTE);
+      const run = runs[runs.length - 1];
+      if (run && run.task === task) run.items.push(item);
+      else runs.push({ task, items: [item] });
+    }
+    list.removeAttribute(CONTAINS_TASKS_ATTRIBUTE);
+    const replacements = runs.map((run) => {
+      if (run.task) return makeTaskList(ownerDocument, run.items);
+      const plain = list.cloneNode(false) as Element;
+      for (const item of run.items) plain.appendChild(item);
+      return plain;
+    });
+    list.replaceWith(...replacements);
+  }
+}
+
+/** Each cell takes its column's width from the list carried by its table; the list goes. */
+export function applyTableWidths(root: ParentNode): void {
+  for (const table of Array.from(root.querySelectorAll(`table[${TABLE_WIDTHS_ATTRIBUTE}]`))) {
+    const widths = (table.getAttribute(TABLE_WIDTHS_ATTRIBUTE) ?? '').split(',').map(Number);
+    table.removeAttribute(TABLE_WIDTHS_ATTRIBUTE);
+    for (const row of Array.from(table.querySelectorAll('tr'))) {
+      Array.from(row.children).forEach((cell, index) => {
+        if (isStoredColumnWidth(widths[index])) cell.setAttribute('colwidth', String(widths[index]));
+      });
+    }
+  }
+}
+
+/** The parser ends every code block's text with a line feed that is not part of the code. */
+export function trimCodeBlockEndings(root: ParentNode): void {
+  for (const code of Array.from(root.querySelectorAll('pre > code'))) {
+    const last = code.lastChild;
+    if (last && last.nodeType === 3 && last.nodeValue?.endsWith('\n')) last.nodeValue = last.nodeValue.slice(0, -1);
+  }
+}
+
+/** The line feed the parser writes after a tag (a break, a block) is not content. */
+export function dropLineFeedsAfterElements(root: Node): void {
+  let child = root.firstChild;
+  while (child) {
+    if (child.nodeType === 1) {
+      const tag = (child as Element).tagName.toLowerCase();
+      if (tag !== 'pre' && tag !== 'code') dropLineFeedsAfterElements(child);
+    } else if (child.nodeType === 3 && child.previousSibling?.nodeType === 1 && child.nodeValue?.startsWith('\n')) {
+      child.nodeValue = child.nodeValue.slice(1);
+    }
+    child = child.nextSibling;
+  }
+}
+
+function isBlankInline(node: Node): boolean {
+  return node.nodeType === 3 ? (node.nodeValue ?? '').trim() === '' : false;
+}
+
+/** Moves `element` up to be a child of `ancestor`, splitting every element in between. */
+function splitAround(element: Element, ancestor: Element): void {
+  let parent = element.parentElement;
+  while (parent && parent !== ancestor) {
+    const after = parent.cloneNode(false) as Element;
+    while (element.nextSibling) after.appendChild(element.nextSibling);
+    parent.after(element, after);
+    if (!after.hasChildNodes()) after.remove();
+    const next = element.parentElement;
+    if (!parent.hasChildNodes()) parent.remove();
+    parent = next;
+  }
+}
+
+/** An image is a block: a paragraph holding one splits into before, the image and after. */
+export function liftImagesOutOfParagraphs(root: ParentNode): void {
+  for (const image of Array.from(root.querySelectorAll('p img'))) {
+    const paragraph = image.closest('p');
+    if (!paragraph) continue;
+    splitAround(image, paragraph);
+    const after = paragraph.cloneNode(false) as Element;
+    while (image.nextSibling) after.appendChild(image.nextSibling);
+    paragraph.after(image, after);
+    for (const part of [paragraph, after]) {
+      if (Array.from(part.childNodes).every(isBlankInline)) part.remove();
+    }
+  }
+}
+
+export function runLoadPasses(root: DocumentFragment | Element): void {
+  splitMixedTaskLists(root);
+  applyTableWidths(root);
+  trimCodeBlockEndings(root);
+  dropLineFeedsAfterElements(root);
+  liftImagesOutOfParagraphs(root);
+}

@@ -1,0 +1,282 @@
+import type { Mark, Node as ProseMirrorNode } from '@tiptap/pm/model';
+import MarkdownIt from 'markdown-it';
+import { escapeCharacters, escapeLineStart } from './escape';
+import type { MarkMarkdown, MarkdownWriteContext, NodeMarkdown } from './types';
+
+/** One written piece of inline Markdown; emphasis delimiters move across text and atoms. */
+type Unit =
+  | { kind: 'text'; chars: string[] }
+  | { kind: 'atom'; text: string }
+  | { kind: 'open' | 'close'; text: string; pair: number };
+
+interface Item {
+  node: ProseMirrorNode;
+  /** Text after line-start trimming (text nodes only). */
+  text: string | null;
+  lineStart: boolean;
+  afterBreak: boolean;
+}
+
+export interface InlineSpecs {
+  node(node: ProseMirrorNode): NodeMarkdown | undefined;
+  mark(mark: Mark): MarkMarkdown | undefined;
+  /** Fixed nesting order of marks that open together: lower opens first. */
+  rank(mark: Mark): number;
+}
+
+export interface InlineOptions {
+  lineStart: boolean;
+  /** Hard breaks are written as spaces (table cells, headings). */
+  singleLine: boolean;
+}
+
+const HARD_BREAK = 'hardBreak';
+const mdUtils = new MarkdownIt().utils;
+
+function codePointAt(text: string, index: number): number {
+  return text.codePointAt(index) ?? 0x20;
+}
+
+function isWhitespace(code: number): boolean {
+  return mdUtils.isWhiteSpace(code);
+}
+
+function isPunctuation(code: number): boolean {
+  return mdUtils.isMdAsciiPunct(code) || mdUtils.isPunctChar(String.fromCodePoint(code));
+}
+
+function unitText(unit: Unit): string {
+  return unit.kind === 'text' ? unit.chars.join('') : unit.text;
+}
+
+function firstCode(unit: Unit): number {
+  return codePointAt(unitText(unit), 0);
+}
+
+function lastCode(unit: Unit): number {
+  const text = unitText(unit);
+  const last = Array.from(text.slice(-2)).pop() ?? ' ';
+  return codePointAt(last, 0);
+}
+
+function isDelimiter(unit: Unit | undefined): unit is Extract<Unit, { kind: 'open' | 'close' }> {
+  return unit !== undefined && (unit.kind === 'open' || unit.kind === 'close');
+}
+
+/**
+ * CommonMark flanking of the delimiter run that contains `index`: delimiters of the same
+ * character written next to each other form one run.
+ */
+function flanking(units: Unit[], index: number, before: number, after: number): { left: boolean; right: boolean } {
+  const char = unitText(units[index])[0];
+  let start = index;
+  while (isDelimiter(units[start - 1]) && unitText(units[start - 1])[0] === char) start--;
+  let end = index;
+  while (isDelimiter(units[end + 1]) && unitText(units[end + 1])[0] === char) end++;
+  const last = start > 0 ? lastCode(units[start - 1]) : before;
+  const next = end < units.length - 1 ? firstCode(units[end + 1]) : after;
+  const lastSpace = isWhitespace(last);
+  const nextSpace = isWhitespace(next);
+  const lastPunct = isPunctuation(last);
+  const nextPunct = isPunctuation(next);
+  return {
+    left: !nextSpace && (!nextPunct || lastSpace || lastPunct),
+    right: !lastSpace && (!lastPunct || nextSpace || nextPunct),
+  };
+}
+
+/** Splits one character off a text unit on the given side, for a delimiter to step over. */
+function takeCharacter(units: Unit[], index: number, fromStart: boolean): Unit {
+  const unit = units[index];
+  if (unit.kind !== 'text' || unit.chars.length === 1) {
+    units.splice(index, 1);
+    return unit;
+  }
+  const char = fromStart ? unit.chars.shift()! : unit.chars.pop()!;
+  return { kind: 'text', chars: [char] };
+}
+
+function removeEmptyPairs(units: Unit[]): boolean {
+  let removed = false;
+  for (let i = 0; i < units.length - 1; i++) {
+    const open = units[i];
+    const close = units[i + 1];
+    if (open.kind === 'open' && close.kind === 'close' && open.pair === close.pair) {
+      units.splice(i, 2);
+      i = Math.max(-1, i - 2);
+      removed = true;
+    }
+  }
+  return removed;
+}
+
+/**
+ * Moves each group of opening delimiters right, and each group of closing delimiters left,
+ * one character at a time, until CommonMark reads them as opening and closing delimiters
+ * (which also puts enclosing whitespace outside); a run left empty loses its delimiters.
+ */
+function settleDelimiters(units: Unit[], before: number, after: number): void {
+  for (let guard = 0; guard <= units.length * 4 + 8; guard++) {
+    let changed = removeEmptyPairs(units);
+    for (let i = 0; i < units.length; i++) {
+      const kind = units[i].kind;
+      if (kind !== 'open' && kind !== 'close') continue;
+      let end = i;
+      while (units[end + 1]?.kind === kind) end++;
+      let accepted = true;
+      for (let k = i; k <= end; k++) {
+        const side = flanking(units, k, before, after);
+        if (!(kind === 'open' ? side.left : side.right)) accepted = false;
+      }
+      if (!accepted) {
+        if (kind === 'open' && end + 1 < units.length && !isDelimiter(units[end + 1])) {
+          units.splice(i, 0, takeCharacter(units, end + 1, true));
+          changed = true;
+        } else if (kind === 'close' && i > 0 && !isDelimiter(units[i - 1])) {
+          const length = units.length;
+          const moved = takeCharacter(units, i - 1, false);
+          units.splice(units.length < length ? end : end + 1, 0, moved);
+          changed = true;
+        }
+      }
+      i = end;
+    }
+    if (!changed) return;
+  }
+}
+
+function joinUnits(units: readonly Unit[]): string {
+  let out = '';
+  for (const unit of units) out += unitText(unit);
+  return out;
+}
+
+const SPACE = 0x20;
+
+export class InlineWriter {
+  private pairs = 0;
+
+  constructor(
+    private readonly specs: InlineSpecs,
+    private readonly context: MarkdownWriteContext,
+  ) {}
+
+  write(block: ProseMirrorNode, options: InlineOptions): string {
+    const items = this.items(block, options);
+    const units = this.range(items, 0, items.length, []);
+    if (units.some(isDelimiter)) settleDelimiters(units, SPACE, SPACE);
+    return joinUnits(units).replace(/[ \t]+$/, '');
+  }
+
+  private items(block: ProseMirrorNode, options: InlineOptions): Item[] {
+    const nodes: ProseMirrorNode[] = [];
+    block.forEach((node) => nodes.push(node));
+    // Breaks with nothing but breaks (or blank text) after them would end the block with a
+    // stray backslash, so they write nothing.
+    let last = nodes.length - 1;
+    while (last >= 0 && (nodes[last].type.name === HARD_BREAK || (nodes[last].isText && nodes[last].text!.trim() === ''))) {
+      last--;
+    }
+    const items: Item[] = [];
+    let lineStart = options.lineStart;
+    let afterBreak = false;
+    for (const node of nodes.slice(0, last + 1)) {
+      if (node.isText) {
+        // Indentation at a line start would be dropped on reload, or read as code.
+        const text = lineStart ? node.text!.replace(/^[ \t]+/, '') : node.text!;
+        if (text === '') continue;
+        items.push({ node, text, lineStart, afterBreak });
+      } else {
+        items.push({ node, text: null, lineStart: false, afterBreak: false });
+      }
+      const breaksLine = node.type.name === HARD_BREAK && !options.singleLine;
+      lineStart = breaksLine;
+      afterBreak = breaksLine;
+    }
+    return items;
+  }
+
+  private range(items: Item[], from: number, to: number, open: readonly Mark[]): Unit[] {
+    const units: Unit[] = [];
+    let i = from;
+    while (i < to) {
+      const item = items[i];
+      const pending = item.node.marks.filter((mark) => {
+        const spec = this.specs.mark(mark);
+        return spec !== undefined && spec.kind !== 'none' && !mark.isInSet(open);
+      });
+      const chosen = this.outermost(items, i, to, pending);
+      if (!chosen) {
+        units.push(this.itemUnit(items, i));
+        i++;
+        continue;
+      }
+      const { mark, end } = chosen;
+      const spec = this.specs.mark(mark)!;
+      if (spec.kind === 'code') {
+        units.push({ kind: 'atom', text: spec.write(items.slice(i, end).map((it) => it.node.text ?? '').join('')) });
+      } else if (spec.kind === 'delimiter') {
+        const pair = this.pairs++;
+        units.push({ kind: 'open', text: spec.delimiter, pair });
+        units.push(...this.range(items, i, end, [...open, mark]));
+        units.push({ kind: 'close', text: spec.delimiter, pair });
+      } else if (spec.kind === 'wrap') {
+        const inner = this.range(items, i, end, [...open, mark]);
+        // Link text is read on its own: it starts after "[" and its end counts as a space.
+        if (inner.some(isDelimiter)) settleDelimiters(inner, 0x5b, SPACE);
+        const run = items.slice(i, end);
+        units.push({
+          kind: 'atom',
+          text: spec.wrap(mark, {
+            markdown: joinUnits(inner),
+            text: run.map((it) => it.node.text ?? '').join(''),
+            plainText: run.every((it) => it.node.isText) && inner.every((unit) => unit.kind === 'text'),
+          }),
+        });
+      }
+      i = end;
+    }
+    return units;
+  }
+
+  /** The pending mark whose run lasts longest opens first, so that fewer marks reopen. */
+  private outermost(items: Item[], from: number, to: number, pending: Mark[]): { mark: Mark; end: number } | null {
+    let best: { mark: Mark; end: number } | null = null;
+    for (const mark of pending) {
+      const code = this.specs.mark(mark)?.kind === 'code';
+      let end = from;
+      while (end < to && mark.isInSet(items[end].node.marks) && (!code || items[end].node.isText)) end++;
+      if (end === from) continue;
+      if (!best || end > best.end || (end === best.end && this.specs.rank(mark) < this.specs.rank(best.mark))) {
+        best = { mark, end };
+      }
+    }
+    return best;
+  }
+
+  private itemUnit(items: Item[], index: number): Unit {
+    const item = items[index];
+    if (item.text === null) {
+      const spec = this.specs.node(item.node);
+      return { kind: 'atom', text: spec?.inline?.(item.node, this.context) ?? '' };
+    }
+    const chars = escapeCharacters(item.text, true);
+    if (item.lineStart) escapeLineStart(item.text, chars, item.afterBreak);
+    this.guardMathNeighbours(items, index, chars);
+    return { kind: 'text', chars };
+  }
+
+  /**
+   * Inline math is not read as math when its closing "$" is followed by a digit or its
+   * opening "$" follows a backslash; those neighbours are written as character references.
+   */
+  private guardMathNeighbours(items: Item[], index: number, chars: string[]): void {
+    const written = (item: Item | undefined) =>
+      item && item.text === null ? (this.specs.node(item.node)?.inline?.(item.node, this.context) ?? '') : '';
+    if (/^[0-9]/.test(chars[0] ?? '') && written(items[index - 1]).endsWith('$')) {
+      chars[0] = `&#${chars[0].charCodeAt(0)};${chars[0].slice(1)}`;
+    }
+    const last = chars.length - 1;
+    if (chars[last] === '\\\\' && written(items[index + 1]).startsWith('$')) chars[last] = '&#92;';
+  }
+}

@@ -1,0 +1,59 @@
+import type { Node as ProseMirrorNode, Schema } from '@tiptap/pm/model';
+import { DOMParser as ProseMirrorDOMParser } from '@tiptap/pm/model';
+import MarkdownIt from 'markdown-it';
+import { runLoadPasses } from './domPasses';
+import { markdownMath } from './markdownMath';
+import { tableWidths } from './tableWidths';
+import { taskLists } from './taskLists';
+
+/** Bare links are recognised only with a scheme, with the "www." prefix, or as e-mail addresses. */
+function limitBareLinks(md: MarkdownIt): void {
+  const linkify = md.linkify;
+  const match = linkify.match.bind(linkify);
+  linkify.match = (text: string) => {
+    const links = match(text);
+    if (!links) return links;
+    const kept = links.filter((link) => link.schema === 'mailto:' || (link.schema === '' ? /^www\./i.test(link.raw) : link.schema !== '//'));
+    return kept.length > 0 ? kept : null;
+  };
+}
+
+/** The parser of the stored dialect, with the dialect's own rules installed. */
+export function createDocumentMarkdownIt(): MarkdownIt {
+  const md = new MarkdownIt('default', { html: false, linkify: true, breaks: false, typographer: false });
+  limitBareLinks(md);
+  taskLists(md);
+  tableWidths(md);
+  markdownMath(md);
+  return md;
+}
+
+/** Markdown text to the editor's document, through HTML and the load passes. */
+export class DocumentMarkdownParser {
+  private readonly md = createDocumentMarkdownIt();
+  private readonly domParser: ProseMirrorDOMParser;
+
+  constructor(schema: Schema) {
+    this.domParser = ProseMirrorDOMParser.fromSchema(schema);
+  }
+
+  toHtml(markdown: string): string {
+    return this.md.render(markdown);
+  }
+
+  /** The HTML as an inert fragment: nothing in it loads or runs. */
+  toDom(markdown: string, ownerDocument: Document = globalThis.document): DocumentFragment {
+    const template = ownerDocument.createElement('template');
+    template.innerHTML = this.toHtml(markdown);
+    runLoadPasses(template.content);
+    return template.content;
+  }
+
+  parse(markdown: string, ownerDocument?: Document): ProseMirrorNode {
+    return this.domParser.parse(this.toDom(markdown, ownerDocument));
+  }
+
+  parseSlice(markdown: string, ownerDocument?: Document) {
+    return this.domParser.parseSlice(this.toDom(markdown, ownerDocument));
+  }
+}

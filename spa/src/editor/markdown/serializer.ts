@@ -1,0 +1,97 @@
+import type { AnyExtension, Extensions } from '@tiptap/core';
+import { getExtensionField, resolveExtensions, splitExtensions } from '@tiptap/core';
+import type { Mark, Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { escapeBackslashes } from './escape';
+import { InlineWriter, type InlineSpecs } from './inline';
+import { isListNode } from './lists';
+import type { MarkMarkdown, MarkdownWriteContext, NodeMarkdown } from './types';
+
+const KIND_ORDER: Record<MarkMarkdown['kind'], number> = { wrap: 0, delimiter: 1, none: 2, code: 3 };
+
+function fieldOf<T>(extension: AnyExtension): T | undefined {
+  return getExtensionField(extension, 'toMarkdown') as T | undefined;
+}
+
+class WriteContext implements MarkdownWriteContext {
+  constructor(
+    private readonly serializer: MarkdownSerializer,
+    readonly singleLine: boolean,
+  ) {}
+
+  blocks(container: ProseMirrorNode, options: { tight?: boolean } = {}): string {
+    const written: ProseMirrorNode[] = [];
+    let out = '';
+    container.forEach((child) => {
+      const text = this.serializer.writeBlock(child, this, written);
+      if (text === '') return;
+      if (written.length > 0) {
+        const previous = written[written.length - 1];
+        if (options.tight) out += '\n';
+        else out += isListNode(previous) && previous.type === child.type ? '\n\n\n' : '\n\n';
+      }
+      out += text;
+      written.push(child);
+    });
+    return out;
+  }
+
+  block(node: ProseMirrorNode): string {
+    return this.serializer.writeBlock(node, this, []);
+  }
+
+  inline(textblock: ProseMirrorNode, options: { lineStart?: boolean; singleLine?: boolean } = {}): string {
+    const singleLine = this.singleLine || options.singleLine === true;
+    const context = singleLine === this.singleLine ? this : new WriteContext(this.serializer, singleLine);
+    return new InlineWriter(this.serializer.inlineSpecs, context).write(textblock, {
+      lineStart: options.lineStart === true,
+      singleLine,
+    });
+  }
+
+  escapeBackslashes(text: string): string {
+    return escapeBackslashes(text);
+  }
+}
+
+/** Writes a document in the stored Markdown form, using the writers of the extensions. */
+export class MarkdownSerializer {
+  readonly inlineSpecs: InlineSpecs;
+
+  private constructor(
+    private readonly nodes: ReadonlyMap<string, NodeMarkdown>,
+    private readonly marks: ReadonlyMap<string, MarkMarkdown>,
+  ) {
+    const order = [...marks.keys()];
+    this.inlineSpecs = {
+      node: (node) => this.nodes.get(node.type.name),
+      mark: (mark) => this.marks.get(mark.type.name),
+      rank: (mark: Mark) => KIND_ORDER[this.marks.get(mark.type.name)?.kind ?? 'none'] * 1000 + order.indexOf(mark.type.name),
+    };
+  }
+
+  static fromExtensions(extensions: Extensions): MarkdownSerializer {
+    const { nodeExtensions, markExtensions } = splitExtensions(resolveExtensions(extensions));
+    const nodes = new Map<string, NodeMarkdown>();
+    const marks = new Map<string, MarkMarkdown>();
+    for (const extension of nodeExtensions) {
+      const spec = fieldOf<NodeMarkdown>(extension);
+      if (spec) nodes.set(extension.name, spec);
+    }
+    for (const extension of markExtensions) {
+      const spec = fieldOf<MarkMarkdown>(extension);
+      if (spec) marks.set(extension.name, spec);
+    }
+    return new MarkdownSerializer(nodes, marks);
+  }
+
+  serialize(doc: ProseMirrorNode): string {
+    return new WriteContext(this, false).blocks(doc);
+  }
+
+  writeBlock(node: ProseMirrorNode, context: MarkdownWriteContext, preceding: readonly ProseMirrorNode[]): string {
+    const spec = this.nodes.get(node.type.name);
+    if (spec?.block) return spec.block(node, context, preceding);
+    if (node.isTextblock) return context.inline(node, { lineStart: true });
+    return node.childCount > 0 ? context.blocks(node) : '';
+  }
+}

@@ -1,0 +1,5 @@
+import { Italic as BaseItalic } from '@tiptap/extension-italic';
+
+export const Italic = BaseItalic.extend({
+  toMarkdown: { kind: 'delimiter', delimiter: '*' },
+});

@@ -1,0 +1,21 @@
+import { Link as BaseLink } from '@tiptap/extension-link';
+import type { Mark } from '@tiptap/pm/model';
+import { quotedTitle, writeDestination } from '../nodes/image';
+import type { MarkRunContent } from '../markdown/types';
+
+// What CommonMark reads between "<" and ">" as an autolink.
+const AUTOLINK = /^[a-zA-Z][a-zA-Z0-9+.-]{1,31}:[^<>\x00-\x20]*$/;
+const HAS_SCHEME = /^[A-Za-z0-9_]+:/;
+
+export function writeLink(mark: Mark, content: MarkRunContent): string {
+  const href = String(mark.attrs.href ?? '');
+  const title = mark.attrs.title;
+  if (!title && content.plainText && content.text === href && HAS_SCHEME.test(href) && AUTOLINK.test(href)) {
+    return `<${href}>`;
+  }
+  return `[${content.markdown}](${writeDestination(href, true)}${quotedTitle(title)})`;
+}
+
+export const Link = BaseLink.extend({
+  toMarkdown: { kind: 'wrap', wrap: writeLink },
+});

@@ -1,0 +1,31 @@
+import { Node, mergeAttributes } from '@tiptap/core';
+import { latexAttribute } from './inlineMath';
+
+/** Always the three-line form; a blank formula is not written, as it would not read back as math. */
+export function blockMathSource(latex: string): string {
+  const trimmed = latex.trim();
+  return trimmed === '' ? '' : `$$\n${trimmed}\n$$`;
+}
+
+export const BlockMath = Node.create({
+  name: 'blockMath',
+  group: 'block',
+  atom: true,
+  selectable: true,
+
+  addAttributes() {
+    return latexAttribute;
+  },
+
+  parseHTML() {
+    return [{ tag: 'div[data-type="block-math"]' }];
+  },
+
+  renderHTML({ node, HTMLAttributes }) {
+    return ['div', mergeAttributes({ 'data-type': 'block-math' }, HTMLAttributes), node.attrs.latex];
+  },
+
+  toMarkdown: {
+    block: (node) => blockMathSource(String(node.attrs.latex ?? '')),
+  },
+});

@@ -1,0 +1,28 @@
+import { CodeBlockLowlight } from '@tiptap/extension-code-block-lowlight';
+import { common, createLowlight } from 'lowlight';
+
+export const CODE_BLOCK_DEFAULT_LANGUAGE = 'plaintext';
+export const CODE_BLOCK_TAB_SIZE = 4;
+
+/** Three backticks, or one more than the longest backtick run when the code holds three in a row. */
+export function codeFence(code: string): string {
+  const longest = Math.max(0, ...(code.match(/`+/g) ?? []).map((run) => run.length));
+  return '`'.repeat(longest >= 3 ? longest + 1 : 3);
+}
+
+export function writeCodeBlock(code: string, language: string | null): string {
+  const fence = codeFence(code);
+  const ending = code.endsWith('\n') ? '' : '\n';
+  return `${fence}${language ?? ''}\n${code}${ending}${fence}`;
+}
+
+export const CodeBlock = CodeBlockLowlight.extend({
+  toMarkdown: {
+    block: (node) => writeCodeBlock(node.textContent, node.attrs.language),
+  },
+}).configure({
+  lowlight: createLowlight(common),
+  defaultLanguage: CODE_BLOCK_DEFAULT_LANGUAGE,
+  enableTabIndentation: true,
+  tabSize: CODE_BLOCK_TAB_SIZE,
+});

@@ -1,0 +1,7 @@
+import { HorizontalRule as BaseHorizontalRule } from '@tiptap/extension-horizontal-rule';
+
+export const HorizontalRule = BaseHorizontalRule.extend({
+  toMarkdown: {
+    block: () => '---',
+  },
+});
