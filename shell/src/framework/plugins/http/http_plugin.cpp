@@ -3,6 +3,9 @@
 #include "framework/plugins/support/base64.hpp"
 #include "framework/plugins/support/plugin_args.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 namespace vt {
 namespace {
 
@@ -120,7 +123,7 @@ Result<Json> HttpPlugin::read_body(const std::string& command, const Json& args)
 {
     auto rid = PluginArgs(command, args).rid();
     if (!rid) return fail(rid.error());
-    auto body = std::dynamic_pointer_cast<ResponseBody>(m_options.resources->get<ResponseBody>(*rid));
+    auto body = m_options.resources->get<ResponseBody>(*rid);
     if (!body) return fail("resource id " + std::to_string(*rid) + " is invalid");
     (void)m_options.resources->take(*rid);
     return Json(encode_base64(body->bytes));

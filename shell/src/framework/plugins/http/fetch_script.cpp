@@ -1,0 +1,78 @@
+#include "framework/plugins/http/http_plugin.hpp"
+
+namespace vt {
+namespace {
+
+// Runs after the IPC bridge script, at document start.
+constexpr std::string_view FETCH_SCRIPT = R"JS((() => {
+  const ipc = window.__VANTREL_IPC__;
+  if (!ipc) return;
+
+  const toBase64 = (bytes) => {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  };
+  const fromBase64 = (text) => {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; i += 1) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  };
+  const aborted = () => new DOMException('The operation was aborted.', 'AbortError');
+  // Statuses whose answers carry no body; a Response refuses one for them.
+  const NULL_BODY = new Set([101, 103, 204, 205, 304]);
+
+  async function fetch(input, init) {
+    const request = new Request(input, init);
+    const signal = request.signal;
+    if (signal && signal.aborted) throw aborted();
+    const headers = [];
+    request.headers.forEach((value, name) => headers.push([name, value]));
+    const buffer = await request.arrayBuffer();
+    const clientConfig = {
+      method: request.method,
+      url: request.url,
+      headers,
+      data: buffer.byteLength > 0 ? toBase64(new Uint8Array(buffer)) : null,
+    };
+    if (init && typeof init.connectTimeout === 'number') clientConfig.connectTimeout = init.connectTimeout;
+    if (init && typeof init.maxRedirections === 'number') clientConfig.maxRedirections = init.maxRedirections;
+
+    const rid = await ipc.invoke('plugin:http|fetch', { clientConfig });
+    const cancel = () => { ipc.invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}); };
+    if (signal) signal.addEventListener('abort', cancel);
+    let answer;
+    try {
+      answer = await ipc.invoke('plugin:http|fetch_send', { rid });
+    } catch (error) {
+      if (signal && signal.aborted) throw aborted();
+      throw error;
+    } finally {
+      if (signal) signal.removeEventListener('abort', cancel);
+    }
+
+    let body = null;
+    if (NULL_BODY.has(answer.status)) {
+      await ipc.invoke('plugin:http|fetch_cancel_body', { rid: answer.rid });
+    } else {
+      body = fromBase64(await ipc.invoke('plugin:http|fetch_read_body', { rid: answer.rid }));
+    }
+    const response = new Response(body, { status: answer.status, statusText: answer.statusText, headers: answer.headers });
+    Object.defineProperty(response, 'url', { value: answer.url });
+    return response;
+  }
+
+  Object.defineProperty(window, '__VANTREL_HTTP__', {
+    value: Object.freeze({ fetch }),
+    writable: false,
+    configurable: false,
+  });
+})();
+)JS";
+
+} // namespace
+
+std::string_view HttpPlugin::startup_script() { return FETCH_SCRIPT; }
+
+} // namespace vt
