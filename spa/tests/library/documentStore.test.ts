@@ -243,6 +243,18 @@ describe('list and search', () => {
   });
 
   it.each([
+    ['Greek capitals with a final sigma', 'ΟΔΟΣ ΠΑΝΕΠΙΣΤΗΜΙΟΥ', 'οδος'],
+    ['a Kelvin sign', 'a 5 \u212A drop', '5 k'],
+    ['a capital sharp s', 'GROẞE Pläne', 'große'],
+    ['a dotted capital I', 'İstanbul notes', 'i̇stanbul'],
+    ['Cyrillic capitals', 'ПРИВЕТ мир', 'привет'],
+  ])('finds a title written in %s', async (_name, title, query) => {
+    seedDocument(db, { id: 'hit', title, content: '' });
+    seedDocument(db, { id: 'miss', title: 'unrelated', content: 'nothing' });
+    expect((await desktopSearchDocuments(query)).results.map((r) => r.docId)).toEqual(['hit']);
+  });
+
+  it.each([
     ['four characters matching at the second', 'abcd', 1, 1, 'abcd'],
     ['a match 100 characters into 500', 'x'.repeat(500), 100, 3, `…${'x'.repeat(163)}…`],
   ])('snippet for %s', (_name, content, position, length, snippet) => {

@@ -3,11 +3,14 @@ import { ensureStartupSync } from '../sync/engine';
 import { codedError } from './errors';
 import { offlineWriteQueue } from './queue';
 import { documentFromRow, openDocumentRow, readDocumentRow, type DocumentRow } from './rows';
+import { foldedColumnSql, foldQueryForSql } from './searchFolding';
 import { nextPositionSql, nowIso, storeScope, type StoreScope } from './storeScope';
 import type { Document, DocumentSearchResult, DocumentSummary, TrashedDocument } from './types';
 
 const ORGANIZATION_METADATA_KEY = 'document-organization-metadata';
-const SEARCH_PAGE_ROWS = 200;
+const SEARCH_PAGE_ROWS = 250;
+// Local pages are opened concurrently; larger ones keep the cipher busy.
+const LOCAL_SEARCH_PAGE_ROWS = 1000;
 const SNIPPET_BEFORE = 60;
 const SNIPPET_AFTER = 100;
 const NEVER_DELETED = '9999-12-31T23:59:59.999Z';
@@ -42,31 +45,32 @@ function withOrganization(summary: DocumentSummary, entry: OrganizationEntry | u
 export async function desktopListDocuments(): Promise<{ documents: DocumentSummary[] }> {
   const scope = await storeScope();
   if (!scope.isLocal) await ensureStartupSync(scope.accountId);
+  // SQLite sorts NULL lowest, so DESC already puts a missing time last.
   const rows = await scope.db.select<
     Pick<DocumentRow, 'doc_id' | 'title' | 'folder_id' | 'sort_order' | 'local_revision' | 'created_at' | 'updated_at'>
   >(
     `SELECT doc_id, title, folder_id, sort_order, local_revision, created_at, updated_at FROM offline_documents
      WHERE account_id = $1 AND sync_state <> 'trash'
-     ORDER BY folder_id IS NOT NULL, folder_id, sort_order, updated_at IS NULL, updated_at DESC, doc_id DESC`,
+     ORDER BY folder_id IS NOT NULL, folder_id, sort_order, updated_at DESC, doc_id DESC`,
     [scope.accountId],
   );
   const metadata = await readOrganizationMetadata(scope);
-  const documents: DocumentSummary[] = [];
-  for (const stored of rows) {
-    const row = await openDocumentRow(scope.accountId, stored);
-    const summary: DocumentSummary = {
-      docId: row.doc_id,
-      title: row.title,
-      folderId: row.folder_id,
-      sortOrder: row.sort_order,
-      revision: row.local_revision,
-      createdAt: row.created_at,
-      updatedAt: row.updated_at,
-    };
-    documents.push(
-      withOrganization(summary, Object.hasOwn(metadata, row.doc_id) ? metadata[row.doc_id] : undefined),
-    );
-  }
+  // Titles of the local library open concurrently: the cipher runs off the page thread.
+  const opened = await Promise.all(rows.map((stored) => openDocumentRow(scope.accountId, stored)));
+  const documents = opened.map((row) =>
+    withOrganization(
+      {
+        docId: row.doc_id,
+        title: row.title,
+        folderId: row.folder_id,
+        sortOrder: row.sort_order,
+        revision: row.local_revision,
+        createdAt: row.created_at,
+        updatedAt: row.updated_at,
+      },
+      Object.hasOwn(metadata, row.doc_id) ? metadata[row.doc_id] : undefined,
+    ),
+  );
   return { documents };
 }
 
@@ -96,10 +100,35 @@ function matchRow(row: SearchRow, query: string): DocumentSearchResult | null {
   };
 }
 
+async function searchCandidatePage(
+  scope: StoreScope,
+  needle: string,
+  offset: number,
+  pageRows: number,
+): Promise<SearchRow[]> {
+  const columns = 'doc_id, title, content, folder_id, local_revision, updated_at';
+  const newestFirst = 'ORDER BY updated_at DESC, doc_id DESC LIMIT $2 OFFSET $3';
+  if (scope.isLocal) {
+    // Sealed text cannot be searched in the database: every live row is a candidate.
+    return scope.db.select<SearchRow>(
+      `SELECT ${columns} FROM offline_documents WHERE account_id = $1 AND sync_state <> 'trash' ${newestFirst}`,
+      [scope.accountId, pageRows, offset],
+    );
+  }
+  const folded = foldQueryForSql(needle);
+  return scope.db.select<SearchRow>(
+    `SELECT ${columns} FROM offline_documents
+     WHERE account_id = $1 AND sync_state <> 'trash'
+       AND (instr(${foldedColumnSql('title', folded.pairs.length, 5)}, $4) > 0
+         OR instr(${foldedColumnSql('content', folded.pairs.length, 5)}, $4) > 0)
+     ${newestFirst}`,
+    [scope.accountId, pageRows, offset, folded.needle, ...folded.pairs.flat()],
+  );
+}
+
 /**
- * Matching is done here rather than in SQL: SQLite's lower() folds ASCII
- * only, so "école" would never find "École", and the local library's text is
- * sealed anyway. Rows are read newest first, page by page, until enough match.
+ * Candidates come newest first, page by page; the page's own case-insensitive
+ * match decides, so SQLite's ASCII-only lower() never hides a result.
  */
 export async function desktopSearchDocuments(query: string, limit = 20): Promise<{ results: DocumentSearchResult[] }> {
   const scope = await storeScope();
@@ -107,19 +136,16 @@ export async function desktopSearchDocuments(query: string, limit = 20): Promise
   const wanted = Math.max(0, Math.floor(Number(limit) || 0));
   const results: DocumentSearchResult[] = [];
   if (needle === '' || wanted === 0) return { results };
-  for (let offset = 0; results.length < wanted; offset += SEARCH_PAGE_ROWS) {
-    const page = await scope.db.select<SearchRow>(
-      `SELECT doc_id, title, content, folder_id, local_revision, updated_at FROM offline_documents
-       WHERE account_id = $1 AND sync_state <> 'trash'
-       ORDER BY updated_at IS NULL, updated_at DESC, doc_id DESC LIMIT $2 OFFSET $3`,
-      [scope.accountId, SEARCH_PAGE_ROWS, offset],
-    );
-    for (const stored of page) {
-      const result = matchRow(await openDocumentRow(scope.accountId, stored), needle);
+  const pageRows = Math.max(wanted, scope.isLocal ? LOCAL_SEARCH_PAGE_ROWS : SEARCH_PAGE_ROWS);
+  for (let offset = 0; results.length < wanted; offset += pageRows) {
+    const page = await searchCandidatePage(scope, needle, offset, pageRows);
+    const opened = await Promise.all(page.map((stored) => openDocumentRow(scope.accountId, stored)));
+    for (const row of opened) {
+      const result = matchRow(row, needle);
       if (result) results.push(result);
       if (results.length === wanted) break;
     }
-    if (page.length < SEARCH_PAGE_ROWS) break;
+    if (page.length < pageRows) break;
   }
   return { results };
 }
@@ -130,7 +156,7 @@ export async function desktopListLocalTrashedDocuments(): Promise<{ documents: T
   const rows = await scope.db.select<Pick<DocumentRow, 'doc_id' | 'title' | 'local_revision' | 'updated_at'>>(
     `SELECT doc_id, title, local_revision, updated_at FROM offline_documents
      WHERE account_id = $1 AND sync_state = 'trash'
-     ORDER BY updated_at IS NULL, updated_at DESC, doc_id DESC`,
+     ORDER BY updated_at DESC, doc_id DESC`,
     [scope.accountId],
   );
   const documents: TrashedDocument[] = [];

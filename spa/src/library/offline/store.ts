@@ -26,4 +26,5 @@ export {
 } from './folders';
 export { desktopDeleteMany, desktopMoveMany, desktopUnsyncedTrashLoss } from './tree';
 export { desktopGetEditorTabs, desktopPutEditorTabs } from './editorTabs';
+export { isDesktopLocalModeSelected } from '../localMode/localMode';
 export type * from './types';
