@@ -1,6 +1,10 @@
 import { defineConfig } from 'vite';
 import tailwindcss from '@tailwindcss/vite';
 
+// The site owner's verification token is a build setting; this default is the
+// development value.
+process.env.VITE_VANTREL_SITE_VERIFICATION ??= 'Qm7rTzW2pLx9Nd4Hs8VcK3yBf6Gj1Re5Ua0Mo2Ei7Yk';
+
 // The shell serves the build from a table compiled into the executable and
 // hashes every script for the content security policy, so the output must be
 // self-contained: no inline scripts, assets under /assets/.
@@ -14,6 +18,16 @@ export default defineConfig({
     assetsDir: 'assets',
     modulePreload: { polyfill: false },
     target: 'es2022',
+    rollupOptions: {
+      // Libraries mark modules "use client" for server rendering, which this page does not do.
+      onwarn: (warning, warn) => {
+        if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
+      },
+      output: {
+        // The router gets its own chunk so the entry page can hint it early.
+        manualChunks: (id) => (id.includes('/node_modules/@tanstack/react-router/') || id.includes('/node_modules/@tanstack/router-core/') ? 'router' : undefined),
+      },
+    },
   },
   server: { port: 5173, strictPort: true },
 });

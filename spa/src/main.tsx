@@ -1,12 +1,4 @@
-import { createRoot } from 'react-dom/client';
 import './styles.css';
+import { boot } from './frame/boot/boot';
 
-function App() {
-  return (
-    <main className="vt-boot">
-      <h1>Vantrel</h1>
-    </main>
-  );
-}
-
-createRoot(document.getElementById('root')!).render(<App />);
+void boot();

@@ -9,9 +9,8 @@ export interface InvokeOptions {
 /** What the shell's bridge script puts on the window. */
 export interface DesktopIpc {
   invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
-  /** Registers a page function the shell may call back; answers its id. */
-  transformCallback?(callback: (message: unknown) => void, once?: boolean): number;
-  unregisterCallback?(id: number): void;
+  /** Subscribes to a shell event; the answer removes the subscription. */
+  listen?(event: string, callback: (message: unknown) => void): Promise<() => Promise<void>>;
 }
 
 declare global {
@@ -33,12 +32,17 @@ export function isDesktopApp(): boolean {
  * Calls a shell command. Rejects with the shell's failure string wrapped in an
  * Error whose message is that string, so callers can compare codes.
  */
+/** The bridge rejects with the shell's failure string; the page works with Errors. */
+export function asError(failure: unknown): Error {
+  return failure instanceof Error ? failure : new Error(String(failure));
+}
+
 export async function invoke<T = unknown>(cmd: string, args?: unknown, options?: InvokeOptions): Promise<T> {
   const ipc = desktopIpc();
   if (!ipc) throw new Error('desktop_runtime_unavailable');
   try {
     return (await ipc.invoke(cmd, args, options)) as T;
   } catch (failure) {
-    throw failure instanceof Error ? failure : new Error(String(failure));
+    throw asError(failure);
   }
 }

@@ -1,49 +1,35 @@
-import { invoke } from './bridge';
+import { asError, invoke } from './bridge';
 
-// Shell-to-page events. The page hands the shell a callback id for an event
-// name; the shell calls that callback with each emitted payload, in order.
+// Shell-to-page events. The bridge keeps one page callback per subscription and
+// delivers each emitted payload to it in order, as {event, id, payload}.
 
 export interface DesktopEvent<T> {
   event: string;
+  id: number;
   payload: T;
 }
 
 export type UnlistenFn = () => Promise<void>;
 
-function callbackRegistry() {
-  const ipc = window.__VANTREL_IPC__;
-  if (!ipc?.transformCallback) throw new Error('desktop_events_unavailable');
-  return ipc;
-}
-
-function toEvent<T>(event: string, message: unknown): DesktopEvent<T> {
-  if (message && typeof message === 'object' && 'payload' in message) {
-    const { payload, event: name } = message as { payload: T; event?: unknown };
-    return { event: typeof name === 'string' ? name : event, payload };
-  }
-  return { event, payload: message as T };
-}
-
-export async function unlisten(event: string, eventId: number): Promise<void> {
-  await invoke('plugin:event|unlisten', { event, eventId });
-}
-
 /** Subscribes to a shell event; the answer removes the subscription (once). */
 export async function listen<T>(event: string, handler: (event: DesktopEvent<T>) => void): Promise<UnlistenFn> {
-  const ipc = callbackRegistry();
-  const callbackId = ipc.transformCallback!((message) => handler(toEvent<T>(event, message)));
-  let eventId: number;
+  const ipc = typeof window === 'undefined' ? undefined : window.__VANTREL_IPC__;
+  if (!ipc?.listen) throw new Error('desktop_events_unavailable');
   try {
-    eventId = await invoke<number>('plugin:event|listen', { event, handler: callbackId });
+    const remove = await ipc.listen(event, (message) => handler(message as DesktopEvent<T>));
+    return async () => {
+      try {
+        await remove();
+      } catch (failure) {
+        throw asError(failure);
+      }
+    };
   } catch (failure) {
-    ipc.unregisterCallback?.(callbackId);
-    throw failure;
+    throw asError(failure);
   }
-  let removed = false;
-  return async () => {
-    if (removed) return;
-    removed = true;
-    ipc.unregisterCallback?.(callbackId);
-    await unlisten(event, eventId);
-  };
+}
+
+/** Removes a subscription by the id its events carry. */
+export async function unlisten(event: string, eventId: number): Promise<void> {
+  await invoke('plugin:event|unlisten', { event, eventId });
 }

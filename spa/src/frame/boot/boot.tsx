@@ -1,0 +1,45 @@
+import { QueryClientProvider } from '@tanstack/react-query';
+import { RouterProvider } from '@tanstack/react-router';
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { isDesktopApp } from '../desktop/bridge';
+import { setDesktopMenuLocale } from '../desktop/menu';
+import { I18nProvider } from '../i18n/I18nProvider';
+import { createAppQueryClient } from '../query/queryClient';
+import { createAppRouter, type AppRouter } from '../routes/router';
+import { blockFileDropNavigation, invalidateOnDesktopSync } from './listeners';
+import { mountWhenReady } from './mountWhenReady';
+
+function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
+  const { pathname, search } = window.location;
+  const matches = router.matchRoutes(pathname, Object.fromEntries(new URLSearchParams(search)));
+  return matches.map((match) => {
+    const route = (router.routesById as Record<string, { options: { component?: unknown } } | undefined>)[match.routeId];
+    const component = route?.options.component as { preload?: () => Promise<unknown> } | undefined;
+    return component?.preload?.() ?? Promise.resolve();
+  });
+}
+
+/** Starts the page inside `#root`. */
+export function boot(): Promise<void> {
+  const queryClient = createAppQueryClient();
+  blockFileDropNavigation();
+  if (isDesktopApp()) invalidateOnDesktopSync(queryClient);
+  const router = createAppRouter();
+  const root = document.getElementById('root');
+  if (!root) throw new Error('The page has no #root element');
+  return mountWhenReady(
+    root,
+    () => matchedRoutePreloads(router),
+    () =>
+      createRoot(root).render(
+        <StrictMode>
+          <I18nProvider syncMenuLocale={setDesktopMenuLocale}>
+            <QueryClientProvider client={queryClient}>
+              <RouterProvider router={router} />
+            </QueryClientProvider>
+          </I18nProvider>
+        </StrictMode>,
+      ),
+  );
+}

@@ -1,0 +1,20 @@
+import { Outlet } from '@tanstack/react-router';
+import { useEffect } from 'react';
+import { useSession } from '../query/session';
+import { useDocumentHead } from '../routes/useDocumentHead';
+import { StorageQuotaDialog } from '../ui/StorageQuotaDialog';
+import { readColorTheme, showColorTheme } from '../ui/colorTheme';
+
+/** The frame around every page: session, head upkeep, colour theme and the quota dialog. */
+export function AppLayout() {
+  // Observing the session installs the account guard for the whole page.
+  useSession();
+  useDocumentHead();
+  useEffect(() => showColorTheme(readColorTheme()), []);
+  return (
+    <div className="min-h-full">
+      <Outlet />
+      <StorageQuotaDialog />
+    </div>
+  );
+}
