@@ -111,17 +111,18 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
     impl->router.set_command_handler(std::move(m_state->command_handler));
     impl->setup = std::move(m_state->setup);
 
-    if (auto created = create_web_context(*impl); !created) return fail(created.error());
-    register_schemes(*impl);
-    install_ipc_bridge(*impl);
-    impl->add_user_script(confirm_replacement_script());
-    for (const auto& script : m_state->scripts) impl->add_user_script(script);
-
     std::unique_ptr<App> app(new App(std::move(impl)));
     for (auto& plugin : m_state->plugins) {
         if (auto registered = app->register_plugin(std::move(plugin)); !registered) return fail(registered.error());
     }
     m_state->plugins.clear();
+
+    App::Impl& built = app->impl();
+    if (auto created = create_web_context(built); !created) return fail(created.error());
+    register_schemes(built);
+    install_ipc_bridge(built);
+    built.add_user_script(confirm_replacement_script());
+    for (const auto& script : m_state->scripts) built.add_user_script(script);
     return app;
 }
 
