@@ -26,6 +26,8 @@ import { Table, TableCell, TableHeader, TableRow } from './nodes/table';
 import { TaskItem } from './nodes/taskItem';
 import { TaskList } from './nodes/taskList';
 import { Text } from './nodes/text';
+import type { EditorSurfaceServices } from './services/editorServices';
+import { createSurfaceExtensions } from './surfaceExtensions';
 
 export const UNDO_DEPTH = 100;
 export const UNDO_NEW_GROUP_DELAY_MS = 500;
@@ -34,7 +36,9 @@ export const UNDO_NEW_GROUP_DELAY_MS = 500;
  * The one editor configuration for every view of a document body. The order is also the
  * precedence of keyboard bindings and paste handlers.
  */
-export function createEditorExtensions(placeholder: string): Extensions {
+export function createEditorExtensions(placeholder: string, surface?: EditorSurfaceServices): Extensions {
+  // Views that edit or show a body interactively hand in their services; without them the plain nodes serve.
+  const views = surface ? createSurfaceExtensions(surface) : null;
   return [
     // Basic nodes and marks with cursors, history, list keys and the trailing paragraph.
     Document,
@@ -58,17 +62,18 @@ export function createEditorExtensions(placeholder: string): Extensions {
     ListKeymap,
     TrailingNode,
     Code,
-    CodeBlock,
+    ...(views ? [views.inlineCodeBacktick, views.taskItemInBulletList] : []),
+    views?.codeBlock ?? CodeBlock,
     TaskList,
     TaskItem,
     Table,
     TableRow,
     TableHeader,
     TableCell,
-    Image,
-    InlineMath,
-    BlockMath,
-    Typography,
+    views?.image ?? Image,
+    views?.inlineMath ?? InlineMath,
+    views?.blockMath ?? BlockMath,
+    views?.typography ?? Typography,
     Placeholder.configure({ placeholder }),
     MarkdownBridge,
   ];

@@ -3,11 +3,11 @@ import katex from 'katex';
 export type MathKind = 'inline' | 'block';
 
 /**
- * KaTeX's HTML for a formula. Errors are drawn inline rather than thrown, and
- * `trust` stays off so a formula cannot add links, classes or styles.
+ * KaTeX's HTML for a formula. `trust` stays off so a formula cannot add links,
+ * classes or styles; `throwOnError` false draws errors inline instead.
  */
-export function renderLatex(latex: string, kind: MathKind): string {
-  return katex.renderToString(latex, { displayMode: kind === 'block', throwOnError: false, trust: false, output: 'htmlAndMathml' });
+export function renderLatex(latex: string, kind: MathKind, throwOnError = false): string {
+  return katex.renderToString(latex, { displayMode: kind === 'block', throwOnError, trust: false, output: 'htmlAndMathml' });
 }
 
 function renderElements(root: ParentNode, kind: MathKind): void {
