@@ -67,6 +67,8 @@ describe('update revision rule', () => {
     });
     const { document: updated } = await desktopUpdateDocument(document.docId, { title: 'T', content: 'y', expectedRevision: 2 });
     expect(updated).toMatchObject({ theme: 'ocean', coverPrompt: 'a lighthouse', coverRatio: '2.35:1', revision: 3 });
+    const { document: partial } = await desktopUpdateDocument(document.docId, { expectedRevision: 3 } as never);
+    expect(partial).toMatchObject({ title: 'T', content: 'y', revision: 4 });
   });
 
   it('lets exactly one of two concurrent saves with the same revision win', async () => {

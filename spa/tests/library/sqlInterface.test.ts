@@ -1,4 +1,8 @@
 import { describe, expect, it } from 'vitest';
+import { setSessionAccountReader } from '../../src/library/offline/account';
+import { setOfflineDatabaseLoader } from '../../src/library/offline/database';
+import { loadPluginDatabase, type SqlValue } from '../../src/library/offline/sql';
+import * as store from '../../src/library/offline/store';
 import { createSqliteDatabase, translatePositionalParameters } from './sqliteDatabase';
 
 describe('SQL interface on SQLite', () => {
@@ -45,5 +49,32 @@ describe('SQL interface on SQLite', () => {
     ]);
     const result = await db.execute(`INSERT INTO offline_meta (account_id, key, value) VALUES ($1, $2, $3)`, ['a', 'k', 'v']);
     expect(result.rowsAffected).toBe(1);
+  });
+});
+
+describe('SQL plug-in client', () => {
+  it('speaks the plug-in commands and runs the store through them', async () => {
+    const backing = createSqliteDatabase();
+    const commands: string[] = [];
+    const invoke = async <T,>(cmd: string, args?: unknown): Promise<T> => {
+      commands.push(cmd);
+      const { db, query, values } = (args ?? {}) as { db?: string; query: string; values: SqlValue[] };
+      if (cmd === 'plugin:sql|load') return 'sqlite:vantrel-offline.db' as T;
+      expect(db).toBe('sqlite:vantrel-offline.db');
+      // The plug-in receives JSON: what survives a round trip is all it sees.
+      const sent = JSON.parse(JSON.stringify(values)) as SqlValue[];
+      if (cmd === 'plugin:sql|select') return (await backing.select(query, sent)) as T;
+      const { rowsAffected, lastInsertId } = await backing.execute(query, sent);
+      return [rowsAffected, lastInsertId] as T;
+    };
+    setOfflineDatabaseLoader(() => loadPluginDatabase(invoke));
+    setSessionAccountReader(async () => 'user-1');
+    const { document } = await store.desktopCreateDocument({ title: 'Over IPC' });
+    await store.desktopUpdateDocument(document.docId, { title: 'Over IPC', content: 'x', expectedRevision: 1 });
+    await expect(
+      store.desktopUpdateDocument(document.docId, { title: 'late', content: 'y', expectedRevision: 1 }),
+    ).rejects.toThrow('document_revision_conflict');
+    expect((await store.desktopListDocuments()).documents).toMatchObject([{ title: 'Over IPC', revision: 2 }]);
+    expect(commands.filter((c) => c === 'plugin:sql|load')).toHaveLength(1);
   });
 });

@@ -92,15 +92,17 @@ function optionalText(value: unknown): string | null {
 
 export async function desktopUpdateDocument(docId: string, input: UpdateDocumentInput): Promise<{ document: Document }> {
   const scope = await storeScope();
+  // A save that arrives without a title or body keeps the stored one rather than blanking it.
+  const title = optionalText(input.title);
   const mapped = await applyImageUrlMappings(scope, {
-    content: String(input.content ?? ''),
+    content: optionalText(input.content),
     coverImageSource: optionalText(input.coverImageSource),
   });
   const seal = async (value: string | null) => (value === null ? null : sealForAccount(scope.accountId, value));
   const values = [
     scope.accountId,
     docId,
-    await seal(String(input.title ?? '').trim()),
+    await seal(title === null ? null : title.trim()),
     await seal(mapped.content),
     await seal(optionalText(input.theme)),
     optionalText(input.coverMode),
@@ -116,7 +118,7 @@ export async function desktopUpdateDocument(docId: string, input: UpdateDocument
   const { rowsAffected } = await offlineWriteQueue(() =>
     scope.db.execute(
       `UPDATE offline_documents SET
-         title = $3, content = $4,
+         title = COALESCE($3, title), content = COALESCE($4, content),
          theme = COALESCE($5, theme), cover_mode = COALESCE($6, cover_mode), cover_ratio = COALESCE($7, cover_ratio),
          cover_image_source = COALESCE($8, cover_image_source), cover_prompt = COALESCE($9, cover_prompt),
          local_revision = local_revision + 1, updated_at = $10,

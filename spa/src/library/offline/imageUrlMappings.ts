@@ -3,7 +3,7 @@ import { collectImageUrlMappings, DESKTOP_IMAGE_UPLOADED_EVENT, type ImageUrlMap
 import type { StoreScope } from './storeScope';
 
 export interface SavedSources {
-  content: string;
+  content: string | null;
   coverImageSource: string | null;
 }
 
@@ -13,11 +13,11 @@ export async function applyImageUrlMappings(
   sources: SavedSources,
 ): Promise<SavedSources & { applied: ImageUrlMapping[] }> {
   if (scope.isLocal) return { ...sources, applied: [] };
-  const texts = [sources.content, sources.coverImageSource ?? ''];
+  const texts = [sources.content ?? '', sources.coverImageSource ?? ''];
   const mappings = await collectImageUrlMappings(scope.db, scope.accountId, texts);
   const applied = mappings.filter(([localUrl]) => texts.some((text) => text.includes(localUrl)));
   return {
-    content: replaceLocalImageSources(sources.content, applied),
+    content: sources.content === null ? null : replaceLocalImageSources(sources.content, applied),
     coverImageSource:
       sources.coverImageSource === null ? null : replaceLocalImageSources(sources.coverImageSource, applied),
     applied,
