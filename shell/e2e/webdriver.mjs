@@ -91,7 +91,8 @@ export class ShellSession {
     return this.command('GET', '/url');
   }
 
-  async close() {
+  // keepProfile: leave the directories for a later run of the same profile.
+  async close({ keepProfile = false } = {}) {
     try {
       await request(this.base, 'DELETE', `/session/${this.id}`);
     } catch {
@@ -99,7 +100,7 @@ export class ShellSession {
     }
     this.driver.kill();
     await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once('exit', r)));
-    this.profile.remove();
+    if (!keepProfile) this.profile.remove();
   }
 }
 

@@ -1,0 +1,122 @@
+// The real shell driven through WebKitWebDriver: the page, the IPC bridge and
+// the boundary checks as the page sees them.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { makeProfile, startShell } from './webdriver.mjs';
+
+const appOrigin = 'vantrel-app://localhost';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+describe('the shell', () => {
+  let shell;
+  before(async () => {
+    shell = await startShell();
+  });
+  after(async () => {
+    await shell?.close();
+  });
+
+  test('serves the page from the app scheme with the content security policy', async () => {
+    assert.equal(await shell.url(), `${appOrigin}/index.html`);
+    const served = await shell.executeAsync(`
+      const done = arguments[0];
+      fetch('/index.html').then((r) => done({ status: r.status, policy: r.headers.get('content-security-policy') }));`);
+    assert.equal(served.status, 200);
+    assert.match(served.policy, /^default-src 'self'; script-src 'self'( 'sha256-[A-Za-z0-9+/]+=*')+; /);
+    assert.match(served.policy, /frame-ancestors 'none'$/);
+    const missing = await shell.executeAsync(`
+      const done = arguments[0];
+      fetch('/no-such-file.js').then((r) => done(r.status));`);
+    assert.equal(missing, 404);
+  });
+
+  test('an unknown own command is rejected as not found', async () => {
+    assert.deepEqual(await shell.invoke('desktop_session_Get'), {
+      ok: false,
+      error: 'Command desktop_session_Get not found',
+    });
+  });
+
+  test('SQL runs through the bridge: load, execute with parameters, select', async () => {
+    const db = 'sqlite:vantrel-offline.db';
+    assert.deepEqual(await shell.invoke('plugin:sql|load', { db }), { ok: true, value: db });
+    const created = await shell.invoke('plugin:sql|execute', {
+      db,
+      query: 'CREATE TABLE e2e_notes (id INTEGER PRIMARY KEY, title TEXT NOT NULL)',
+      values: [],
+    });
+    assert.equal(created.ok, true, created.error);
+    for (const title of ['first', 'second']) {
+      const inserted = await shell.invoke('plugin:sql|execute', {
+        db,
+        query: 'INSERT INTO e2e_notes (title) VALUES ($1)',
+        values: [title],
+      });
+      assert.equal(inserted.ok, true, inserted.error);
+    }
+    const rows = await shell.invoke('plugin:sql|select', {
+      db,
+      query: 'SELECT id, title FROM e2e_notes WHERE title <> $1 ORDER BY id',
+      values: ['none'],
+    });
+    assert.deepEqual(rows, { ok: true, value: [{ id: 1, title: 'first' }, { id: 2, title: 'second' }] });
+  });
+
+  test('plug-in commands outside the capability are refused', async () => {
+    for (const command of ['plugin:window|close', 'plugin:process|exit', 'plugin:sql|drop']) {
+      const answer = await shell.invoke(command);
+      assert.equal(answer.ok, false, command);
+      assert.match(answer.error, /not allowed/, command);
+    }
+    // The window is still there to answer.
+    assert.equal(await shell.execute('return document.readyState;'), 'complete');
+  });
+
+  test('a message without the bridge token is refused, own commands included', async () => {
+    const answer = await shell.executeAsync(`
+      const done = arguments[0];
+      window.webkit.messageHandlers.vantrelIpc
+        .postMessage(JSON.stringify({ cmd: 'desktop_local_proxy_port' }))
+        .then(done, (e) => done('rejected: ' + e));`);
+    assert.match(answer, /^0IPC refused/);
+  });
+
+  test('raw bytes with headers travel the bytes channel', async () => {
+    const answer = await shell.executeAsync(`
+      const done = arguments[0];
+      window.__VANTREL_IPC__
+        .invoke('no_such_bytes_command', new Uint8Array(3 * 1024 * 1024), { headers: { 'x-a': 'b' } })
+        .then((v) => done({ ok: true, v }), (e) => done({ ok: false, e }));`);
+    assert.deepEqual(answer, { ok: false, e: 'Command no_such_bytes_command not found' });
+  });
+
+  test('confirm answers no at once instead of a truthy promise', async () => {
+    assert.equal(await shell.execute("return window.confirm('Delete everything?');"), false);
+  });
+
+  test('the main frame does not leave the app, and no second window opens', async () => {
+    await shell.execute("window.location.href = 'https://example.com/';");
+    await shell.execute("const a = document.createElement('a'); a.href = 'file:///etc/passwd'; document.body.append(a); a.click();");
+    assert.equal(await shell.execute("return window.open('https://example.com/') === null;"), true);
+    await sleep(300);
+    assert.equal(await shell.url(), `${appOrigin}/index.html`);
+    const handles = await shell.command('GET', '/window/handles');
+    assert.equal(handles.length, 1);
+  });
+});
+
+test('local storage survives a restart of the shell', async () => {
+  const profile = makeProfile();
+  const first = await startShell({ profile });
+  await first.execute("localStorage.setItem('vantrel-theme', 'dark');");
+  await first.close({ keepProfile: true });
+
+  const second = await startShell({ profile });
+  try {
+    assert.equal(await second.execute("return localStorage.getItem('vantrel-theme');"), 'dark');
+  } finally {
+    await second.close();
+  }
+});
