@@ -1,0 +1,61 @@
+import { QueryClient } from '@tanstack/react-query';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { blockFileDropNavigation, invalidateOnDesktopSync } from '../../src/frame/boot/listeners';
+import { mountWhenReady } from '../../src/frame/boot/mountWhenReady';
+
+afterEach(() => vi.useRealTimers());
+
+describe('boot listeners', () => {
+  it('cancels file drops anywhere on the page until removed', () => {
+    const remove = blockFileDropNavigation();
+    const drop = new Event('drop', { cancelable: true, bubbles: true });
+    document.body.dispatchEvent(drop);
+    expect(drop.defaultPrevented).toBe(true);
+    remove();
+    const later = new Event('dragover', { cancelable: true, bubbles: true });
+    document.body.dispatchEvent(later);
+    expect(later.defaultPrevented).toBe(false);
+  });
+
+  it('makes the library queries stale after a finished synchronisation only', () => {
+    const client = new QueryClient();
+    const invalidate = vi.spyOn(client, 'invalidateQueries');
+    const remove = invalidateOnDesktopSync(client);
+    window.dispatchEvent(new CustomEvent('vantrel:desktop-sync', { detail: { state: 'syncing' } }));
+    expect(invalidate).not.toHaveBeenCalled();
+    window.dispatchEvent(new CustomEvent('vantrel:desktop-sync', { detail: { state: 'idle' } }));
+    expect(invalidate.mock.calls.map(([filters]) => filters?.queryKey)).toEqual([['documents'], ['document'], ['folders'], ['document-search']]);
+    remove();
+  });
+});
+
+describe('mountWhenReady', () => {
+  function rootWith(html: string) {
+    const root = document.createElement('div');
+    root.innerHTML = html;
+    return root;
+  }
+
+  it('mounts at once without pre-rendered markup', async () => {
+    const mount = vi.fn();
+    await mountWhenReady(rootWith(''), () => [new Promise(() => undefined)], mount);
+    expect(mount).toHaveBeenCalledTimes(1);
+  });
+
+  it('waits for the preloads of a pre-rendered page, at most the limit', async () => {
+    vi.useFakeTimers();
+    const mount = vi.fn();
+    const done = mountWhenReady(rootWith('<div class="seo-static">x</div>'), () => [new Promise(() => undefined)], mount);
+    await vi.advanceTimersByTimeAsync(2999);
+    expect(mount).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    await done;
+    expect(mount).toHaveBeenCalledTimes(1);
+  });
+
+  it('mounts as soon as the preloads settle, failed or not', async () => {
+    const mount = vi.fn();
+    await mountWhenReady(rootWith('<div class="seo-static"></div>'), () => [Promise.reject(new Error('chunk failed')), Promise.resolve()], mount);
+    expect(mount).toHaveBeenCalledTimes(1);
+  });
+});

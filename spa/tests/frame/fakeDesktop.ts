@@ -1,0 +1,39 @@
+import type { DesktopIpc } from '../../src/frame/desktop/bridge';
+
+type Callback = (message: unknown) => void;
+
+/** A stand-in for the shell's bridge: records calls and lets a test emit events. */
+export function installFakeDesktop(answer: (cmd: string, args: unknown) => unknown = () => null) {
+  const calls: Array<{ cmd: string; args: unknown }> = [];
+  const listeners = new Map<string, Set<Callback>>();
+  let listenGate: Promise<void> = Promise.resolve();
+  const ipc: DesktopIpc = {
+    invoke: async (cmd, args) => {
+      calls.push({ cmd, args });
+      return answer(cmd, args);
+    },
+    listen: async (event, callback) => {
+      await listenGate;
+      const set = listeners.get(event) ?? new Set();
+      set.add(callback);
+      listeners.set(event, set);
+      return async () => void set.delete(callback);
+    },
+  };
+  window.__VANTREL_IPC__ = ipc;
+  return {
+    calls,
+    emit(event: string, payload: unknown) {
+      for (const callback of listeners.get(event) ?? []) callback({ event, id: 1, payload });
+    },
+    listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
+    holdListening() {
+      let release!: () => void;
+      listenGate = new Promise((resolve) => (release = resolve));
+      return release;
+    },
+    uninstall() {
+      delete window.__VANTREL_IPC__;
+    },
+  };
+}
