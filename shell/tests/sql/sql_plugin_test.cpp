@@ -105,7 +105,7 @@ TEST(SqlPlugin, load_select_execute_close_answer_in_the_page_shapes) {
     EXPECT_EQ(after_close.error(), "database sqlite:notes.db not loaded");
 }
 
-TEST(SqlPlugin, statements_run_off_the_calling_thread_in_order) {
+TEST(SqlPlugin, statements_and_close_run_off_the_calling_thread_in_order) {
     TempDir dir;
     SqlPlugin plugin(options_for(dir.path()));
     ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:q.db"}}));
@@ -122,10 +122,22 @@ TEST(SqlPlugin, statements_run_off_the_calling_thread_in_order) {
     Answer answer;
     plugin.invoke("select", std::move(ipc), answer.reply());
     EXPECT_FALSE(answer.arrived());
+
+    // Closing does not wait here either, and lets the queued select finish.
+    IpcCall close_call;
+    close_call.payload.json = {{"db", "sqlite:q.db"}};
+    Answer closed;
+    plugin.invoke("close", std::move(close_call), closed.reply());
+    EXPECT_FALSE(closed.arrived());
+    connection.reset();
+
     release.set_value();
     auto rows = answer.get();
     ASSERT_TRUE(rows) << rows.error();
     EXPECT_EQ(*rows, Json::parse(R"([{"n":7}])"));
+    auto close_answer = closed.get();
+    ASSERT_TRUE(close_answer) << close_answer.error();
+    EXPECT_EQ(*close_answer, true);
 }
 
 TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database) {

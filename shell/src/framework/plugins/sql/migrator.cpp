@@ -76,7 +76,11 @@ Result<void> apply_one(Database& database, const Migration& migration) {
         (void)database.exec_script("ROLLBACK");
         return outcome;
     }
-    return database.exec_script("COMMIT");
+    if (auto committed = database.exec_script("COMMIT"); !committed) {
+        (void)database.exec_script("ROLLBACK");
+        return committed;
+    }
+    return {};
 }
 
 } // namespace

@@ -47,11 +47,14 @@ SerialWorker::~SerialWorker() {
 }
 
 void SerialWorker::post(std::function<void()> task) {
+    // Once queued, the task may run and destroy this worker before post()
+    // returns; only the shared queue may be touched after the push.
+    const auto queue = m_queue;
     {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->tasks.push_back(std::move(task));
+        std::lock_guard lock(queue->mutex);
+        queue->tasks.push_back(std::move(task));
     }
-    m_queue->wake.notify_one();
+    queue->wake.notify_one();
 }
 
 } // namespace vt

@@ -3,6 +3,7 @@
 #include "framework/plugins/sql/database_url.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <system_error>
 
@@ -141,22 +142,43 @@ void SqlPlugin::load(const Json& args, IpcReply reply) {
 }
 
 void SqlPlugin::close(const Json& args, IpcReply reply) {
-    std::unique_lock lock(m_mutex);
-    auto db = args.find("db");
-    if (db == args.end() || db->is_null()) {
-        m_connections.clear();
-        lock.unlock();
+    std::vector<std::shared_ptr<SqlConnection>> closing;
+    {
+        std::unique_lock lock(m_mutex);
+        auto db = args.find("db");
+        if (db == args.end() || db->is_null()) {
+            for (auto& entry : m_connections)
+                closing.push_back(std::move(entry.second));
+            m_connections.clear();
+        } else if (db->is_string()) {
+            auto it = m_connections.find(db->get<std::string>());
+            if (it == m_connections.end()) {
+                lock.unlock();
+                return reply(fail(not_loaded(db->get<std::string>())));
+            }
+            closing.push_back(std::move(it->second));
+            m_connections.erase(it);
+        } else {
+            lock.unlock();
+            return reply(fail("missing string argument `db`"));
+        }
+    }
+    if (closing.empty())
         return reply(Json(true));
+
+    // Each connection's last reference goes to its own worker, behind the
+    // statements already queued: they finish, the database closes there
+    // rather than blocking this thread, and the page hears back after all.
+    auto remaining = std::make_shared<std::atomic<std::size_t>>(closing.size());
+    auto shared_reply = std::make_shared<IpcReply>(std::move(reply));
+    for (auto& connection : closing) {
+        SqlConnection& target = *connection;
+        target.submit([keep = std::move(connection), remaining, shared_reply](Result<Database*>) mutable {
+            keep.reset();
+            if (--*remaining == 0)
+                (*shared_reply)(Json(true));
+        });
     }
-    if (!db->is_string())
-        return reply(fail("missing string argument `db`"));
-    const auto url = db->get<std::string>();
-    if (m_connections.erase(url) == 0) {
-        lock.unlock();
-        return reply(fail(not_loaded(url)));
-    }
-    lock.unlock();
-    reply(Json(true));
 }
 
 Result<std::shared_ptr<SqlConnection>> offline_sqlite_pool(const SqlPlugin& plugin) {
