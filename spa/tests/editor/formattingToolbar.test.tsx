@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FormattingToolbar } from '../../src/editor/toolbar/FormattingToolbar';
 import en from '../../src/frame/i18n/locales/en/editor';
@@ -60,5 +60,48 @@ describe('FormattingToolbar visibility', () => {
     expect(toolbar().getAttribute('data-shown')).toBe('true');
     fireEvent.blur(bold, { relatedTarget: document.body });
     expect(toolbar().getAttribute('data-shown')).toBe('false');
+  });
+});
+
+describe('FormattingToolbar link dialog', () => {
+  afterEach(cleanup);
+
+  it.each([
+    ['spaces only removes the whole link', '   ', 'see docs now'],
+    ['an address replaces the whole run', ' https://b.test ', 'see [docs](https://b.test) now'],
+  ])('%s', async (_, answer, markdown) => {
+    mockHover(false);
+    const { surfaceEditor, select } = await import('./surfaceHarness');
+    const { getMarkdown } = await import('../../src/editor/markdown/bridge');
+    const editor = surfaceEditor('see [docs](https://a.test) now');
+    select(editor, 7);
+    const released = vi.fn();
+    const register = vi.fn(() => released);
+    render(<FormattingToolbar editor={editor} texts={en.toolbar} registerOpenModal={register} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Link', hidden: true }));
+    const input = within(screen.getByRole('dialog')).getByRole('textbox') as HTMLInputElement;
+    expect(input.value).toBe('https://a.test');
+    expect(register).toHaveBeenCalledTimes(1);
+    fireEvent.change(input, { target: { value: answer } });
+    fireEvent.submit(input.closest('form')!);
+    expect(getMarkdown(editor)).toBe(markdown);
+    expect(released).toHaveBeenCalled();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    editor.destroy();
+  });
+
+  it('cancelling changes nothing', async () => {
+    mockHover(false);
+    const { surfaceEditor, select } = await import('./surfaceHarness');
+    const { getMarkdown } = await import('../../src/editor/markdown/bridge');
+    const editor = surfaceEditor('plain text');
+    select(editor, 1, 6);
+    render(<FormattingToolbar editor={editor} texts={en.toolbar} registerOpenModal={() => () => undefined} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Link', hidden: true }));
+    expect((within(screen.getByRole('dialog')).getByRole('textbox') as HTMLInputElement).value).toBe('https://');
+    fireEvent.keyDown(within(screen.getByRole('dialog')).getByRole('textbox'), { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(getMarkdown(editor)).toBe('plain text');
+    editor.destroy();
   });
 });

@@ -1,0 +1,125 @@
+import type { Editor } from '@tiptap/core';
+import { AllSelection, NodeSelection } from '@tiptap/pm/state';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { getMarkdown } from '../../src/editor/markdown/bridge';
+import { selectedCodeBlockText } from '../../src/editor/views/codeBlockCommands';
+import { clipboardCodeLanguage } from '../../src/editor/views/codePastePlugin';
+import { CodeTokenizer } from '../../src/editor/views/codeHighlight';
+import { pressKey, select, startOf, surfaceEditor } from './surfaceHarness';
+
+let editor: Editor;
+afterEach(() => {
+  editor?.destroy();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const code = () => editor.view.dom.querySelector('code.vt-code-block-content')!;
+const tokens = () => Array.from(code().querySelectorAll('span[class^="hljs-"]')).map((span) => [span.className, span.textContent]);
+
+describe('code block view', () => {
+  it('renders the editable code with its language class and highlighter tokens', () => {
+    editor = surfaceEditor('```js\nconst a = 1;\n```');
+    expect(code().className).toBe('vt-code-block-content language-js');
+    expect(code().closest('pre')!.className).toBe('vt-code-block');
+    expect(tokens()).toEqual(expect.arrayContaining([['hljs-keyword', 'const'], ['hljs-number', '1']]));
+  });
+
+  it('re-highlights an edited block and a block moved as the same node', () => {
+    editor = surfaceEditor('```python\nx = 1\n```\n\npara\n\n```ruby\nputs 2\n```');
+    const start = startOf(editor, 'codeBlock');
+    editor.view.dispatch(editor.state.tr.insertText('def ', start));
+    expect(tokens()).toContainEqual(['hljs-keyword', 'def']);
+    // Cut the first block and put it back at the end: the pasted node keeps its identity.
+    const first = editor.state.doc.firstChild!;
+    const tr = editor.state.tr.delete(0, first.nodeSize);
+    tr.insert(tr.doc.content.size, first);
+    editor.view.dispatch(tr);
+    const last = Array.from(editor.view.dom.querySelectorAll('code')).at(-1)!;
+    expect(last.querySelector('.hljs-keyword')?.textContent).toBe('def');
+  });
+
+  it('falls back to automatic detection for an unknown language and caches per text', () => {
+    const tokenizer = new CodeTokenizer();
+    const first = tokenizer.tokens('no-such-language', '<div class="a"></div>');
+    expect(first.length).toBeGreaterThan(0);
+    expect(tokenizer.tokens('no-such-language', '<div class="a"></div>')).toBe(first);
+    expect(tokenizer.tokens('plaintext', 'const x = 1')).toEqual([]);
+  });
+
+  it('copy button copies the code and shows its result for 1800 ms', async () => {
+    vi.useFakeTimers();
+    const writeText = vi.fn().mockRejectedValueOnce(new Error('denied')).mockResolvedValue(undefined);
+    Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText } });
+    editor = surfaceEditor('```\nline 1\nline 2\n```');
+    const button = editor.view.dom.querySelector<HTMLButtonElement>('.vt-code-copy')!;
+    const status = editor.view.dom.querySelector<HTMLElement>('pre .sr-only')!;
+    expect(button.contentEditable).toBe('false');
+    expect(button.textContent).toBe('Copy code');
+
+    button.click();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(button.getAttribute('aria-label')).toBe('Copy failed');
+    expect(status.getAttribute('role')).toBe('alert');
+
+    button.click();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(writeText).toHaveBeenLastCalledWith('line 1\nline 2');
+    expect(button.title).toBe('Copied');
+    expect(status.textContent).toBe('Copied');
+    await vi.advanceTimersByTimeAsync(1799);
+    expect(button.textContent).toBe('Copied');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(button.textContent).toBe('Copy code');
+  });
+});
+
+describe('code block keys', () => {
+  it('Tab indents a three-line selection and Shift+Tab takes it back', () => {
+    editor = surfaceEditor('```\na\nb\nc\n```');
+    const start = startOf(editor, 'codeBlock');
+    select(editor, start, start + 5);
+    expect(pressKey(editor, 'Tab')).toBe(true);
+    expect(getMarkdown(editor)).toBe('```plaintext\n    a\n    b\n    c\n```');
+    expect(pressKey(editor, 'Tab', { shift: true })).toBe(true);
+    expect(getMarkdown(editor)).toBe('```plaintext\na\nb\nc\n```');
+  });
+
+  it('Mod+A selects the code first, then the document', () => {
+    editor = surfaceEditor('before\n\n```\nab\ncd\n```');
+    const start = startOf(editor, 'codeBlock');
+    select(editor, start + 1);
+    pressKey(editor, 'a', { mod: true });
+    expect([editor.state.selection.from, editor.state.selection.to]).toEqual([start, start + 5]);
+    expect(selectedCodeBlockText(editor.state)).toBe('ab\ncd');
+    pressKey(editor, 'a', { mod: true });
+    expect(editor.state.selection).toBeInstanceOf(AllSelection);
+    expect(selectedCodeBlockText(editor.state)).toBeNull();
+  });
+
+  it('Backspace at the start of a code block makes it a paragraph', () => {
+    editor = surfaceEditor('x\n\n```\ncode\n```');
+    select(editor, startOf(editor, 'codeBlock'));
+    expect(pressKey(editor, 'Backspace')).toBe(true);
+    expect(getMarkdown(editor)).toBe('x\n\ncode');
+  });
+
+  it('a selected code block node copies as its plain code', () => {
+    editor = surfaceEditor('```js\nlet a;\n```');
+    editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(editor.state.doc, 0)));
+    expect(selectedCodeBlockText(editor.state)).toBe('let a;');
+  });
+});
+
+describe('code editor clipboard data', () => {
+  it.each([
+    ['{"mode":"typescript"}', 'typescript'],
+    ['{"mode":""}', null],
+    ['{"mode":3}', null],
+    ['not json', null],
+    ['null', null],
+    ['', null],
+  ])('%j → %j', (data, language) => {
+    expect(clipboardCodeLanguage(data)).toBe(language);
+  });
+});
