@@ -35,7 +35,7 @@ export function isLocalImportAccountId(accountId: string): boolean {
 }
 
 /** Whose rows an operation touches; an importer passes the account it started with as `owner`. */
-export async function resolveOfflineAccount(owner?: string): Promise<string> {
+export async function resolveOfflineAccount(owner?: string | null): Promise<string> {
   let account: string;
   if (isDesktopLocalModeUnlocked()) account = DESKTOP_LOCAL_ACCOUNT_ID;
   else if (isDesktopLocalModeSelected()) throw codedError('local_mode_locked');
@@ -44,6 +44,6 @@ export async function resolveOfflineAccount(owner?: string): Promise<string> {
     if (!sessionAccount) throw new Error('Desktop session is unavailable');
     account = sessionAccount;
   }
-  if (owner !== undefined && owner !== account) throw codedError('import_account_changed');
+  if (owner != null && owner !== account) throw codedError('import_account_changed');
   return account;
 }

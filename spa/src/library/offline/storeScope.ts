@@ -13,7 +13,7 @@ export interface StoreScope {
   db: SqlDatabase;
 }
 
-export async function storeScope(owner?: string): Promise<StoreScope> {
+export async function storeScope(owner?: string | null): Promise<StoreScope> {
   const accountId = await resolveOfflineAccount(owner);
   return { accountId, isLocal: isLocalModeAccount(accountId), db: await openOfflineDatabase() };
 }

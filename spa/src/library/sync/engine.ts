@@ -42,7 +42,6 @@ export function takeSyncEntryCalls(): SyncEntryCall[] {
 }
 
 export const STRUCTURAL_SYNC_DELAY_MS = 1500;
-export const CONTENT_EDIT_SYNC_DELAY_MS = 20000;
 
 export function scheduleDesktopSync(delayMs = STRUCTURAL_SYNC_DELAY_MS): void {
   calls.push({ entry: 'scheduleDesktopSync', delayMs });
