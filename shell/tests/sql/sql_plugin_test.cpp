@@ -65,6 +65,20 @@ TEST(SqlPlugin, refuses_names_that_leave_the_configuration_directory) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "config" / "a"));
 }
 
+TEST(SqlPlugin, statements_cannot_open_or_write_other_files) {
+    TempDir dir;
+    SqlPlugin plugin(options_for(dir.path() / "config"));
+    ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:main.db"}}));
+    const auto outside = (dir.path() / "outside.db").string();
+    for (const std::string query :
+         {"ATTACH DATABASE '" + outside + "' AS other", "VACUUM INTO '" + outside + "'"}) {
+        auto result =
+            call(plugin, "execute", {{"db", "sqlite:main.db"}, {"query", query}, {"values", Json::array()}});
+        EXPECT_FALSE(result) << query;
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside));
+}
+
 TEST(SqlPlugin, load_select_execute_close_answer_in_the_page_shapes) {
     TempDir dir;
     SqlPlugin plugin(options_for(dir.path() / "config"));

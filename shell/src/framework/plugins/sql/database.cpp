@@ -155,6 +155,13 @@ Result<Statement> prepare_bound(sqlite3* handle, std::string_view sql, const Jso
     return statement;
 }
 
+// The page names its database only as a file of the configuration
+// directory; ATTACH and VACUUM INTO would let its SQL open or write any
+// other path, so attaching is off (plain VACUUM goes with it; nothing uses it).
+void confine_to_own_file(sqlite3* handle) {
+    sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
+}
+
 } // namespace
 
 void Database::Closer::operator()(sqlite3* handle) const {
@@ -176,6 +183,7 @@ Result<Database> Database::open(const std::filesystem::path& file) {
         return fail(error_text(raw));
     }
     sqlite3_extended_result_codes(raw, 1);
+    confine_to_own_file(raw);
     sqlite3_busy_timeout(raw, busy_timeout_ms);
     // Readers (the page) and the shell's own writer do not block each other.
     // Switching the journal mode answers SQLITE_BUSY at once, without the
@@ -198,6 +206,7 @@ Result<Database> Database::open_in_memory() {
     Database database(raw);
     if (rc != SQLITE_OK)
         return fail(raw ? error_text(raw) : std::string(sqlite3_errstr(rc)));
+    confine_to_own_file(raw);
     return database;
 }
 
