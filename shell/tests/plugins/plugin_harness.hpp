@@ -19,7 +19,11 @@ class ThreadRuntime final : public Runtime {
 public:
     ~ThreadRuntime() override
     {
-        for (auto& thread : m_threads) thread.join();
+        // A task may hold the last reference to its runtime.
+        for (auto& thread : m_threads) {
+            if (thread.get_id() == std::this_thread::get_id()) thread.detach();
+            else thread.join();
+        }
     }
     void spawn(std::function<void()> task) override { start(std::move(task)); }
     void spawn_blocking(std::function<void()> task) override { start(std::move(task)); }

@@ -26,6 +26,8 @@ struct HttpRequest {
     HeaderList headers;
     std::optional<std::vector<std::uint8_t>> body;
     std::chrono::milliseconds connect_timeout{10000};
+    // The whole exchange, body included; none by default.
+    std::optional<std::chrono::milliseconds> timeout;
     int max_redirections = 20;
 };
 

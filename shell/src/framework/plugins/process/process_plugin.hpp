@@ -1,0 +1,40 @@
+#pragma once
+
+// The "process" plug-in: restart closes what the running copy holds (the
+// database pool, the session lock), starts the program again and ends this
+// copy. Only restart is granted to the page.
+
+#include "common/ipc.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace vt {
+
+struct ProcessPluginOptions {
+    // Resolved at start, so a program replaced by an update is the one started.
+    std::filesystem::path program;
+    // Release what the new copy must be able to take, in order.
+    std::vector<std::function<void()>> before_restart;
+    // Ends the event loop; the process then exits normally.
+    std::function<void()> quit;
+};
+
+class ProcessPlugin final : public Plugin {
+public:
+    explicit ProcessPlugin(ProcessPluginOptions options) : m_options(std::move(options)) {}
+    std::string name() const override { return "process"; }
+    void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
+
+private:
+    ProcessPluginOptions m_options;
+};
+
+// /proc/self/exe, read before anything can replace the file.
+std::filesystem::path current_program_path();
+
+// Starts the program detached, with no arguments and this environment.
+Result<void> start_program(const std::filesystem::path& program);
+
+} // namespace vt
