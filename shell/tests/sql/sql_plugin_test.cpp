@@ -70,7 +70,7 @@ TEST(SqlPlugin, statements_cannot_open_or_write_other_files) {
     SqlPlugin plugin(options_for(dir.path() / "config"));
     ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:main.db"}}));
     const auto outside = (dir.path() / "outside.db").string();
-    for (const std::string query :
+    for (const std::string& query :
          {"ATTACH DATABASE '" + outside + "' AS other", "VACUUM INTO '" + outside + "'"}) {
         auto result =
             call(plugin, "execute", {{"db", "sqlite:main.db"}, {"query", query}, {"values", Json::array()}});
