@@ -1,0 +1,198 @@
+import type { IncomingMessage, ServerResponse } from 'node:http';
+import { HttpError, readCookie, readJson, sendJson, text } from './http.js';
+import { passwordMatches, type DocumentRow, type FolderRow, type Store, type UserRow } from './store.js';
+
+export const SESSION_COOKIE = 'vantrel_session';
+const STORAGE_QUOTA_BYTES = 100 * 1024 * 1024;
+
+interface Context {
+  request: IncomingMessage;
+  response: ServerResponse;
+  params: Record<string, string>;
+  store: Store;
+}
+
+type Handler = (context: Context) => Promise<void> | void;
+
+function sessionUser(user: UserRow) {
+  return {
+    id: user.id,
+    authUserId: user.id,
+    email: user.email,
+    username: user.username,
+    nickname: user.nickname,
+    avatarUrl: '',
+    createdAt: user.created_at,
+    isVerified: true,
+    isAdmin: user.is_admin === 1,
+    hasPassword: true,
+  };
+}
+
+function documentJson(row: DocumentRow) {
+  return {
+    docId: row.doc_id,
+    title: row.title,
+    content: row.content,
+    theme: row.theme,
+    coverMode: row.cover_mode,
+    coverRatio: row.cover_ratio,
+    coverImageSource: row.cover_image_source,
+    coverPrompt: row.cover_prompt,
+    folderId: row.folder_id,
+    revision: row.revision,
+    createdAt: row.created_at,
+    updatedAt: row.updated_at,
+    share: null,
+  };
+}
+
+function summaryJson(row: DocumentRow) {
+  return { docId: row.doc_id, title: row.title, folderId: row.folder_id, sortOrder: row.sort_order, revision: row.revision, createdAt: row.created_at, updatedAt: row.updated_at };
+}
+
+function folderJson(row: FolderRow) {
+  return { folderId: row.folder_id, name: row.name, parentFolderId: row.parent_folder_id, organizerKind: row.organizer_kind };
+}
+
+function signedIn({ request, store }: Context): UserRow {
+  const user = store.userForSession(readCookie(request, SESSION_COOKIE));
+  if (!user) throw new HttpError(401, 'unauthorized', 'Unauthorized');
+  return user;
+}
+
+function sessionCookie(token: string, maxAge: number): string {
+  return `${SESSION_COOKIE}=${encodeURIComponent(token)}; Path=/; HttpOnly; SameSite=Lax; Max-Age=${maxAge}`;
+}
+
+function ownDocument(context: Context): DocumentRow {
+  const row = context.store.getDocument(signedIn(context).id, context.params.docId);
+  if (!row) throw new HttpError(404, 'not_found', 'Document not found');
+  return row;
+}
+
+const TITLE_MAX = 200;
+
+export const routes: Array<[method: string, pattern: string, handler: Handler]> = [
+  ['GET', '/api/auth/session', ({ request, response, store }) => {
+    const user = store.userForSession(readCookie(request, SESSION_COOKIE));
+    sendJson(response, 200, { user: user ? sessionUser(user) : null });
+  }],
+  ['POST', '/api/auth/login', async ({ request, response, store }) => {
+    const body = await readJson(request);
+    const identifier = text(body, 'username')?.trim();
+    const password = text(body, 'password');
+    if (!identifier || !password) throw new HttpError(400, 'missing_fields', 'Missing fields');
+    const user = store.findUserByLogin(identifier);
+    if (!user || !passwordMatches(password, user.password_hash)) throw new HttpError(401, 'invalid_credentials', 'Invalid credentials');
+    const token = store.createSession(user.id);
+    sendJson(response, 200, { user: sessionUser(user) }, { 'Set-Cookie': sessionCookie(token, 30 * 24 * 3600) });
+  }],
+  ['POST', '/api/auth/logout', ({ request, response, store }) => {
+    const token = readCookie(request, SESSION_COOKIE);
+    if (token) store.endSession(token);
+    sendJson(response, 200, { success: true }, { 'Set-Cookie': sessionCookie('', 0) });
+  }],
+  ['GET', '/api/documents', (context) => {
+    sendJson(context.response, 200, { documents: context.store.listDocuments(signedIn(context).id).map(summaryJson) });
+  }],
+  ['POST', '/api/documents', async (context) => {
+    const user = signedIn(context);
+    const body = await readJson(context.request);
+    const title = text(body, 'title') ?? '';
+    if (title.length > TITLE_MAX) throw new HttpError(400, 'title_too_long', 'Title is too long');
+    const folderId = typeof body.folderId === 'string' ? body.folderId : null;
+    const row = context.store.createDocument(user.id, { title, content: text(body, 'content') ?? '', theme: text(body, 'theme') ?? '', folderId });
+    sendJson(context.response, 201, { document: documentJson(row) });
+  }],
+  ['GET', '/api/documents/trash', (context) => {
+    const documents = context.store.listTrashed(signedIn(context).id).map((row) => ({ docId: row.doc_id, title: row.title, revision: row.revision, trashedAt: row.trashed_at }));
+    sendJson(context.response, 200, { documents });
+  }],
+  ['GET', '/api/documents/:docId', (context) => {
+    const row = ownDocument(context);
+    if (row.trashed_at) throw new HttpError(404, 'not_found', 'Document not found');
+    sendJson(context.response, 200, { document: documentJson(row) });
+  }],
+  ['PUT', '/api/documents/:docId', async (context) => {
+    const row = ownDocument(context);
+    const body = await readJson(context.request);
+    const expected = body.expectedRevision;
+    if (typeof expected !== 'number' || !Number.isInteger(expected)) throw new HttpError(400, 'bad_request', 'expectedRevision is required');
+    const title = text(body, 'title') ?? row.title;
+    if (title.length > TITLE_MAX) throw new HttpError(400, 'title_too_long', 'Title is too long');
+    const fields = {
+      title,
+      content: text(body, 'content') ?? row.content,
+      theme: text(body, 'theme') ?? row.theme,
+      cover_mode: text(body, 'coverMode') ?? row.cover_mode,
+      cover_ratio: text(body, 'coverRatio') ?? row.cover_ratio,
+      cover_image_source: text(body, 'coverImageSource') ?? row.cover_image_source,
+      cover_prompt: text(body, 'coverPrompt') ?? row.cover_prompt,
+    };
+    const updated = context.store.updateDocument(row.owner, row.doc_id, fields, expected);
+    if (!updated) throw new HttpError(409, 'document_revision_conflict', 'Document revision conflict');
+    sendJson(context.response, 200, { document: documentJson(updated) });
+  }],
+  ['DELETE', '/api/documents/:docId', (context) => {
+    const row = ownDocument(context);
+    context.store.setTrashed(row.owner, row.doc_id, true);
+    context.response.writeHead(204).end();
+  }],
+  ['POST', '/api/documents/:docId/restore', (context) => {
+    const row = ownDocument(context);
+    context.store.setTrashed(row.owner, row.doc_id, false);
+    sendJson(context.response, 200, { document: documentJson(context.store.getDocument(row.owner, row.doc_id)!) });
+  }],
+  ['GET', '/api/folders', (context) => {
+    sendJson(context.response, 200, { folders: context.store.listFolders(signedIn(context).id).map(folderJson) });
+  }],
+  ['POST', '/api/folders', async (context) => {
+    const user = signedIn(context);
+    const body = await readJson(context.request);
+    const name = text(body, 'name')?.trim();
+    if (!name) throw new HttpError(400, 'missing_fields', 'Folder name is required');
+    const folder = context.store.createFolder(user.id, {
+      name,
+      parentFolderId: text(body, 'parentFolderId') ?? null,
+      organizerKind: text(body, 'organizerKind') ?? null,
+    });
+    sendJson(context.response, 201, { folder: folderJson(folder), created: true });
+  }],
+  ['GET', '/api/editor/tabs', (context) => {
+    sendJson(context.response, 200, context.store.getEditorTabs(signedIn(context).id));
+  }],
+  ['PUT', '/api/editor/tabs', async (context) => {
+    const user = signedIn(context);
+    const body = await readJson(context.request);
+    const tabs = Array.isArray(body.tabs) && body.tabs.every((tab) => typeof tab === 'string') ? (body.tabs as string[]) : null;
+    if (!tabs) throw new HttpError(400, 'bad_request', 'tabs must be a list of document ids');
+    const activeDocId = typeof body.activeDocId === 'string' && tabs.includes(body.activeDocId) ? body.activeDocId : null;
+    context.store.putEditorTabs(user.id, { tabs, activeDocId });
+    sendJson(context.response, 200, { tabs, activeDocId });
+  }],
+  ['GET', '/api/storage/usage', (context) => {
+    const documentBytes = context.store.documentBytes(signedIn(context).id);
+    sendJson(context.response, 200, { usedBytes: documentBytes, quotaBytes: STORAGE_QUOTA_BYTES, documentBytes, imageBytes: 0, configBytes: 0 });
+  }],
+];
+
+/** Finds the handler of a request; path parameters are single, decoded segments. */
+export function matchRoute(method: string, pathname: string): { handler: Handler; params: Record<string, string> } | null {
+  const segments = pathname.split('/');
+  for (const [routeMethod, pattern, handler] of routes) {
+    if (routeMethod !== method) continue;
+    const parts = pattern.split('/');
+    if (parts.length !== segments.length) continue;
+    const params: Record<string, string> = {};
+    const matched = parts.every((part, index) => {
+      if (part.startsWith(':')) {
+        params[part.slice(1)] = decodeURIComponent(segments[index]);
+        return segments[index] !== '';
+      }
+      return part === segments[index];
+    });
+    if (matched) return { handler, params };
+  }
+  return null;
+}

@@ -1,0 +1,95 @@
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { startDevService, type DevService } from '../src/server.js';
+
+let service: DevService;
+
+before(async () => {
+  service = await startDevService();
+  service.store.createUser({ username: 'ada', email: 'ada@example.test', password: 'correct horse' });
+  service.store.createUser({ username: 'bob', email: 'bob@example.test', password: 'battery staple' });
+});
+after(() => service.close());
+
+async function call(path: string, init: RequestInit & { cookie?: string } = {}) {
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (init.cookie) headers.Cookie = init.cookie;
+  const response = await fetch(service.url + path, { ...init, headers });
+  const text = await response.text();
+  return { status: response.status, body: text ? JSON.parse(text) : null, setCookie: response.headers.get('set-cookie') };
+}
+
+async function signIn(username: string, password: string): Promise<string> {
+  const { status, setCookie } = await call('/api/auth/login', { method: 'POST', body: JSON.stringify({ username, password }) });
+  assert.equal(status, 200);
+  return setCookie!.split(';')[0];
+}
+
+describe('sessions', () => {
+  it('answers a signed-out session with a null user', async () => {
+    assert.deepEqual(await call('/api/auth/session'), { status: 200, body: { user: null }, setCookie: null });
+  });
+
+  it('signs in by user name or e-mail, and out again', async () => {
+    const cookie = await signIn('ada@example.test', 'correct horse');
+    const { body } = await call('/api/auth/session', { cookie });
+    assert.equal(body.user.username, 'ada');
+    assert.equal(body.user.authUserId, body.user.id);
+    await call('/api/auth/logout', { method: 'POST', cookie });
+    assert.deepEqual((await call('/api/auth/session', { cookie })).body, { user: null });
+  });
+
+  it('refuses a wrong password with the service error shape', async () => {
+    const { status, body } = await call('/api/auth/login', { method: 'POST', body: JSON.stringify({ username: 'ada', password: 'nope' }) });
+    assert.equal(status, 401);
+    assert.deepEqual(body, { error: 'Invalid credentials', code: 'invalid_credentials' });
+  });
+});
+
+describe('documents', () => {
+  it('requires a session', async () => {
+    const { status, body } = await call('/api/documents');
+    assert.equal(status, 401);
+    assert.equal(body.code, 'unauthorized');
+  });
+
+  it('writes only at the expected revision', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    const created = await call('/api/documents', { method: 'POST', cookie, body: JSON.stringify({ title: 'Draft', content: '# Hi' }) });
+    assert.equal(created.status, 201);
+    const { docId, revision } = created.body.document;
+    const path = `/api/documents/${encodeURIComponent(docId)}`;
+    const saved = await call(path, { method: 'PUT', cookie, body: JSON.stringify({ title: 'Draft', content: 'two', expectedRevision: revision }) });
+    assert.equal(saved.body.document.revision, revision + 1);
+    const stale = await call(path, { method: 'PUT', cookie, body: JSON.stringify({ title: 'Draft', content: 'lost?', expectedRevision: revision }) });
+    assert.equal(stale.status, 409);
+    assert.equal(stale.body.code, 'document_revision_conflict');
+    assert.equal((await call(path, { cookie })).body.document.content, 'two');
+  });
+
+  it("keeps each account's documents to itself", async () => {
+    const ada = await signIn('ada', 'correct horse');
+    const bob = await signIn('bob', 'battery staple');
+    const { body } = await call('/api/documents', { method: 'POST', cookie: ada, body: JSON.stringify({ title: 'Private' }) });
+    const path = `/api/documents/${body.document.docId}`;
+    assert.equal((await call(path, { cookie: bob })).status, 404);
+    assert.equal((await call(path, { method: 'DELETE', cookie: bob })).status, 404);
+    assert.ok(!(await call('/api/documents', { cookie: bob })).body.documents.some((doc: { title: string }) => doc.title === 'Private'));
+  });
+
+  it('moves a document to the trash with an empty answer and back', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    const { body } = await call('/api/documents', { method: 'POST', cookie, body: JSON.stringify({ title: 'Old' }) });
+    const path = `/api/documents/${body.document.docId}`;
+    const trashed = await call(path, { method: 'DELETE', cookie });
+    assert.deepEqual([trashed.status, trashed.body], [204, null]);
+    assert.ok((await call('/api/documents/trash', { cookie })).body.documents.some((doc: { title: string }) => doc.title === 'Old'));
+    assert.equal((await call(`${path}/restore`, { method: 'POST', cookie })).body.document.title, 'Old');
+  });
+
+  it('refuses a body that is not a JSON object', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    const { status, body } = await call('/api/editor/tabs', { method: 'PUT', cookie, body: '[1,2' });
+    assert.deepEqual([status, body.code], [400, 'bad_request']);
+  });
+});
