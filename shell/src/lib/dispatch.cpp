@@ -2,6 +2,8 @@
 
 #include "lib/command_table.hpp"
 
+#include <exception>
+
 namespace vt {
 
 namespace {
@@ -11,7 +13,13 @@ Result<Json> run_command(const DesktopCommands& commands, const CommandSpec& spe
     auto args = CommandArgs::decode(spec, call.payload);
     if (!args)
         return fail(args.error());
-    return commands.body(spec.name)(*args, CommandContext{call, runtime});
+    // A body that throws still settles the page's promise, and on the pool
+    // an escaping exception would end the whole process.
+    try {
+        return commands.body(spec.name)(*args, CommandContext{call, runtime});
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
 }
 
 } // namespace

@@ -255,3 +255,16 @@ TEST_F(DispatchTest, record_fields_are_reported_in_the_same_form) {
         << bad.answer->error();
     EXPECT_NE(bad.answer->error().find("createdAt"), std::string::npos) << bad.answer->error();
 }
+
+TEST_F(DispatchTest, a_throwing_body_still_answers_with_its_message) {
+    auto throwing = std::make_shared<DesktopCommands>();
+    ASSERT_TRUE(throwing->register_body("desktop_scan_config_files",
+                                        [](const CommandArgs&, const CommandContext&) -> Result<Json> {
+                                            throw std::runtime_error("scan exploded");
+                                        }));
+    commands = throwing;
+    const auto answer = settle("desktop_scan_config_files", Json::object());
+    ASSERT_TRUE(answer);
+    ASSERT_FALSE(*answer);
+    EXPECT_EQ(answer->error(), "scan exploded");
+}

@@ -93,7 +93,7 @@ Result<void> bind_value(sqlite3* handle, sqlite3_stmt* statement, int index, con
         break;
     }
     default: {
-        const std::string text = value.dump();
+        const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         rc = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
