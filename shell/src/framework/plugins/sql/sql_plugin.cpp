@@ -37,23 +37,32 @@ SqlPlugin::~SqlPlugin() {
 }
 
 Result<void> SqlPlugin::initialize() {
-    std::error_code error;
-    std::filesystem::create_directories(m_options.config_dir, error);
-    if (error)
-        return fail("cannot create " + m_options.config_dir.string() + ": " + error.message());
+    if (auto created = create_config_dir(); !created)
+        return created;
     for (const auto& url : m_options.preload) {
         auto file = resolve_database_url(url, m_options.config_dir);
         if (!file)
             return fail(file.error());
-        auto it = m_options.migrations.find(url);
-        auto connection = SqlConnection::open(
-            *file, it == m_options.migrations.end() ? std::vector<Migration>{} : it->second);
+        auto connection = SqlConnection::open(*file, migrations_for(url));
         if (auto opened = connection->wait_until_open(); !opened)
             return fail(url + ": " + opened.error());
         std::unique_lock lock(m_mutex);
         m_connections[url] = std::move(connection);
     }
     return {};
+}
+
+Result<void> SqlPlugin::create_config_dir() const {
+    std::error_code error;
+    std::filesystem::create_directories(m_options.config_dir, error);
+    if (error)
+        return fail("cannot create " + m_options.config_dir.string() + ": " + error.message());
+    return {};
+}
+
+std::vector<Migration> SqlPlugin::migrations_for(const std::string& url) const {
+    auto it = m_options.migrations.find(url);
+    return it == m_options.migrations.end() ? std::vector<Migration>{} : it->second;
 }
 
 std::shared_ptr<SqlConnection> SqlPlugin::connection(const std::string& url) const {
@@ -112,17 +121,15 @@ void SqlPlugin::load(const Json& args, IpcReply reply) {
     if (!file)
         return reply(fail(file.error()));
 
+    if (auto created = create_config_dir(); !created)
+        return reply(fail(created.error()));
+
     std::shared_ptr<SqlConnection> connection;
     {
         std::unique_lock lock(m_mutex);
         auto& slot = m_connections[*url];
-        if (!slot) {
-            std::error_code error;
-            std::filesystem::create_directories(m_options.config_dir, error);
-            auto it = m_options.migrations.find(*url);
-            slot = SqlConnection::open(*file, it == m_options.migrations.end() ? std::vector<Migration>{}
-                                                                               : it->second);
-        }
+        if (!slot)
+            slot = SqlConnection::open(*file, migrations_for(*url));
         connection = slot;
     }
     // Queued behind the open, so the answer reports how the open went. A

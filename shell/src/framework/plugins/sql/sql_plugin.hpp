@@ -38,6 +38,8 @@ class SqlPlugin final : public Plugin {
     std::shared_ptr<SqlConnection> connection(const std::string& url) const;
 
   private:
+    Result<void> create_config_dir() const;
+    std::vector<Migration> migrations_for(const std::string& url) const;
     Result<std::shared_ptr<SqlConnection>> connection_for_call(const Json& args) const;
     void load(const Json& args, IpcReply reply);
     void close(const Json& args, IpcReply reply);
