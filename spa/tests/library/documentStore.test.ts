@@ -14,6 +14,7 @@ import {
 } from '../../src/library/offline/store';
 import { offlineWriteQueue } from '../../src/library/offline/queue';
 import { searchSnippet } from '../../src/library/offline/documentQueries';
+import { canonicalLowerCase, foldQueryForSql } from '../../src/library/offline/searchFolding';
 import { setRemoteRequester, takeSyncEntryCalls } from '../../src/library/sync/engine';
 import { RemoteRequestError } from '../../src/library/sync/remoteRequestError';
 import { ACCOUNT, row, rows, useStore } from './harness';
@@ -331,5 +332,20 @@ describe('write queue', () => {
     await Promise.all([task, update]);
     expect(observed).toEqual([1, 1]);
     expect(row(db, 'SELECT local_revision FROM offline_documents')).toEqual({ local_revision: 2 });
+  });
+});
+
+describe('search folding', () => {
+  it('gives every non-ASCII character that lower-cases differently a replacement for its lower case', () => {
+    const missing: string[] = [];
+    for (let codePoint = 0x80; codePoint <= 0x1ffff; codePoint += 1) {
+      if (codePoint >= 0xd800 && codePoint <= 0xdfff) continue;
+      const char = String.fromCodePoint(codePoint);
+      const lower = canonicalLowerCase(char);
+      if (lower === char) continue;
+      const { pairs } = foldQueryForSql(lower);
+      if (!pairs.some(([upper, folded]) => upper === char && folded === lower)) missing.push(codePoint.toString(16));
+    }
+    expect(missing).toEqual([]);
   });
 });

@@ -6,27 +6,18 @@
 
 export type FoldPair = [upper: string, lower: string];
 
-let inverseLowerCase: Map<string, FoldPair[]> | undefined;
+// Characters whose lower case does not upper-case back to them (title-case
+// digraphs, Greek with prosgegrammeni, compatibility letters such as the
+// Kelvin sign, the dotted capital I, the capital sharp s). Every other
+// character is found by upper-casing the query's own characters.
+const IRREGULAR_UPPER_CASE = [
+  0x130, 0x1c5, 0x1c8, 0x1cb, 0x1f2, 0x3f4, 0x1e9e, 0x1f88, 0x1f89, 0x1f8a, 0x1f8b, 0x1f8c, 0x1f8d, 0x1f8e, 0x1f8f,
+  0x1f98, 0x1f99, 0x1f9a, 0x1f9b, 0x1f9c, 0x1f9d, 0x1f9e, 0x1f9f, 0x1fa8, 0x1fa9, 0x1faa, 0x1fab, 0x1fac, 0x1fad,
+  0x1fae, 0x1faf, 0x1fbc, 0x1fcc, 0x1ffc, 0x2126, 0x212a, 0x212b,
+].map((codePoint) => String.fromCodePoint(codePoint));
 
 // Lower case is context dependent for sigma; both forms fold to one here.
-const canonical = (text: string) => text.replace(/ς/g, 'σ');
-
-function inverseTable(): Map<string, FoldPair[]> {
-  if (inverseLowerCase) return inverseLowerCase;
-  inverseLowerCase = new Map();
-  for (let codePoint = 0x80; codePoint <= 0x1ffff; codePoint += 1) {
-    if (codePoint >= 0xd800 && codePoint <= 0xdfff) continue;
-    const char = String.fromCodePoint(codePoint);
-    const lower = canonical(char.toLowerCase());
-    if (lower === char) continue;
-    for (const part of new Set(lower)) {
-      const pairs = inverseLowerCase.get(part) ?? [];
-      pairs.push([char, lower]);
-      inverseLowerCase.set(part, pairs);
-    }
-  }
-  return inverseLowerCase;
-}
+export const canonicalLowerCase = (text: string) => text.toLowerCase().replace(/ς/g, 'σ');
 
 export interface FoldedQuery {
   needle: string;
@@ -35,12 +26,19 @@ export interface FoldedQuery {
 
 /** The lower-cased query as SQL sees it, and the replacements its characters need. */
 export function foldQueryForSql(loweredQuery: string): FoldedQuery {
-  const needle = canonical(loweredQuery);
+  const needle = loweredQuery.replace(/ς/g, 'σ');
   const pairs = new Map<string, FoldPair>();
-  for (const char of new Set(needle)) {
-    for (const pair of inverseTable().get(char) ?? []) pairs.set(pair[0], pair);
+  const chars = new Set(needle);
+  for (const char of chars) {
+    const upper = char.toUpperCase();
+    // ASCII capitals are folded by lower() itself.
+    if ([...upper].length === 1 && upper > '\u007f' && canonicalLowerCase(upper) === char) pairs.set(upper, [upper, char]);
   }
-  if (needle.includes('σ')) pairs.set('ς', ['ς', 'σ']);
+  for (const irregular of IRREGULAR_UPPER_CASE) {
+    const lower = canonicalLowerCase(irregular);
+    if ([...lower].some((char) => chars.has(char))) pairs.set(irregular, [irregular, lower]);
+  }
+  if (chars.has('σ')) pairs.set('ς', ['ς', 'σ']);
   return { needle, pairs: [...pairs.values()] };
 }
 
