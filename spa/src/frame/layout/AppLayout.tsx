@@ -2,6 +2,7 @@ import { Outlet } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { useSession } from '../query/session';
 import { useDocumentHead } from '../routes/useDocumentHead';
+import { LanguageSwitch } from './LanguageSwitch';
 import { StorageQuotaDialog } from '../ui/StorageQuotaDialog';
 import { readColorTheme, showColorTheme } from '../ui/colorTheme';
 
@@ -13,6 +14,9 @@ export function AppLayout() {
   useEffect(() => showColorTheme(readColorTheme()), []);
   return (
     <div className="min-h-full">
+      <header className="flex justify-end px-4 py-3">
+        <LanguageSwitch />
+      </header>
       <Outlet />
       <StorageQuotaDialog />
     </div>
