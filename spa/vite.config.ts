@@ -29,5 +29,10 @@ export default defineConfig({
       },
     },
   },
-  server: { port: 5173, strictPort: true },
+  // In development the page's service calls go to the stand-in service (devservice/, `npm start`).
+  server: {
+    port: 5173,
+    strictPort: true,
+    proxy: { '/api/': process.env.VANTREL_DEVSERVICE_URL ?? 'http://127.0.0.1:8787' },
+  },
 });

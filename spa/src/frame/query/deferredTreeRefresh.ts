@@ -25,11 +25,18 @@ export function invalidateTree(queryClient: QueryClient): void {
   void queryClient.invalidateQueries({ queryKey: queryKeys.documents });
 }
 
-/** Invalidates now, or once the running operations have all ended. */
-export function invalidateTreeDeferrable(queryClient: QueryClient): void {
+/**
+ * Runs `invalidateNow` at once, or, while long operations run, leaves a whole
+ * tree refetch for when the last of them ends.
+ */
+export function invalidateDeferrable(queryClient: QueryClient, invalidateNow: () => void): void {
   const state = stateOf(queryClient);
   if (state.depth > 0) state.pending = true;
-  else invalidateTree(queryClient);
+  else invalidateNow();
+}
+
+export function invalidateTreeDeferrable(queryClient: QueryClient): void {
+  invalidateDeferrable(queryClient, () => invalidateTree(queryClient));
 }
 
 /** Starts a deferring operation; the answer ends it and works once. */

@@ -31,7 +31,7 @@ import {
 } from '../api/operations/library';
 import { getStorageUsage } from '../api/operations/engagement';
 import { createShare, revokeShare, type ShareSettings } from '../api/operations/share';
-import { beginDeferredTreeRefresh, invalidateTreeDeferrable } from './deferredTreeRefresh';
+import { beginDeferredTreeRefresh, invalidateDeferrable, invalidateTreeDeferrable } from './deferredTreeRefresh';
 import { DOCUMENTS_REFETCH_INTERVAL_MS, queryKeys } from './keys';
 import { reorderCachedDocuments } from './reorder';
 
@@ -109,7 +109,7 @@ export function useTrashDocument() {
     onSuccess: (_answer, input) => {
       const docId = typeof input === 'string' ? input : input.docId;
       queryClient.removeQueries({ queryKey: queryKeys.document(docId), exact: true });
-      invalidateTreeDeferrable(queryClient);
+      invalidateDeferrable(queryClient, () => void queryClient.invalidateQueries({ queryKey: queryKeys.documents }));
     },
   });
 }
