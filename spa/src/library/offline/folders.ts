@@ -131,21 +131,21 @@ export async function desktopDeleteEmptyOrganizerFolder(folderId: string): Promi
     AND NOT EXISTS (SELECT 1 FROM offline_folders c
       WHERE c.account_id = $1 AND c.parent_folder_id = $2 AND c.sync_state <> 'delete')
     AND NOT EXISTS (SELECT 1 FROM offline_documents d WHERE d.account_id = $1 AND d.folder_id = $2)`;
-  const { rowsAffected } = await offlineWriteQueue(() =>
-    scope.db.execute(
-      `UPDATE offline_folders SET sync_state = 'delete', last_error = 'organizer_empty_delete',
-         change_seq = change_seq + 1
-       WHERE $3 = 0 AND sync_state <> 'create' AND ${emptyOrganizerFolder}`,
-      [scope.accountId, folderId, scope.isLocal ? 1 : 0],
-    ).then(async (marked) =>
-      marked.rowsAffected > 0
-        ? marked
-        : scope.db.execute(
-            `DELETE FROM offline_folders WHERE ($3 = 1 OR sync_state = 'create') AND ${emptyOrganizerFolder}`,
-            [scope.accountId, folderId, scope.isLocal ? 1 : 0],
-          ),
-    ),
-  );
+  const values = [scope.accountId, folderId];
+  const { rowsAffected } = await offlineWriteQueue(async () => {
+    if (scope.isLocal) return scope.db.execute(`DELETE FROM offline_folders WHERE ${emptyOrganizerFolder}`, values);
+    const dropped = await scope.db.execute(
+      `DELETE FROM offline_folders WHERE sync_state = 'create' AND ${emptyOrganizerFolder}`,
+      values,
+    );
+    if (dropped.rowsAffected > 0) return dropped;
+    // The marker makes the push use the service's empty-folder deletion.
+    return scope.db.execute(
+      `UPDATE offline_folders SET sync_state = 'delete', last_error = 'organizer_empty_delete', change_seq = change_seq + 1
+       WHERE ${emptyOrganizerFolder}`,
+      values,
+    );
+  });
   const deleted = rowsAffected > 0;
   if (deleted) armSync(scope);
   return { deleted };
