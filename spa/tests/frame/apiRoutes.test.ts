@@ -92,7 +92,8 @@ describe('shell routes', () => {
 
   it('routes the trash to the store only in local mode', async () => {
     await api.listTrashedDocuments();
-    expect(fetchCalls.map((call) => call.path)).toEqual(['/api/documents/trash']);
+    // In the shell the service is addressed by its origin, not the page's.
+    expect(fetchCalls.map((call) => call.path)).toEqual([`${window.location.origin}/api/documents/trash`]);
     store.isDesktopLocalModeSelected.mockReturnValueOnce(true);
     await api.listTrashedDocuments();
     expect(store.desktopListLocalTrashedDocuments).toHaveBeenCalledTimes(1);

@@ -15,7 +15,7 @@ beforeEach(() => {
   logoutStatus = 200;
   window.localStorage.clear();
   vi.stubGlobal('fetch', async (path: string) => {
-    if (path === '/api/auth/logout') return new Response('{}', { status: logoutStatus });
+    if (path.endsWith('/api/auth/logout')) return new Response('{}', { status: logoutStatus });
     return new Response(JSON.stringify({ user: null }));
   });
 });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { avatarInitial } from '../../src/frame/ui/components/UserAvatar';
 import { formatBytes } from '../../src/frame/ui/formatBytes';
 import { hasOpenModal, isOnlyOpenModal, registerOpenModal } from '../../src/frame/ui/modals';
 
@@ -34,5 +35,15 @@ describe('modal counter', () => {
     expect(isOnlyOpenModal()).toBe(true);
     releaseThird();
     expect(hasOpenModal()).toBe(false);
+  });
+});
+
+describe('avatarInitial', () => {
+  it.each([
+    ['  émile ', 'É'],
+    ['😀 smile', '😀'],
+    ['   ', ''],
+  ])('%j starts with %j', (name, initial) => {
+    expect(avatarInitial(name)).toBe(initial);
   });
 });
