@@ -1,0 +1,42 @@
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { createServer, type ViteDevServer } from 'vite';
+import { fileURLToPath } from 'node:url';
+
+const SPA_ROOT = fileURLToPath(new URL('..', import.meta.url));
+
+export interface EditorBrowser {
+  browser: Browser;
+  server: ViteDevServer;
+  baseUrl: string;
+  close: () => Promise<void>;
+}
+
+/** The page's dev server on a loopback port and Debian's Chromium, headless. */
+export async function startEditorBrowser(): Promise<EditorBrowser> {
+  const server = await createServer({
+    root: SPA_ROOT,
+    configFile: `${SPA_ROOT}/vite.config.ts`,
+    server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
+    logLevel: 'error',
+  });
+  await server.listen();
+  const address = server.httpServer?.address();
+  if (!address || typeof address === 'string') throw new Error('dev server has no port');
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  return {
+    browser,
+    server,
+    baseUrl: `http://127.0.0.1:${address.port}`,
+    close: async () => {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+export async function openHarness(env: EditorBrowser, query = ''): Promise<Page> {
+  const page = await env.browser.newPage({ viewport: { width: 900, height: 1400 } });
+  await page.goto(`${env.baseUrl}/e2e/editorHarness.html${query}`);
+  await page.waitForFunction(() => Boolean(window.harnessEditor));
+  return page;
+}
