@@ -1,5 +1,6 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { homeAddressOfEntryFile } from '../../src/frame/boot/entryAddress';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from '../../src/frame/boot/listeners';
 import { mountWhenReady } from '../../src/frame/boot/mountWhenReady';
 
@@ -57,5 +58,16 @@ describe('mountWhenReady', () => {
     const mount = vi.fn();
     await mountWhenReady(rootWith('<div class="seo-static"></div>'), () => [Promise.reject(new Error('chunk failed')), Promise.resolve()], mount);
     expect(mount).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('homeAddressOfEntryFile', () => {
+  it.each([
+    [{ pathname: '/index.html', search: '?lang=ja', hash: '#top' }, '/?lang=ja#top'],
+    [{ pathname: '/index.html', search: '', hash: '' }, '/'],
+    [{ pathname: '/docs/index.html', search: '', hash: '' }, null],
+    [{ pathname: '/', search: '', hash: '' }, null],
+  ])('%j becomes %j', (location, expected) => {
+    expect(homeAddressOfEntryFile(location)).toBe(expected);
   });
 });

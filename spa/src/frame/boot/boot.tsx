@@ -7,6 +7,7 @@ import { setDesktopMenuLocale } from '../desktop/menu';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { createAppQueryClient } from '../query/queryClient';
 import { createAppRouter, type AppRouter } from '../routes/router';
+import { homeAddressOfEntryFile } from './entryAddress';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from './listeners';
 import { mountWhenReady } from './mountWhenReady';
 
@@ -24,7 +25,11 @@ function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
 export function boot(): Promise<void> {
   const queryClient = createAppQueryClient();
   blockFileDropNavigation();
-  if (isDesktopApp()) invalidateOnDesktopSync(queryClient);
+  if (isDesktopApp()) {
+    const home = homeAddressOfEntryFile(window.location);
+    if (home) window.history.replaceState(window.history.state, '', home);
+    invalidateOnDesktopSync(queryClient);
+  }
   const router = createAppRouter();
   const root = document.getElementById('root');
   if (!root) throw new Error('The page has no #root element');
