@@ -1,6 +1,7 @@
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { createServer, type ViteDevServer } from 'vite';
 import { fileURLToPath } from 'node:url';
+import { launchChromium } from './support/browser';
 
 const SPA_ROOT = fileURLToPath(new URL('..', import.meta.url));
 
@@ -11,7 +12,7 @@ export interface EditorBrowser {
   close: () => Promise<void>;
 }
 
-/** The page's dev server on a loopback port and Debian's Chromium, headless. */
+/** The page's dev server on a loopback port (the harness is not part of the build) and Debian's Chromium. */
 export async function startEditorBrowser(): Promise<EditorBrowser> {
   const server = await createServer({
     root: SPA_ROOT,
@@ -22,13 +23,13 @@ export async function startEditorBrowser(): Promise<EditorBrowser> {
   await server.listen();
   const address = server.httpServer?.address();
   if (!address || typeof address === 'string') throw new Error('dev server has no port');
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+  const chromium = await launchChromium();
   return {
-    browser,
+    browser: chromium.browser,
     server,
     baseUrl: `http://127.0.0.1:${address.port}`,
     close: async () => {
-      await browser.close();
+      await chromium.close();
       await server.close();
     },
   };

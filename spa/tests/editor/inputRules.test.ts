@@ -83,6 +83,17 @@ describe('block input rules and typography', () => {
   });
 });
 
+describe('image Markdown typed', () => {
+  it.each([
+    ['![cat](https://x.test/c.png)', '![cat](https://x.test/c.png)'],
+    ['see ![a b](c.png "A title")', 'see\n\n![a b](c.png "A title")'],
+    ['![x](data:image/png;base64,AAAA)', '!\\[x\\](data:image/png;base64,AAAA)'],
+    ['word![x](c.png)', 'word!\\[x\\](c.png)'],
+  ])('%j is stored as %j', (text, markdown) => {
+    expect(getMarkdown(typed(text))).toBe(markdown);
+  });
+});
+
 describe('backtick over a selection', () => {
   it('marks the selection as inline code, and types a backtick without one', () => {
     editor = surfaceEditor('say hello');

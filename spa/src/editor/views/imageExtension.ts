@@ -1,3 +1,4 @@
+import { imageInputRule } from '../input/imageInputRule';
 import { Image } from '../nodes/image';
 import type { EditorSurfaceServices } from '../services/editorServices';
 import { ImageView } from './imageView';
@@ -6,6 +7,9 @@ export function createSurfaceImage(services: EditorSurfaceServices) {
   return Image.extend({
     addNodeView() {
       return ({ node, editor, getPos }) => new ImageView(node, editor, getPos, services);
+    },
+    addInputRules() {
+      return [imageInputRule(this.type)];
     },
   });
 }
