@@ -1,5 +1,6 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { registerConflictDraftLink } from '../../src/frame/api/conflictDraftLink';
 import { sessionGeneration } from '../../src/frame/api/sessionGeneration';
 import { watchSessionAccount } from '../../src/frame/api/watchSessionAccount';
 import { beginDeferredTreeRefresh, invalidateTreeDeferrable } from '../../src/frame/query/deferredTreeRefresh';
@@ -47,6 +48,25 @@ describe('account guard', () => {
     client.removeQueries({ queryKey: ['session'], exact: true });
     expect(sessionGeneration()).toBe(before + 2);
     expect(client.getQueryData(['documents'])).toBeUndefined();
+  });
+});
+
+describe('sign-out in another tab', () => {
+  it("signs this page out when the account's drafts are revoked elsewhere", () => {
+    const link = { setOwner: vi.fn(), revocationKey: (account: string) => `revoked:${account}`, clear: vi.fn(), revoke: vi.fn() };
+    registerConflictDraftLink(link);
+    const client = new QueryClient();
+    client.setQueryData(['session'], signedIn('a'));
+    watchSessionAccount(client);
+    client.setQueryData(['documents'], [1]);
+    window.dispatchEvent(new StorageEvent('storage', { key: 'revoked:b', oldValue: null, newValue: '1' }));
+    window.dispatchEvent(new StorageEvent('storage', { key: 'revoked:a', oldValue: '1', newValue: '1' }));
+    expect(client.getQueryData(['session'])).toEqual(signedIn('a'));
+    window.dispatchEvent(new StorageEvent('storage', { key: 'revoked:a', oldValue: '1', newValue: '2' }));
+    expect(link.clear).toHaveBeenCalledWith('a');
+    expect(client.getQueryData(['session'])).toEqual({ user: null, revocationVersion: 0 });
+    expect(client.getQueryData(['documents'])).toBeUndefined();
+    expect(link.setOwner).toHaveBeenLastCalledWith(null);
   });
 });
 
