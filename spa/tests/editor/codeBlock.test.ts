@@ -104,6 +104,18 @@ describe('code block keys', () => {
     expect(getMarkdown(editor)).toBe('x\n\ncode');
   });
 
+  it.each([
+    ['Enter after two trailing line feeds leaves the block', '```\nx\n\n\n```', 'Enter', '```plaintext\nx\n```\n\nafter'],
+    ['Arrow Down at the end of the last block leaves it', '```\nx\n```', 'ArrowDown', '```plaintext\nx\n```\n\nafter'],
+  ])('%s', (_, markdown, key, expected) => {
+    editor = surfaceEditor(markdown);
+    const start = startOf(editor, 'codeBlock');
+    select(editor, start + editor.state.doc.firstChild!.content.size);
+    expect(pressKey(editor, key)).toBe(true);
+    editor.commands.insertContent('after');
+    expect(getMarkdown(editor)).toBe(expected);
+  });
+
   it('a selected code block node copies as its plain code', () => {
     editor = surfaceEditor('```js\nlet a;\n```');
     editor.view.dispatch(editor.state.tr.setSelection(NodeSelection.create(editor.state.doc, 0)));

@@ -186,7 +186,7 @@ export const newspaperTheme: DocumentTheme = {
     h2: 'font-size:20px;line-height:1.4;font-weight:800;margin:36px 0 12px;color:#111;padding-top:10px;border-top:1px solid #202020;',
     blockquote: 'margin:20px 0;padding:10px 16px;border-left:3px solid #555;background:#f6f6f6;color:#444;',
     a: 'color:#1f3a68;text-decoration:underline;',
-    p: 'margin:10px 0;line-height:1.88;text-indent:2em;',
+    p: 'margin:10px 0;line-height:1.88;letter-spacing:0.02em;',
     img: `${SHARED_IMG}border-radius:0;`,
   },
   dark: mergeRules(darkBase('#93b4e6'), {
