@@ -21,6 +21,8 @@ describe('apiJson', () => {
     expect(calls[0][1]).toMatchObject({ method: 'POST', credentials: 'include', headers: { 'Content-Type': 'text/plain' } });
     await apiJson('/api/y');
     expect(calls[1][1].headers).toEqual({});
+    await apiJson('/api/z', { method: 'PUT', body: '{}', headers: { 'content-type': 'text/csv' } });
+    expect(new Headers(calls[2][1].headers).get('Content-Type')).toBe('text/csv');
   });
 
   it.each([

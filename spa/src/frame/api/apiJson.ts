@@ -18,9 +18,11 @@ function sessionChangedError(): ApiError {
 }
 
 function buildInit(request: ApiRequest): RequestInit {
-  const headers: Record<string, string> = {};
-  if (request.body !== undefined) headers['Content-Type'] = 'application/json';
-  Object.assign(headers, request.headers);
+  const given = request.headers ?? {};
+  // Header names are case-insensitive: a caller's "content-type" replaces the default.
+  const callerSetsType = Object.keys(given).some((name) => name.toLowerCase() === 'content-type');
+  const headers: Record<string, string> = request.body !== undefined && !callerSetsType ? { 'Content-Type': 'application/json' } : {};
+  Object.assign(headers, given);
   const init: RequestInit = { credentials: request.credentials ?? 'include', headers };
   if (request.method) init.method = request.method;
   if (request.body !== undefined) init.body = request.body;
