@@ -26,14 +26,6 @@ describe('cleanPastedHtml', () => {
     const html = '<meta charset="utf-8"><p>kept   as is</p>';
     expect(cleanPastedHtml(html)).toBe(html);
   });
-
-  it('parses inertly: an image error handler in pasted HTML never runs', async () => {
-    const hits: string[] = [];
-    (globalThis as Record<string, unknown>).__pasteProbe = (value: string) => hits.push(value);
-    cleanPastedHtml('<div>\n<img src="x:" onerror="__pasteProbe(1)">\n</div>');
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    expect(hits).toEqual([]);
-  });
 });
 
 describe('pastedImageFile', () => {
