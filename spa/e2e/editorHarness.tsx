@@ -8,6 +8,7 @@ import 'katex/dist/katex.min.css';
 import '../src/editor/themes/editorBase.css';
 import { createEditorExtensions } from '../src/editor/extensions';
 import { getMarkdown, setMarkdown } from '../src/editor/markdown/bridge';
+import { renderMathInHtml } from '../src/editor/math/renderMath';
 import { cleanPastedHtml } from '../src/editor/paste/cleanPastedHtml';
 import { buildThemeCss } from '../src/editor/themes/buildThemeCss';
 import { THEMED_CLASS, editorProseClass } from '../src/editor/themes/documentThemes';
@@ -20,6 +21,7 @@ declare global {
   interface Window {
     harnessEditor?: Editor;
     harnessMarkdown?: () => string;
+    harnessRenderMath?: typeof renderMathInHtml;
   }
 }
 
@@ -41,6 +43,7 @@ function Harness() {
     if (initialBody) setMarkdown(editor, initialBody);
     window.harnessEditor = editor;
     window.harnessMarkdown = () => getMarkdown(editor);
+    window.harnessRenderMath = renderMathInHtml;
   }, [editor]);
 
   useEffect(() => {

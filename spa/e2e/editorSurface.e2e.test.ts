@@ -69,3 +69,19 @@ describe('pasting HTML', () => {
     await page.close();
   });
 });
+
+describe('rendering math in exported HTML', () => {
+  it('renders formulas without running anything in the HTML', async () => {
+    const page = await openHarness(env);
+    const html = await page.evaluate(() => {
+      (window as unknown as { pwned: string[] }).pwned = [];
+      return window.harnessRenderMath!(
+        '<p><img src="x:broken" onerror="window.pwned.push(1)"><span data-type="inline-math" data-latex="a^2"></span></p>',
+      );
+    });
+    await page.waitForTimeout(300);
+    expect(html).toContain('class="katex"');
+    expect(await page.evaluate(() => (window as unknown as { pwned: string[] }).pwned)).toEqual([]);
+    await page.close();
+  });
+});
