@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { ApiError } from '../../src/frame/api/apiError';
 import { dictionaries } from '../../src/frame/i18n/dictionaries';
+import { errorText } from '../../src/frame/i18n/errorText';
 
 // Key path -> leaf kind, for every section of a dictionary.
 function shapeOf(value: unknown, path = '', into: Record<string, string> = {}): Record<string, string> {
@@ -25,5 +27,17 @@ describe('dictionaries', () => {
       const odd = Object.entries(shapeOf(dictionary)).filter(([, kind]) => kind !== 'text' && kind !== 'list');
       expect(odd).toEqual([]);
     }
+  });
+});
+
+describe('errorText', () => {
+  it.each([
+    [new ApiError(409, 'raw', { code: 'session_changed' }), dictionaries.fr.errors.session_changed],
+    [new ApiError(400, 'Service says no', { code: 'no_such_code' }), 'Service says no'],
+    [new ApiError(400, 'Service says no', { code: 'constructor' }), 'Service says no'],
+    [new ApiError(500, 'Request failed (500)'), 'Request failed (500)'],
+    [new TypeError('Failed to fetch'), 'fallback'],
+  ])('%o shows %j', (error, expected) => {
+    expect(errorText(dictionaries.fr, error, 'fallback')).toBe(expected);
   });
 });
