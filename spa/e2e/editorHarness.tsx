@@ -4,8 +4,6 @@ import { EditorContent, useEditor } from '@tiptap/react';
 import { useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import '../src/styles.css';
-import 'katex/dist/katex.min.css';
-import '../src/editor/themes/editorBase.css';
 import { createEditorExtensions } from '../src/editor/extensions';
 import { getMarkdown, setMarkdown } from '../src/editor/markdown/bridge';
 import { renderMathInHtml } from '../src/editor/math/renderMath';

@@ -1,3 +1,6 @@
+// The surface's look travels with it: KaTeX's fonts and layout, and the editor's base style sheet.
+import 'katex/dist/katex.min.css';
+import './themes/editorBase.css';
 import type { EditorSurfaceServices } from './services/editorServices';
 import { createSurfaceCodeBlock } from './views/codeBlockExtension';
 import { createSurfaceImage } from './views/imageExtension';

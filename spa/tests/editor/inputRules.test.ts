@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
+import { isInsideOpenMath } from '../../src/editor/input/mathSafeTypography';
 import { getMarkdown } from '../../src/editor/markdown/bridge';
 import { pressKey, select, surfaceEditor, typeText } from './surfaceHarness';
 
@@ -55,6 +56,19 @@ describe('math input rules', () => {
   it('block math needs the formula to be the whole block', () => {
     typed('see $$x$$');
     expect(blockTypes(editor)).not.toContain('blockMath');
+  });
+});
+
+describe('typography inside formulas', () => {
+  it.each([
+    ['$x^', true],
+    ['a $5 and $6 ', false],
+    ['\\$x', false],
+    ['$$\\frac', true],
+    ['$$x$$ then ', false],
+    ['', false],
+  ])('%j is inside an open formula: %s', (text, inside) => {
+    expect(isInsideOpenMath(text)).toBe(inside);
   });
 });
 
