@@ -1,4 +1,4 @@
-import type { Plugin } from '@tiptap/pm/state';
+import type { Command, Plugin } from '@tiptap/pm/state';
 import { CodeBlock } from '../nodes/codeBlock';
 import type { EditorTexts } from '../services/editorTexts';
 import { codeBlockToParagraphAtStart, indentCodeBlock, outdentCodeBlock, selectAllInCodeBlock } from './codeBlockCommands';
@@ -22,10 +22,7 @@ export function createSurfaceCodeBlock(texts: EditorTexts) {
     },
 
     addKeyboardShortcuts() {
-      const run =
-        (command: typeof indentCodeBlock) =>
-        ({ editor }: { editor: { state: Parameters<typeof command>[0]; view: { dispatch: NonNullable<Parameters<typeof command>[1]> } } }) =>
-          command(editor.state, editor.view.dispatch);
+      const run = (command: Command) => () => command(this.editor.state, this.editor.view.dispatch);
       return {
         ...this.parent?.(),
         Tab: run(indentCodeBlock),
