@@ -97,10 +97,12 @@ class FileSecretStore final : public SecretStore {
         if (!path)
             return fail(path.error());
         std::error_code error;
-        std::filesystem::create_directories(m_dir, error);
+        if (std::filesystem::create_directories(m_dir, error)) {
+            // Entry names are not secret, but nobody else needs to list them.
+            std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all, error);
+        }
         if (error)
             return fail("cannot create " + m_dir.string() + ": " + error.message());
-        ::chmod(m_dir.c_str(), 0700);
 
         std::string temp = (m_dir / ".tmp-XXXXXX").string();
         FileDescriptor fd(::mkstemp(temp.data())); // mode 0600

@@ -1,8 +1,10 @@
 #include "platform/secret_store.hpp"
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,8 @@ TEST_F(FileSecretStoreTest, entries_are_private_files_with_no_temporaries_left) 
     struct stat info {};
     ASSERT_EQ(::stat((root / "secrets" / "pending-auth").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600);
+    ASSERT_EQ(::stat((root / "secrets").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700);
 
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(root / "secrets"))
@@ -69,29 +73,57 @@ TEST_F(FileSecretStoreTest, entry_names_cannot_leave_the_directory) {
     EXPECT_FALSE(fs::exists(root / "escape"));
 }
 
-TEST_F(FileSecretStoreTest, failures_carry_the_system_error_text) {
-    ASSERT_TRUE(store->set("session", "x"));
-    ASSERT_EQ(::chmod((root / "secrets").c_str(), 0500), 0);
-    if (::geteuid() == 0) {
-        ::chmod((root / "secrets").c_str(), 0700);
-        GTEST_SKIP() << "root ignores directory permissions";
-    }
+// A directory that cannot hold entries (here a plain file in its place) is a
+// failure with the system's text, never a missing entry.
+TEST(FileSecretStore, unusable_directory_fails_instead_of_reading_as_missing) {
+    std::string pattern = (fs::temp_directory_path() / "vantrel-secrets-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const fs::path root = pattern;
+    { std::ofstream(root / "not-a-directory") << "x"; }
+    auto store = make_secret_store(secret_backend::File{root / "not-a-directory"});
+
+    auto read = store->get("session");
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().find("Not a directory"), std::string::npos) << read.error();
     auto written = store->set("session", "y");
-    ::chmod((root / "secrets").c_str(), 0700);
     ASSERT_FALSE(written);
-    EXPECT_NE(written.error().find("Permission denied"), std::string::npos) << written.error();
-    EXPECT_EQ(**store->get("session"), "x");
+    auto removed = store->remove("session");
+    ASSERT_FALSE(removed);
+    EXPECT_NE(removed.error().find("Not a directory"), std::string::npos) << removed.error();
+    fs::remove_all(root);
 }
 
+namespace {
+
+// Storing into a missing or locked default keyring makes the Secret Service
+// show a password prompt, which nobody answers in a test session; only an
+// unlocked default collection is usable here.
+bool default_keyring_unlocked() {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!service) {
+        g_clear_error(&error);
+        return false;
+    }
+    SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                    SECRET_COLLECTION_NONE, nullptr, &error);
+    g_clear_error(&error);
+    const bool unlocked = collection && !secret_collection_get_locked(collection);
+    if (collection)
+        g_object_unref(collection);
+    g_object_unref(service);
+    return unlocked;
+}
+
+} // namespace
+
 TEST(KeychainSecretStore, round_trip_when_a_secret_service_is_reachable) {
+    if (!default_keyring_unlocked())
+        GTEST_SKIP() << "no Secret Service with an unlocked default keyring";
     auto store = make_secret_store(secret_backend::Keychain{});
     const std::string entry = "vantrel-test-" + std::to_string(::getpid());
-    auto probe = store->get(entry);
-    if (!probe)
-        GTEST_SKIP() << "no Secret Service: " << probe.error();
     auto stored = store->set(entry, "secret value");
-    if (!stored)
-        GTEST_SKIP() << "Secret Service refuses to store: " << stored.error();
+    ASSERT_TRUE(stored) << stored.error();
     auto read = store->get(entry);
     ASSERT_TRUE(read && *read);
     EXPECT_EQ(**read, "secret value");
