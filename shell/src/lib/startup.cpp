@@ -4,6 +4,7 @@
 #include "build_config.hpp"
 #include "framework/app.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
+#include "framework/plugins/shell_plugins.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "lib/dispatch.hpp"
 
@@ -72,6 +73,10 @@ SecretBackend desktop_secret_backend() {
 }
 
 void run() {
+    if (hand_deep_links_to_running_copy(std::string(build_config::identifier),
+                                        std::string(build_config::deep_link_scheme))) {
+        return;
+    }
     const std::string offline_url(offline_database_url);
     std::map<std::string, std::vector<Migration>> migrations{{offline_url, offline_migrations()}};
 
@@ -80,9 +85,15 @@ void run() {
 
     // Plug-ins, in the order they are initialised: deep link, dialog, HTTP,
     // opener, process, SQL.
-    builder.plugin(std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations)}));
+    auto sql = std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations)});
+    register_shell_plugins(builder, sql, build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
+    builder.plugin(sql);
 
-    auto commands = std::make_shared<const DesktopCommands>();
+    auto desktop_commands = std::make_shared<DesktopCommands>();
+    if (auto registered = register_menu_command_bodies(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
+    std::shared_ptr<const DesktopCommands> commands = desktop_commands;
     auto runtime = builder.runtime();
     builder.setup(setup_desktop_app);
     builder.command_handler([commands, runtime](IpcCall call, IpcReply reply) {
@@ -93,6 +104,7 @@ void run() {
 
     auto app = builder.build(std::move(context));
     if (!app) stop("error while running Vantrel: " + app.error());
+    attach_shell_plugins(**app);
 
     int status = (*app)->run();
     app->reset();
@@ -107,7 +119,7 @@ Result<void> setup_desktop_app(App& app) {
         (void)store->remove(obsolete_browser_credentials);
     });
 
-    // Menu and updater set-up come here, in this order.
+    if (auto menu_and_updater = setup_menu_and_updater(app); !menu_and_updater) return menu_and_updater;
 
     return {};
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// The native menu as a GtkMenuBar above the web view of window "main".
+
+#include "common/ipc.hpp"
+#include "framework/app.hpp"
+#include "lib/menu_state.hpp"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace vt::menu {
+
+class GtkMenuHost final : public MenuHost {
+public:
+    // on_item receives the identifier of every activated own item.
+    GtkMenuHost(App& app, std::function<void(std::string_view id)> on_item);
+    ~GtkMenuHost() override;
+
+    Result<void> install(const MenuModel& model) override;
+    MenuNode* application_menu() override;
+
+    // Activates the item with this identifier as a click would; false when
+    // there is none. For the development builds' test hook.
+    bool activate(std::string_view id);
+    // {"titles": [...], "items": {id: {"label", "enabled"}}} of the installed bar.
+    Json describe() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Builds the menu in English with the start actions enabled, installs it
+// above the web view, keeps its settings as the process's menu state and
+// sends item clicks to the menu-event handler. Main thread only.
+Result<std::shared_ptr<GtkMenuHost>> install_desktop_menu(App& app);
+
+// The two menu commands against the installed menu; before it exists they
+// fail with "desktop_menu_missing".
+Result<Json> desktop_set_menu_locale_command(const std::string& locale);
+Result<Json> desktop_set_menu_enabled_command(const std::vector<std::string>& enabled_actions);
+
+// Development builds only: window.__VANTREL_TEST_MENU__ with activate(id)
+// and describe(), so end-to-end tests can reach the native bar.
+void install_menu_test_hook(App& app, std::shared_ptr<GtkMenuHost> host);
+
+} // namespace vt::menu
