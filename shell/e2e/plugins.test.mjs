@@ -1,0 +1,106 @@
+// The shell's plug-ins and native menu as the page sees them, in the real
+// shell under WebKitWebDriver. Dialogs answer from a script and opened URLs
+// are recorded (development-build test backends); the menu bar is reached
+// through the development builds' automation hook.
+
+import assert from 'node:assert/strict';
+import { readFileSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { makeProfile, startShell } from './webdriver.mjs';
+
+describe('shell plug-ins and the native menu', () => {
+  let shell;
+  let openerLog;
+  before(async () => {
+    const profile = makeProfile();
+    openerLog = join(profile.dir, 'opened.txt');
+    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel']);
+    profile.env.VANTREL_TEST_OPENER_LOG = openerLog;
+    shell = await startShell({ profile });
+    await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
+  });
+  after(async () => {
+    await shell?.close();
+  });
+
+  const menu = (method, ...args) =>
+    shell.executeAsync(
+      `const [method, args, done] = arguments;
+       window.__VANTREL_TEST_MENU__[method](...args).then(done, (error) => done({ error: String(error) }));`,
+      [method, args],
+    );
+
+  test('choosing a menu item sends its action to the page', async () => {
+    await shell.executeAsync(`
+      const done = arguments[0];
+      window.__menuActions = [];
+      window.__VANTREL_IPC__
+        .listen('vantrel:desktop-menu-action', (event) => window.__menuActions.push(event.payload))
+        .then(() => done(true));`);
+    assert.equal(await menu('activate', 'vantrel.open-documentation'), 'true');
+    await shell.waitFor('window.__menuActions.length === 1');
+    assert.deepEqual(await shell.execute('return window.__menuActions;'), ['open-documentation']);
+
+    // A disabled item cannot be chosen and sends nothing.
+    const enabled = await shell.invoke('desktop_set_menu_enabled', { enabledActions: ['export-pdf'] });
+    assert.deepEqual(enabled, { ok: true, value: true });
+    assert.equal(await menu('activate', 'vantrel.open-documentation'), 'false');
+    assert.equal(await menu('activate', 'vantrel.export-pdf'), 'true');
+    await shell.waitFor('window.__menuActions.length === 2');
+    assert.deepEqual(await shell.execute('return window.__menuActions;'), ['open-documentation', 'export-pdf']);
+  });
+
+  test('the locale command relabels the bar and keeps the enabled items', async () => {
+    assert.deepEqual(await shell.invoke('desktop_set_menu_locale', { locale: 'ja' }), { ok: true, value: true });
+    assert.deepEqual(await shell.invoke('desktop_set_menu_locale', { locale: 'ja' }), { ok: true, value: false });
+    const bar = await menu('describe');
+    assert.deepEqual(bar.titles, ['Vantrel', 'ファイル', '編集', '表示', '移動', 'ツール', 'ウインドウ', 'ヘルプ']);
+    assert.equal(bar.items['vantrel.export-document'].label, 'ドキュメントを書き出す');
+    assert.equal(bar.items['vantrel.export-pdf'].enabled, true);
+    assert.equal(bar.items['vantrel.export-html'].enabled, false);
+    assert.deepEqual(await shell.invoke('desktop_set_menu_locale', { locale: 'de' }), {
+      ok: false,
+      error: 'unsupported_desktop_menu_locale:de',
+    });
+  });
+
+  test('a fetch outside the allowed origins is refused', async () => {
+    const refused = await shell.invoke('plugin:http|fetch', {
+      clientConfig: { method: 'GET', url: 'https://elsewhere.example/steal', headers: [], data: null },
+    });
+    assert.deepEqual(refused, { ok: false, error: 'url not allowed on the configured scope: https://elsewhere.example/steal' });
+    const viaFetch = await shell.executeAsync(`
+      const done = arguments[0];
+      window.__VANTREL_HTTP__.fetch('https://elsewhere.example/steal').then(
+        () => done('resolved'), (error) => done(String(error)));`);
+    assert.equal(viaFetch, 'url not allowed on the configured scope: https://elsewhere.example/steal');
+  });
+
+  test('a message dialog answered by the test backend resolves in the page', async () => {
+    assert.deepEqual(await shell.invoke('plugin:dialog|message', { message: 'Discard changes?', buttons: 'OkCancel' }), {
+      ok: true,
+      value: 'Cancel',
+    });
+    // alert no longer blocks the page.
+    assert.equal(await shell.execute('return window.alert("saved");'), null);
+  });
+
+  test('a link to another site opens in the system browser, not the web view', async () => {
+    await shell.execute(`
+      const link = document.createElement('a');
+      link.href = 'https://vantrel.app/docs';
+      link.target = '_blank';
+      link.textContent = 'docs';
+      document.body.appendChild(link);
+      link.click();`);
+    for (let i = 0; i < 100 && !existsSync(openerLog); i++) await new Promise((r) => setTimeout(r, 25));
+    assert.equal(readFileSync(openerLog, 'utf8'), 'https://vantrel.app/docs\n');
+    assert.match(await shell.url(), /^vantrel-app:\/\/localhost\//);
+    assert.deepEqual(await shell.invoke('plugin:opener|open_url', { url: 'file:///etc/passwd' }), {
+      ok: false,
+      error: 'Not allowed to open url file:///etc/passwd',
+    });
+  });
+});
