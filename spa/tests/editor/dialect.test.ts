@@ -119,7 +119,7 @@ const WRITTEN: [string, ReturnType<typeof doc>, string][] = [
   ['inline math with spaces at its ends is trimmed', doc(p(node('inlineMath', { latex: ' x ' }))), '$x$'],
   ['digit right after inline math', doc(p(node('inlineMath', { latex: 'x' }), '1')), '$x$&#49;'],
   ['backslash right before inline math', doc(p('a\\', node('inlineMath', { latex: 'x' }))), 'a&#92;$x$'],
-  ['code ending in a line feed', doc(node('codeBlock', { language: 'js' }, 'a\n')), '```js\na\n```'],
+  ['code ending in a line feed keeps it', doc(node('codeBlock', { language: 'js' }, 'a\n')), '```js\na\n\n```'],
   ['break inside a table cell is a space',
     doc(node('table', null, node('tableRow', null, node('tableHeader', null, p('a', br(), 'b'))))), '| a b |\n| --- |'],
   ['merged cells become a plain grid', doc(node('table', null,

@@ -113,10 +113,29 @@ export function liftImagesOutOfParagraphs(root: ParentNode): void {
   }
 }
 
+const BLOCK_TAGS = new Set(['ul', 'ol', 'pre', 'blockquote', 'table', 'hr', 'div', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
+
+/** Marks the paragraphs added below, which do not make a list loose. */
+export const ADDED_PARAGRAPH_ATTRIBUTE = 'data-added-item-paragraph';
+
+/** An item whose text is empty starts with a block; the editor's items start with a paragraph. */
+export function openItemsWithParagraph(root: ParentNode): void {
+  for (const item of Array.from(root.querySelectorAll('li'))) {
+    let first = item.firstChild;
+    while (first && first.nodeType === 3 && (first.nodeValue ?? '').trim() === '') first = first.nextSibling;
+    if (first && first.nodeType === 1 && BLOCK_TAGS.has((first as Element).tagName.toLowerCase())) {
+      const paragraph = item.ownerDocument.createElement('p');
+      paragraph.setAttribute(ADDED_PARAGRAPH_ATTRIBUTE, '');
+      item.insertBefore(paragraph, first);
+    }
+  }
+}
+
 export function runLoadPasses(root: DocumentFragment | Element): void {
   splitMixedTaskLists(root);
   applyTableWidths(root);
   trimCodeBlockEndings(root);
   dropLineFeedsAfterElements(root);
   liftImagesOutOfParagraphs(root);
+  openItemsWithParagraph(root);
 }

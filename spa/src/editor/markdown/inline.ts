@@ -1,20 +1,20 @@
 import type { Mark, Node as ProseMirrorNode } from '@tiptap/pm/model';
 import MarkdownIt from 'markdown-it';
-import { escapeCharacters, escapeLineStart } from './escape';
+import { escapeCharacters, lineStartEscapeIndex, resolvePending, visible } from './escape';
 import type { MarkMarkdown, MarkdownWriteContext, NodeMarkdown } from './types';
 
 /** One written piece of inline Markdown; emphasis delimiters move across text and atoms. */
 type Unit =
-  | { kind: 'text'; chars: string[] }
-  | { kind: 'atom'; text: string }
-  | { kind: 'open' | 'close'; text: string; pair: number };
+  | { kind: 'text'; chars: string[]; raw: string[]; node: ProseMirrorNode }
+  | { kind: 'atom'; text: string; nodes: ProseMirrorNode[] }
+  | { kind: 'open' | 'close'; text: string; pair: number; rank: number; mark: Mark };
 
 interface Item {
   node: ProseMirrorNode;
   /** Text after line-start trimming (text nodes only). */
   text: string | null;
-  lineStart: boolean;
-  afterBreak: boolean;
+  /** A character (code point index) that needs a backslash as the start of a line. */
+  escapeAt: number;
 }
 
 export interface InlineSpecs {
@@ -46,7 +46,7 @@ function isPunctuation(code: number): boolean {
 }
 
 function unitText(unit: Unit): string {
-  return unit.kind === 'text' ? unit.chars.join('') : unit.text;
+  return unit.kind === 'text' ? unit.chars.map(visible).join('') : unit.text;
 }
 
 function firstCode(unit: Unit): number {
@@ -67,7 +67,7 @@ function isDelimiter(unit: Unit | undefined): unit is Extract<Unit, { kind: 'ope
  * CommonMark flanking of the delimiter run that contains `index`: delimiters of the same
  * character written next to each other form one run.
  */
-function flanking(units: Unit[], index: number, before: number, after: number): { left: boolean; right: boolean } {
+function flanking(units: Unit[], index: number, before: number, after: number): { open: boolean; close: boolean } {
   const char = unitText(units[index])[0];
   let start = index;
   while (isDelimiter(units[start - 1]) && unitText(units[start - 1])[0] === char) start--;
@@ -79,10 +79,11 @@ function flanking(units: Unit[], index: number, before: number, after: number): 
   const nextSpace = isWhitespace(next);
   const lastPunct = isPunctuation(last);
   const nextPunct = isPunctuation(next);
-  return {
-    left: !nextSpace && (!nextPunct || lastSpace || lastPunct),
-    right: !lastSpace && (!lastPunct || nextSpace || nextPunct),
-  };
+  const left = !nextSpace && (!nextPunct || lastSpace || lastPunct);
+  const right = !lastSpace && (!lastPunct || nextSpace || nextPunct);
+  // "_" does not open or close inside a word.
+  if (char === '_') return { open: left && (!right || lastPunct), close: right && (!left || nextPunct) };
+  return { open: left, close: right };
 }
 
 /** Splits one character off a text unit on the given side, for a delimiter to step over. */
@@ -93,7 +94,8 @@ function takeCharacter(units: Unit[], index: number, fromStart: boolean): Unit {
     return unit;
   }
   const char = fromStart ? unit.chars.shift()! : unit.chars.pop()!;
-  return { kind: 'text', chars: [char] };
+  const raw = fromStart ? unit.raw.shift()! : unit.raw.pop()!;
+  return { kind: 'text', chars: [char], raw: [raw], node: unit.node };
 }
 
 function removeEmptyPairs(units: Unit[]): boolean {
@@ -115,7 +117,8 @@ function removeEmptyPairs(units: Unit[]): boolean {
  * one character at a time, until CommonMark reads them as opening and closing delimiters
  * (which also puts enclosing whitespace outside); a run left empty loses its delimiters.
  */
-function settleDelimiters(units: Unit[], before: number, after: number): void {
+function settleDelimiters(units: Unit[], before: number, after: number): boolean {
+  let moved = false;
   for (let guard = 0; guard <= units.length * 4 + 8; guard++) {
     let changed = removeEmptyPairs(units);
     for (let i = 0; i < units.length; i++) {
@@ -126,7 +129,7 @@ function settleDelimiters(units: Unit[], before: number, after: number): void {
       let accepted = true;
       for (let k = i; k <= end; k++) {
         const side = flanking(units, k, before, after);
-        if (!(kind === 'open' ? side.left : side.right)) accepted = false;
+        if (!(kind === 'open' ? side.open : side.close)) accepted = false;
       }
       if (!accepted) {
         if (kind === 'open' && end + 1 < units.length && !isDelimiter(units[end + 1])) {
@@ -141,17 +144,99 @@ function settleDelimiters(units: Unit[], before: number, after: number): void {
       }
       i = end;
     }
-    if (!changed) return;
+    if (!changed) return moved;
+    moved = true;
+  }
+  return moved;
+}
+
+/**
+ * Delimiters that end up around the same text nest in the fixed order, so that the text
+ * reads back to marks that are written the same way again.
+ */
+function orderSameSpanDelimiters(units: Unit[]): void {
+  let swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (let i = 0; i + 1 < units.length; i++) {
+      const outer = units[i];
+      const inner = units[i + 1];
+      if (outer.kind !== 'open' || inner.kind !== 'open' || inner.rank >= outer.rank) continue;
+      const innerClose = units.findIndex((unit) => unit.kind === 'close' && unit.pair === inner.pair);
+      const outerClose = innerClose + 1;
+      const after = units[outerClose];
+      if (after?.kind !== 'close' || after.pair !== outer.pair) continue;
+      [units[i], units[i + 1]] = [inner, outer];
+      [units[innerClose], units[outerClose]] = [after, units[innerClose]];
+      swapped = true;
+    }
   }
 }
 
+/** A "!" right before a link would turn the link into an image. */
+function guardImageOpeners(units: Unit[]): void {
+  for (let i = 0; i + 1 < units.length; i++) {
+    const unit = units[i];
+    const next = units[i + 1];
+    if (unit.kind === 'text' && unit.chars[unit.chars.length - 1] === '!' && next.kind === 'atom' && next.text.startsWith('[')) {
+      unit.chars[unit.chars.length - 1] = '\\!';
+    }
+  }
+}
+
+/**
+ * A mark closed right before another "*" mark opens would make one delimiter run of both
+ * ("**a*b***" + "*c*"); the opening one is written with "_" instead, which keeps them apart.
+ */
+function separateTouchingRuns(units: Unit[]): boolean {
+  let changed = false;
+  for (let i = 0; i + 1 < units.length; i++) {
+    const close = units[i];
+    const open = units[i + 1];
+    if (close.kind !== 'close' || open.kind !== 'open' || close.text[0] !== '*' || open.text[0] !== '*') continue;
+    const underscores = '_'.repeat(open.text.length);
+    for (const unit of units) if (isDelimiter(unit) && unit.pair === open.pair) unit.text = underscores;
+    changed = true;
+  }
+  return changed;
+}
+
+/** Settles the delimiters; true when some moved or vanished, so the marks read back differ. */
+function settle(units: Unit[], before: number, after: number): boolean {
+  let moved = false;
+  do {
+    moved = settleDelimiters(units, before, after) || moved;
+    orderSameSpanDelimiters(units);
+  } while (separateTouchingRuns(units));
+  return moved;
+}
+
 function joinUnits(units: readonly Unit[]): string {
-  let out = '';
-  for (const unit of units) out += unitText(unit);
-  return out;
+  const pieces: string[] = [];
+  for (const unit of units) {
+    if (unit.kind === 'text') pieces.push(...unit.chars);
+    else pieces.push(unit.text);
+  }
+  return resolvePending(pieces);
 }
 
 const SPACE = 0x20;
+
+/** The line's text runs across adjacent text nodes; the escape lands in the node holding it. */
+function markLineStartEscape(items: Item[], start: number, afterBreak: boolean): void {
+  let lineText = '';
+  for (let i = start; i < items.length && items[i].text !== null; i++) lineText += items[i].text;
+  let index = lineStartEscapeIndex(lineText, afterBreak);
+  if (index < 0) return;
+  for (let i = start; i < items.length && items[i].text !== null; i++) {
+    const length = Array.from(items[i].text!).length;
+    if (index < length) {
+      items[i].escapeAt = index;
+      return;
+    }
+    index -= length;
+  }
+}
 
 export class InlineWriter {
   private pairs = 0;
@@ -161,11 +246,33 @@ export class InlineWriter {
     private readonly context: MarkdownWriteContext,
   ) {}
 
-  write(block: ProseMirrorNode, options: InlineOptions): string {
+  write(block: ProseMirrorNode, options: InlineOptions, settled = false): string {
     const items = this.items(block, options);
     const units = this.range(items, 0, items.length, []);
-    if (units.some(isDelimiter)) settleDelimiters(units, SPACE, SPACE);
+    // When delimiters had to move, the text is written again from the marks it will be
+    // read with, so that it nests as that document would be written.
+    if (units.some(isDelimiter) && settle(units, SPACE, SPACE) && !settled) {
+      return this.write(block.type.create(block.attrs, this.marksAsRead(units)), options, true);
+    }
+    guardImageOpeners(units);
     return joinUnits(units).replace(/[ \t]+$/, '');
+  }
+
+  private marksAsRead(units: readonly Unit[]): ProseMirrorNode[] {
+    const open = new Map<number, Mark>();
+    const withMarks = (node: ProseMirrorNode) => {
+      let marks: readonly Mark[] = node.marks.filter((mark) => this.specs.mark(mark)?.kind !== 'delimiter');
+      for (const mark of open.values()) marks = mark.addToSet(marks);
+      return marks;
+    };
+    const nodes: ProseMirrorNode[] = [];
+    for (const unit of units) {
+      if (unit.kind === 'open') open.set(unit.pair, unit.mark);
+      else if (unit.kind === 'close') open.delete(unit.pair);
+      else if (unit.kind === 'text') nodes.push(unit.node.type.schema.text(unit.raw.join(''), withMarks(unit.node)));
+      else if (unit.kind === 'atom') nodes.push(...unit.nodes.map((node) => node.mark(withMarks(node))));
+    }
+    return nodes;
   }
 
   private items(block: ProseMirrorNode, options: InlineOptions): Item[] {
@@ -178,6 +285,7 @@ export class InlineWriter {
       last--;
     }
     const items: Item[] = [];
+    const lineStarts: { index: number; afterBreak: boolean }[] = [];
     let lineStart = options.lineStart;
     let afterBreak = false;
     for (const node of nodes.slice(0, last + 1)) {
@@ -185,14 +293,16 @@ export class InlineWriter {
         // Indentation at a line start would be dropped on reload, or read as code.
         const text = lineStart ? node.text!.replace(/^[ \t]+/, '') : node.text!;
         if (text === '') continue;
-        items.push({ node, text, lineStart, afterBreak });
+        if (lineStart) lineStarts.push({ index: items.length, afterBreak });
+        items.push({ node, text, escapeAt: -1 });
       } else {
-        items.push({ node, text: null, lineStart: false, afterBreak: false });
+        items.push({ node, text: null, escapeAt: -1 });
       }
       const breaksLine = node.type.name === HARD_BREAK && !options.singleLine;
       lineStart = breaksLine;
       afterBreak = breaksLine;
     }
+    for (const start of lineStarts) markLineStartEscape(items, start.index, start.afterBreak);
     return items;
   }
 
@@ -214,19 +324,22 @@ export class InlineWriter {
       const { mark, end } = chosen;
       const spec = this.specs.mark(mark)!;
       if (spec.kind === 'code') {
-        units.push({ kind: 'atom', text: spec.write(items.slice(i, end).map((it) => it.node.text ?? '').join('')) });
+        const run = items.slice(i, end);
+        units.push({ kind: 'atom', text: spec.write(run.map((it) => it.node.text ?? '').join('')), nodes: run.map((it) => it.node) });
       } else if (spec.kind === 'delimiter') {
         const pair = this.pairs++;
-        units.push({ kind: 'open', text: spec.delimiter, pair });
+        const rank = this.specs.rank(mark);
+        units.push({ kind: 'open', text: spec.delimiter, pair, rank, mark });
         units.push(...this.range(items, i, end, [...open, mark]));
-        units.push({ kind: 'close', text: spec.delimiter, pair });
+        units.push({ kind: 'close', text: spec.delimiter, pair, rank, mark });
       } else if (spec.kind === 'wrap') {
         const inner = this.range(items, i, end, [...open, mark]);
         // Link text is read on its own: it starts after "[" and its end counts as a space.
-        if (inner.some(isDelimiter)) settleDelimiters(inner, 0x5b, SPACE);
+        if (inner.some(isDelimiter)) settle(inner, 0x5b, SPACE);
         const run = items.slice(i, end);
         units.push({
           kind: 'atom',
+          nodes: run.map((it) => it.node),
           text: spec.wrap(mark, {
             markdown: joinUnits(inner),
             text: run.map((it) => it.node.text ?? '').join(''),
@@ -258,12 +371,12 @@ export class InlineWriter {
     const item = items[index];
     if (item.text === null) {
       const spec = this.specs.node(item.node);
-      return { kind: 'atom', text: spec?.inline?.(item.node, this.context) ?? '' };
+      return { kind: 'atom', text: spec?.inline?.(item.node, this.context) ?? '', nodes: [item.node] };
     }
     const chars = escapeCharacters(item.text, true);
-    if (item.lineStart) escapeLineStart(item.text, chars, item.afterBreak);
+    if (item.escapeAt >= 0) chars[item.escapeAt] = `\\${chars[item.escapeAt]}`;
     this.guardMathNeighbours(items, index, chars);
-    return { kind: 'text', chars };
+    return { kind: 'text', chars, raw: Array.from(item.text), node: item.node };
   }
 
   /**

@@ -9,22 +9,46 @@ export function isListNode(node: ProseMirrorNode): boolean {
 }
 
 /**
- * Whether a list can be written tight and read back tight. A list is read as tight only
- * when no paragraph element lies anywhere inside it, and a tight item's later blocks join
- * its paragraph without a blank line, which only a list that can interrupt a paragraph
- * survives.
+ * Whether a list that could be written tight would still be read as loose when written
+ * loose: only a paragraph element tells the reader so, and the reader makes none for a
+ * list without blank lines or without text in its items' paragraphs.
+ */
+function readsLooseWhenWrittenLoose(list: ProseMirrorNode): boolean {
+  let blankLines = list.childCount > 1;
+  let text = false;
+  list.forEach((item) => {
+    let written = 0;
+    item.forEach((child) => {
+      if (!writesNothing(child)) written++;
+    });
+    if (written > 1) blankLines = true;
+    if (item.firstChild && !writesNothing(item.firstChild)) text = true;
+  });
+  return blankLines && text;
+}
+
+/**
+ * Whether a list is written tight. A tight item's later blocks join its paragraph without
+ * a blank line, which only a list that can interrupt a paragraph survives, and a list is
+ * read as tight when no paragraph element lies anywhere inside it.
  */
 export function writesTight(list: ProseMirrorNode): boolean {
-  if (ALWAYS_LOOSE.has(list.type.name) || list.attrs.tight === false) return false;
+  if (ALWAYS_LOOSE.has(list.type.name)) return false;
   let tight = true;
   list.forEach((item) => {
     item.forEach((child, _offset, index) => {
       if (index === 0) return;
-      const interrupts = isListNode(child) && (child.type.name !== 'orderedList' || Number(child.attrs.start) === 1);
+      // CommonMark lets a list interrupt a paragraph only when it does not start with an
+      // empty item, and an ordered one only when it starts at 1.
+      const interrupts =
+        isListNode(child) &&
+        (child.type.name !== 'orderedList' || Number(child.attrs.start) === 1) &&
+        !(child.firstChild?.firstChild && writesNothing(child.firstChild.firstChild));
       if (!interrupts || !writesTight(child)) tight = false;
     });
   });
-  return tight;
+  if (!tight) return false;
+  return list.attrs.tight !== false || !readsLooseWhenWrittenLoose(list);
 }
 
 /** Consecutive written siblings right before a list that CommonMark would merge into it. */
@@ -36,6 +60,15 @@ export function precedingRun(preceding: readonly ProseMirrorNode[], sameKind: (n
 
 export function isBulletKind(node: ProseMirrorNode): boolean {
   return BULLET_KIND.has(node.type.name);
+}
+
+function writesNothing(node: ProseMirrorNode): boolean {
+  if (!node.isTextblock) return false;
+  let empty = true;
+  node.forEach((child) => {
+    if (child.isText ? child.text!.trim() !== '' : child.type.name !== 'hardBreak') empty = false;
+  });
+  return empty;
 }
 
 /** Writes the items under their markers; later lines are indented by the marker's width. */
@@ -54,13 +87,19 @@ export function writeListItems(
       items.push((marker + itemPrefix(item)).trimEnd());
       return;
     }
-    const body = itemPrefix(item) + content;
     const indent = ' '.repeat(marker.length);
-    const lines = body.split('\n').map((line, lineIndex) => {
-      if (lineIndex === 0) return marker + line;
-      return line === '' ? '' : indent + line;
-    });
-    items.push(lines.join('\n'));
+    const indented = (line: string) => (line === '' ? '' : indent + line);
+    const lines = content.split('\n');
+    if (item.firstChild && writesNothing(item.firstChild)) {
+      // The item's text is empty: its blocks start on the next line, or a nested list
+      // would be read as the item's text ("- [ ] - a"); after a task box, which is read as
+      // a paragraph, only a blank line keeps every kind of block apart from it.
+      const prefix = itemPrefix(item);
+      const head = (marker + prefix).trimEnd();
+      items.push(`${head}${prefix === '' ? '\n' : '\n\n'}${lines.map(indented).join('\n')}`);
+      return;
+    }
+    items.push([marker + itemPrefix(item) + lines[0], ...lines.slice(1).map(indented)].join('\n'));
   });
   return items.join(tight ? '\n' : '\n\n');
 }

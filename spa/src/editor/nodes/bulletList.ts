@@ -1,11 +1,12 @@
 import { BulletList as BaseBulletList } from '@tiptap/extension-list';
+import { ADDED_PARAGRAPH_ATTRIBUTE } from '../markdown/domPasses';
 import { isBulletKind, precedingRun, writeListItems } from '../markdown/lists';
 
 // Lists read with no paragraph element inside are tight.
 export const listTightAttribute = {
   tight: {
     default: true,
-    parseHTML: (element: HTMLElement) => element.querySelector('p') === null,
+    parseHTML: (element: HTMLElement) => element.querySelector(`p:not([${ADDED_PARAGRAPH_ATTRIBUTE}])`) === null,
     rendered: false,
   },
 };

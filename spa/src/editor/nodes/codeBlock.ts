@@ -10,10 +10,13 @@ export function codeFence(code: string): string {
   return '`'.repeat(longest >= 3 ? longest + 1 : 3);
 }
 
+/**
+ * The reader drops the line feed before the closing fence, so one is always written: code
+ * that itself ends with a line feed keeps it.
+ */
 export function writeCodeBlock(code: string, language: string | null): string {
   const fence = codeFence(code);
-  const ending = code.endsWith('\n') ? '' : '\n';
-  return `${fence}${language ?? ''}\n${code}${ending}${fence}`;
+  return `${fence}${language ?? ''}\n${code}\n${fence}`;
 }
 
 export const CodeBlock = CodeBlockLowlight.extend({
