@@ -4,18 +4,24 @@
 // through the development builds' automation hook.
 
 import assert from 'node:assert/strict';
-import { readFileSync, existsSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { makeProfile, startShell } from './webdriver.mjs';
+import { makeProfile, shellBinary, startShell } from './webdriver.mjs';
 
 describe('shell plug-ins and the native menu', () => {
   let shell;
   let openerLog;
+  let profileEnv;
   before(async () => {
     const profile = makeProfile();
     openerLog = join(profile.dir, 'opened.txt');
+    // A runtime directory of its own, so links reach this copy only.
+    profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
+    mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+    profileEnv = profile.env;
     profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel']);
     profile.env.VANTREL_TEST_OPENER_LOG = openerLog;
     shell = await startShell({ profile });
@@ -102,5 +108,26 @@ describe('shell plug-ins and the native menu', () => {
       ok: false,
       error: 'Not allowed to open url file:///etc/passwd',
     });
+  });
+
+  test('the application reports its version', async () => {
+    assert.deepEqual(await shell.invoke('plugin:app|version'), { ok: true, value: '1.1.29' });
+  });
+
+  test('a launch with a vantrel: link hands it to the running copy and exits', async () => {
+    await shell.executeAsync(`
+      const done = arguments[0];
+      window.__deepLinks = [];
+      window.__VANTREL_IPC__
+        .listen('deep-link://new-url', (event) => window.__deepLinks.push(...event.payload))
+        .then(() => done(true));`);
+    const launch = spawnSync(shellBinary, ['vantrel://auth?code=abc&state=xyz'], {
+      env: { ...process.env, ...profileEnv },
+      timeout: 10000,
+    });
+    assert.equal(launch.status, 0);
+    await shell.waitFor('window.__deepLinks.length === 1');
+    assert.deepEqual(await shell.execute('return window.__deepLinks;'), ['vantrel://auth?code=abc&state=xyz']);
+    assert.deepEqual(await shell.invoke('plugin:deep-link|get_current'), { ok: true, value: null });
   });
 });
