@@ -32,11 +32,11 @@ function keepStyle(element: HTMLElement, style: string): void {
  * Gives every `pre` that wraps a `code` element the window-style header bar,
  * as inline styles so that it survives in exported and published HTML.
  */
-export function inlineCodeBlockChrome(root: ParentNode, codeBlockDeclarations: string, barBackground?: string): number {
+export function inlineCodeBlockChrome(root: ParentNode, codeBlockDeclarations: string): number {
   const dark = isDarkExportBackground(codeBlockDeclarations);
   const dots = dark ? CODE_CHROME.darkDots : CODE_CHROME.lightDots;
   const shadow = dark ? CODE_CHROME.darkShadow : CODE_CHROME.lightShadow;
-  const bar = barBackground ?? lastBackgroundValue(codeBlockDeclarations) ?? CODE_CHROME.fallbackBar;
+  const bar = lastBackgroundValue(codeBlockDeclarations) ?? CODE_CHROME.fallbackBar;
   let decorated = 0;
   for (const pre of Array.from(root.querySelectorAll('pre'))) {
     const code = pre.firstElementChild as HTMLElement | null;
