@@ -7,32 +7,36 @@
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 import { median } from './common.mjs';
 
-const roundTrips = 2000;
+const roundTripBatches = 50;
+const roundTripBatchSize = 50;
 const selectRuns = 7;
 const db = 'sqlite:vantrel-offline.db';
 
 const shell = await startShell({ timeouts: { script: 120000 } });
 try {
   // plugin:event|unlisten of an unknown handler: answered by the framework
-  // itself, so this is the bridge's own cost.
+  // itself, so this is the bridge's own cost. The page's clock is coarse
+  // (1 ms), so calls are timed in batches and each batch gives its mean.
   const trips = await shell.executeAsync(
-    `const [count, done] = arguments;
+    `const [batches, batchSize, done] = arguments;
      const ipc = window.__VANTREL_IPC__;
      (async () => {
-       const times = [];
-       for (let i = 0; i < count; i++) {
+       const means = [];
+       for (let b = 0; b < batches; b++) {
          const start = performance.now();
-         await ipc.invoke('plugin:event|unlisten', { event: 'bench', eventId: 0 });
-         times.push(performance.now() - start);
+         for (let i = 0; i < batchSize; i++) await ipc.invoke('plugin:event|unlisten', { event: 'bench', eventId: 0 });
+         means.push((performance.now() - start) / batchSize);
        }
-       done(times);
+       done(means);
      })().catch((e) => done(String(e)));`,
-    [roundTrips],
+    [roundTripBatches, roundTripBatchSize],
   );
   if (!Array.isArray(trips)) throw new Error(trips);
   const trip = median(trips);
-  console.log(`IPC round trip of a trivial command, median of ${roundTrips}: ${trip.toFixed(3)} ms` +
-    `   bar: under 1 ms   ${trip < 1 ? 'MET' : 'NOT MET'}`);
+  console.log(
+    `IPC round trip of a trivial command, median of ${roundTripBatches} batches of ${roundTripBatchSize}: ` +
+      `${trip.toFixed(3)} ms   bar: under 1 ms   ${trip < 1 ? 'MET' : 'NOT MET'}`,
+  );
 
   const setup = [
     ['plugin:sql|load', { db }],

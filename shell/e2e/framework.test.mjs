@@ -19,7 +19,8 @@ describe('the shell', () => {
   });
 
   test('serves the page from the app scheme with the content security policy', async () => {
-    assert.equal(await shell.url(), `${appOrigin}/index.html`);
+    // The page's router may tidy the path; the origin is what matters.
+    assert.ok((await shell.url()).startsWith(`${appOrigin}/`));
     const served = await shell.executeAsync(`
       const done = arguments[0];
       fetch('/index.html').then((r) => done({ status: r.status, policy: r.headers.get('content-security-policy') }));`);
@@ -97,11 +98,13 @@ describe('the shell', () => {
   });
 
   test('the main frame does not leave the app, and no second window opens', async () => {
+    const before = await shell.url();
     await shell.execute("window.location.href = 'https://example.com/';");
     await shell.execute("const a = document.createElement('a'); a.href = 'file:///etc/passwd'; document.body.append(a); a.click();");
     assert.equal(await shell.execute("return window.open('https://example.com/') === null;"), true);
     await sleep(300);
-    assert.equal(await shell.url(), `${appOrigin}/index.html`);
+    assert.equal(await shell.url(), before);
+    assert.ok(before.startsWith(`${appOrigin}/`));
     const handles = await shell.command('GET', '/window/handles');
     assert.equal(handles.length, 1);
   });

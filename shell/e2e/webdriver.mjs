@@ -104,42 +104,52 @@ export class ShellSession {
   }
 }
 
-export async function startShell({ binary = shellBinary, profile = makeProfile(), timeouts } = {}) {
+// Launches any WebKitGTK program that speaks automation (the shell, or
+// MiniBrowser for comparison) and returns its session without waiting for
+// the page.
+export async function startBrowser({ binary, args, profile = makeProfile(), timeouts }) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...profile.env },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   const base = `http://127.0.0.1:${port}`;
-  for (let attempt = 0; ; attempt++) {
-    try {
-      await request(base, 'GET', '/status');
-      break;
-    } catch (error) {
-      if (attempt > 100) {
-        driver.kill();
-        throw error;
-      }
-      await sleep(50);
-    }
-  }
   try {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        await request(base, 'GET', '/status');
+        break;
+      } catch (error) {
+        if (attempt > 200) throw error;
+        await sleep(25);
+      }
+    }
     const session = await request(base, 'POST', '/session', {
       capabilities: {
         alwaysMatch: {
-          'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+          'webkitgtk:browserOptions': { binary, args },
           ...(timeouts ? { timeouts } : {}),
         },
       },
     });
-    const shell = new ShellSession(driver, base, session.sessionId, profile);
-    await shell.waitFor('window.__VANTREL_IPC__ !== undefined && document.readyState === "complete"');
-    return shell;
+    return new ShellSession(driver, base, session.sessionId, profile);
   } catch (error) {
     driver.kill();
     profile.remove();
     throw error;
   }
+}
+
+// The shell with a private profile, once its page has loaded the bridge.
+export async function startShell({ binary = shellBinary, profile = makeProfile(), timeouts } = {}) {
+  const shell = await startBrowser({ binary, args: ['--automation'], profile, timeouts });
+  try {
+    await shell.waitFor('window.__VANTREL_IPC__ !== undefined && document.readyState === "complete"');
+  } catch (error) {
+    await shell.close();
+    throw error;
+  }
+  return shell;
 }
 
 ShellSession.prototype.waitFor = async function waitFor(condition, timeoutMs = 10000) {

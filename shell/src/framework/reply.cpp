@@ -26,7 +26,8 @@ private:
     void send(const Result<Json>& result) {
         // Encode here, on the caller's thread, to keep large answers off the
         // main thread.
-        m_runtime->run_on_main([settle = m_settle, text = encode_ipc_reply(result)]() { settle(text); });
+        m_runtime->run_on_main(
+            [settle = m_settle, text = encode_ipc_reply(result)]() mutable { settle(std::move(text)); });
     }
 
     std::shared_ptr<Runtime> m_runtime;

@@ -14,17 +14,20 @@ namespace {
 constexpr std::size_t max_ipc_body = std::size_t{512} * 1024 * 1024;
 constexpr gsize body_chunk = 1024 * 1024;
 
-void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::vector<std::uint8_t> body,
-             const std::vector<std::pair<std::string, std::string>>& headers) {
-    auto size = static_cast<gint64>(body.size());
-    using Buffer = std::vector<std::uint8_t>;
-    auto heap = std::make_unique<Buffer>(std::move(body));
+// Hands the buffer to GLib without copying it.
+template <typename Buffer>
+GBytesPtr bytes_owning(Buffer buffer) {
+    auto heap = std::make_unique<Buffer>(std::move(buffer));
     auto* data = heap->data();
-    auto length = heap->size();
-    GBytesPtr bytes(g_bytes_new_with_free_func(
-        data, length, [](gpointer buffer) { std::unique_ptr<Buffer>(static_cast<Buffer*>(buffer)); },
-        heap.release()));
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto size = heap->size();
+    return GBytesPtr(g_bytes_new_with_free_func(
+        data, size, [](gpointer owned) { std::unique_ptr<Buffer>(static_cast<Buffer*>(owned)); }, heap.release()));
+}
+
+void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytesPtr body,
+             const std::vector<std::pair<std::string, std::string>>& headers) {
+    auto size = static_cast<gint64>(g_bytes_get_size(body.get()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body.get()));
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
     std::string type(content_type);
@@ -38,7 +41,7 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view conte
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-std::vector<std::uint8_t> text_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+GBytesPtr text_bytes(std::string text) { return bytes_owning(std::move(text)); }
 
 // ---- the app scheme: the embedded page ----
 
@@ -59,7 +62,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     if (asset.content_type.starts_with("text/html")) {
         headers.emplace_back("Content-Security-Policy", impl.context.content_security_policy);
     }
-    respond(request, 200, asset.content_type, std::move(asset.bytes), headers);
+    respond(request, 200, asset.content_type, bytes_owning(std::move(asset.bytes)), headers);
 }
 
 // ---- the IPC scheme: raw-bytes calls as fetch POSTs ----
@@ -81,7 +84,7 @@ std::vector<std::pair<std::string, std::string>> cors_headers() {
 }
 
 void settle_ipc_request(WebKitURISchemeRequest* request, std::string reply) {
-    respond(request, 200, "text/plain; charset=utf-8", text_bytes(reply), cors_headers());
+    respond(request, 200, "text/plain; charset=utf-8", text_bytes(std::move(reply)), cors_headers());
 }
 
 struct BodyRead {
@@ -146,7 +149,14 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
         if (auto asked = headers.find("access-control-request-headers"); asked != headers.end()) {
             allow.emplace_back("Access-Control-Allow-Headers", asked->second);
         }
-        respond(request, 204, "text/plain", {}, allow);
+        respond(request, 204, "text/plain", text_bytes({}), allow);
+        return;
+    }
+    // The browser sets Origin itself; for calls it is checked again against
+    // the page's address when the caller is built.
+    if (auto origin = headers.find("origin"); origin == headers.end() || origin->second != app_origin) {
+        settle_ipc_request(request, encode_ipc_reply(fail("IPC refused: only the main window's page on the app "
+                                                          "origin may call the shell")));
         return;
     }
     if (method != "POST") {
@@ -165,13 +175,6 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     if (auto token = headers.find(std::string(ipc_token_header)); token != headers.end()) {
         read->token = token->second;
         headers.erase(token);
-    }
-    // The browser sets Origin itself; it is checked again against the page's
-    // address when the caller is built.
-    if (auto origin = headers.find("origin"); origin == headers.end() || origin->second != app_origin) {
-        settle_ipc_request(request, encode_ipc_reply(fail("IPC refused: only the main window's page on the app "
-                                                          "origin may call the shell")));
-        return;
     }
     read->call.headers = std::move(headers);
 
