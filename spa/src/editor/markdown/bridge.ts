@@ -85,8 +85,9 @@ export const MarkdownBridge = Extension.create<Record<string, never>, MarkdownBr
           clipboardTextSerializer: (slice) => codecOf(editor).serialize(sliceAsDocument(editor.schema, slice.content)),
           clipboardTextParser: (text, _context, plain) => {
             if (plain) return undefined as unknown as Slice;
-            const parsed = codecOf(editor).parser.parseSlice(text);
-            return Slice.maxOpen(parsed.content);
+            const { content } = codecOf(editor).parser.parseSlice(text);
+            const singleParagraph = content.childCount === 1 && content.firstChild!.type.name === 'paragraph';
+            return singleParagraph ? Slice.maxOpen(content) : new Slice(content, 0, 0);
           },
         },
       }),
