@@ -9,6 +9,8 @@
 #include "framework/wkg.ptr.hpp"
 
 #include <array>
+#include <cstdio>
+#include <random>
 #include <iostream>
 
 namespace vt {
@@ -17,13 +19,12 @@ namespace {
 
 constexpr int setup_failure_status = 101;
 
+// From the system's secure source (std::random_device reads the kernel's).
 std::string random_token() {
-    std::array<guint32, 4> words{};
-    for (auto& word : words) word = g_random_int();
-    std::string token;
-    for (auto word : words) token += std::to_string(word) + "-";
-    token.pop_back();
-    return token;
+    std::random_device source;
+    std::array<char, 33> token{};
+    std::snprintf(token.data(), token.size(), "%08x%08x%08x%08x", source(), source(), source(), source());
+    return token.data();
 }
 
 PluginCallCheck plugin_call_check(std::shared_ptr<const Capability> capability) {
