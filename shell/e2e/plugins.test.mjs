@@ -130,4 +130,48 @@ describe('shell plug-ins and the native menu', () => {
     assert.deepEqual(await shell.execute('return window.__deepLinks;'), ['vantrel://auth?code=abc&state=xyz']);
     assert.deepEqual(await shell.invoke('plugin:deep-link|get_current'), { ok: true, value: null });
   });
+
+  test('a disabled item leaves its keys to the page; an enabled one takes them', async () => {
+    // WebDriver's key actions go straight to the web view, so the window's
+    // accelerator step is pressed through the hook, and the page's own key
+    // handling through WebDriver.
+    await shell.execute(`
+      window.__keys = [];
+      document.addEventListener('keydown', (event) => {
+        if (event.ctrlKey && event.key === 's') { event.preventDefault(); window.__keys.push('ctrl+s'); }
+      });`);
+    assert.deepEqual(await shell.invoke('desktop_set_menu_enabled', { enabledActions: ['check-updates'] }), {
+      ok: true,
+      value: true,
+    });
+    const before = await shell.execute('return window.__menuActions.length;');
+    assert.equal(await menu('press', 'CmdOrCtrl+S'), 'false');
+    await shell.command('POST', '/actions', {
+      actions: [
+        {
+          type: 'key',
+          id: 'keyboard',
+          actions: [
+            { type: 'keyDown', value: '\uE009' },
+            { type: 'keyDown', value: 's' },
+            { type: 'keyUp', value: 's' },
+            { type: 'keyUp', value: '\uE009' },
+          ],
+        },
+      ],
+    });
+    await shell.waitFor('window.__keys.length === 1');
+
+    assert.deepEqual(await shell.invoke('desktop_set_menu_enabled', { enabledActions: ['save-document'] }), {
+      ok: true,
+      value: true,
+    });
+    assert.equal(await menu('press', 'CmdOrCtrl+S'), 'true');
+    await shell.waitFor(`window.__menuActions.length === ${before + 1}`);
+    assert.equal(await shell.execute('return window.__menuActions.at(-1);'), 'save-document');
+    // Edit items carry no accelerators: the editor keeps its own keys.
+    for (const key of ['CmdOrCtrl+Z', 'CmdOrCtrl+C', 'CmdOrCtrl+V', 'CmdOrCtrl+A']) {
+      assert.equal(await menu('press', key), 'false', key);
+    }
+  });
 });

@@ -186,6 +186,15 @@ bool GtkMenuHost::activate(std::string_view id)
     return true;
 }
 
+bool GtkMenuHost::press_accelerator(const std::string& accelerator)
+{
+    GtkWindow* window = native_window(m_impl->app);
+    guint key = 0;
+    GdkModifierType modifiers{};
+    gtk_accelerator_parse(gtk_accelerator(accelerator).c_str(), &key, &modifiers);
+    return window != nullptr && key != 0 && gtk_accel_groups_activate(G_OBJECT(window), key, modifiers);
+}
+
 Json GtkMenuHost::describe() const
 {
     Json titles = Json::array();
@@ -241,6 +250,7 @@ constexpr std::string_view TEST_HOOK_SCRIPT = R"JS((() => {
   Object.defineProperty(window, '__VANTREL_TEST_MENU__', {
     value: Object.freeze({
       activate: (id) => handler.postMessage(JSON.stringify({ activate: id })),
+      press: (accelerator) => handler.postMessage(JSON.stringify({ press: accelerator })),
       describe: () => handler.postMessage(JSON.stringify({ describe: true })).then((text) => JSON.parse(text)),
     }),
   });
@@ -256,6 +266,8 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     std::string answer;
     if (message.is_object() && message.contains("activate") && message["activate"].is_string()) {
         answer = host->activate(message["activate"].get<std::string>()) ? "true" : "false";
+    } else if (message.is_object() && message.contains("press") && message["press"].is_string()) {
+        answer = host->press_accelerator(message["press"].get<std::string>()) ? "true" : "false";
     } else {
         answer = host->describe().dump();
     }

@@ -24,6 +24,10 @@ public:
     // Activates the item with this identifier as a click would; false when
     // there is none. For the development builds' test hook.
     bool activate(std::string_view id);
+    // Presses an accelerator ("CmdOrCtrl+S") on window "main" as the window's
+    // key handling does before the web view sees the key; true when an item
+    // took it. For the same test hook.
+    bool press_accelerator(const std::string& accelerator);
     // {"titles": [...], "items": {id: {"label", "enabled"}}} of the installed bar.
     Json describe() const;
 
@@ -42,8 +46,8 @@ Result<std::shared_ptr<GtkMenuHost>> install_desktop_menu(App& app);
 Result<Json> desktop_set_menu_locale_command(const std::string& locale);
 Result<Json> desktop_set_menu_enabled_command(const std::vector<std::string>& enabled_actions);
 
-// Development builds only: window.__VANTREL_TEST_MENU__ with activate(id)
-// and describe(), so end-to-end tests can reach the native bar.
+// Development builds only: window.__VANTREL_TEST_MENU__ with activate(id),
+// press(accelerator) and describe(), so end-to-end tests can reach the native bar.
 void install_menu_test_hook(App& app, std::shared_ptr<GtkMenuHost> host);
 
 } // namespace vt::menu
