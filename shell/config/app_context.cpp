@@ -15,12 +15,14 @@ namespace vt {
 namespace {
 
 std::optional<std::string> development_origin() {
-    if (!build_config::development) return std::nullopt;
+    if (!build_config::development)
+        return std::nullopt;
     return std::string(build_config::development_origin);
 }
 
 bool automation_requested() {
-    if (!build_config::development) return false;
+    if (!build_config::development)
+        return false;
     auto arguments = process_arguments();
     return std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(), "--automation") !=
            arguments.end();
@@ -53,16 +55,17 @@ Result<AppContext> make_app_context() {
         .centred = true,
     };
     context.assets = AssetTable(embedded_assets());
-    if (!context.assets.lookup("/index.html")) return fail("the embedded page has no /index.html");
+    if (!context.assets.lookup("/index.html"))
+        return fail("the embedded page has no /index.html");
 
     PolicyOrigins policy_origins{std::string(ipc_origin), std::string(build_config::service_origin),
                                  std::string(build_config::image_host_origin), development_origin()};
     context.content_security_policy = content_security_policy(policy_origins, embedded_script_hashes());
     context.plugin_config = plugin_config();
 
-    context.capability = std::make_shared<const Capability>(make_app_capability(CapabilityOrigins{
-        std::string(app_origin), std::string(build_config::service_origin),
-        std::string(build_config::image_host_origin), development_origin()}));
+    context.capability = std::make_shared<const Capability>(make_app_capability(
+        CapabilityOrigins{std::string(app_origin), std::string(build_config::service_origin),
+                          std::string(build_config::image_host_origin), development_origin()}));
     context.developer_tools = build_config::development;
     context.automation = automation_requested();
     return context;

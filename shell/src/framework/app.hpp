@@ -26,7 +26,7 @@ class App;
 using SetupHook = std::function<Result<void>(App&)>;
 
 class AppBuilder {
-public:
+  public:
     // Creates the runtime and the event sink up front, so plug-ins can be
     // given them before the application exists.
     AppBuilder();
@@ -48,13 +48,13 @@ public:
     // its description and nothing is shown. Must run on the main thread.
     Result<std::unique_ptr<App>> build(AppContext context);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> m_state;
 };
 
 class App {
-public:
+  public:
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -83,7 +83,7 @@ public:
     struct Impl;
     Impl& impl() { return *m_impl; }
 
-private:
+  private:
     friend class AppBuilder;
     explicit App(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;

@@ -18,7 +18,8 @@ std::string_view strip_query(std::string_view path) {
 Result<std::vector<std::uint8_t>> inflate_entry(const EmbeddedAsset& entry) {
     std::vector<std::uint8_t> out(entry.size);
     uLongf out_size = static_cast<uLongf>(out.size());
-    int status = uncompress(out.data(), &out_size, entry.compressed.data(), static_cast<uLong>(entry.compressed.size()));
+    int status = uncompress(out.data(), &out_size, entry.compressed.data(),
+                            static_cast<uLong>(entry.compressed.size()));
     if (status != Z_OK || out_size != out.size()) {
         return fail("embedded asset " + std::string(entry.path) + " is corrupt");
     }
@@ -29,13 +30,17 @@ Result<std::vector<std::uint8_t>> inflate_entry(const EmbeddedAsset& entry) {
 
 std::optional<Result<ServedAsset>> AssetTable::lookup(std::string_view path) const {
     path = strip_query(path);
-    if (path.empty() || path == "/") path = "/index.html";
+    if (path.empty() || path == "/")
+        path = "/index.html";
     // The generator writes the table sorted by path.
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), path,
-                               [](const EmbeddedAsset& entry, std::string_view key) { return entry.path < key; });
-    if (it == m_entries.end() || it->path != path) return std::nullopt;
+    auto it =
+        std::lower_bound(m_entries.begin(), m_entries.end(), path,
+                         [](const EmbeddedAsset& entry, std::string_view key) { return entry.path < key; });
+    if (it == m_entries.end() || it->path != path)
+        return std::nullopt;
     auto bytes = inflate_entry(*it);
-    if (!bytes) return Result<ServedAsset>(fail(bytes.error()));
+    if (!bytes)
+        return Result<ServedAsset>(fail(bytes.error()));
     return Result<ServedAsset>(ServedAsset{std::string(content_type_for(path)), std::move(bytes).value()});
 }
 
@@ -70,7 +75,8 @@ std::string_view content_type_for(std::string_view path) {
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         for (const auto& [known, type] : types) {
-            if (known == extension) return type;
+            if (known == extension)
+                return type;
         }
     }
     return "application/octet-stream";

@@ -27,7 +27,7 @@ struct ServedAsset {
 };
 
 class AssetTable {
-public:
+  public:
     AssetTable() = default;
     explicit AssetTable(std::span<const EmbeddedAsset> entries) : m_entries(entries) {}
 
@@ -36,7 +36,7 @@ public:
     std::optional<Result<ServedAsset>> lookup(std::string_view path) const;
     std::span<const EmbeddedAsset> entries() const { return m_entries; }
 
-private:
+  private:
     std::span<const EmbeddedAsset> m_entries;
 };
 

@@ -2,7 +2,8 @@
 
 namespace vt {
 
-std::string content_security_policy(const PolicyOrigins& origins, std::span<const std::string_view> script_hashes) {
+std::string content_security_policy(const PolicyOrigins& origins,
+                                    std::span<const std::string_view> script_hashes) {
     std::string development = origins.development ? " " + *origins.development : "";
     std::string policy = "default-src 'self'; script-src 'self'";
     for (auto hash : script_hashes) {
@@ -14,7 +15,8 @@ std::string content_security_policy(const PolicyOrigins& origins, std::span<cons
     policy += "; style-src 'self' 'unsafe-inline'";
     policy += "; img-src 'self' https:" + development + " data: blob:";
     policy += "; font-src 'self' data:";
-    policy += "; connect-src 'self' ipc: " + origins.ipc + " " + origins.service + " " + origins.image_host + development;
+    policy += "; connect-src 'self' ipc: " + origins.ipc + " " + origins.service + " " + origins.image_host +
+              development;
     policy += "; object-src 'none'";
     policy += "; base-uri 'self'";
     policy += "; frame-ancestors 'none'";

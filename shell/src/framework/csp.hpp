@@ -10,7 +10,7 @@
 namespace vt {
 
 struct PolicyOrigins {
-    std::string ipc;        // the bridge's bytes channel, e.g. "vantrel-ipc://localhost"
+    std::string ipc; // the bridge's bytes channel, e.g. "vantrel-ipc://localhost"
     std::string service;
     std::string image_host;
     std::optional<std::string> development; // development builds only
@@ -19,6 +19,7 @@ struct PolicyOrigins {
 // One line of ten directives. Each script hash is the standard Base64 of the
 // SHA-256 of a script's bytes; it becomes a 'sha256-...' source of
 // script-src.
-std::string content_security_policy(const PolicyOrigins& origins, std::span<const std::string_view> script_hashes);
+std::string content_security_policy(const PolicyOrigins& origins,
+                                    std::span<const std::string_view> script_hashes);
 
 } // namespace vt

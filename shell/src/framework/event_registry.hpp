@@ -11,14 +11,14 @@
 namespace vt {
 
 class EventRegistry {
-public:
+  public:
     void listen(const std::string& event, std::int64_t handler);
     void unlisten(const std::string& event, std::int64_t handler);
     // In the order they were registered.
     const std::vector<std::int64_t>& handlers(const std::string& event) const;
     void clear() { m_handlers.clear(); }
 
-private:
+  private:
     std::map<std::string, std::vector<std::int64_t>> m_handlers;
 };
 

@@ -13,7 +13,7 @@
 namespace vt {
 
 class PageEventSink final : public EventSink, public std::enable_shared_from_this<PageEventSink> {
-public:
+  public:
     using Deliver = std::function<void(const std::string& event, const std::string& payload_json)>;
 
     explicit PageEventSink(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) {}
@@ -23,7 +23,7 @@ public:
     // Main thread only; an empty function detaches the page.
     void attach(Deliver deliver) { m_deliver = std::move(deliver); }
 
-private:
+  private:
     std::shared_ptr<Runtime> m_runtime;
     Deliver m_deliver; // touched on the main thread only
 };

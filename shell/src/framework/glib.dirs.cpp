@@ -9,7 +9,8 @@ namespace {
 
 std::filesystem::path redirected_or(const char* variable, const std::filesystem::path& fallback) {
 #if VANTREL_DEVELOPMENT_BUILD
-    if (const char* value = std::getenv(variable); value && *value) return value;
+    if (const char* value = std::getenv(variable); value && *value)
+        return value;
 #else
     (void)variable;
 #endif

@@ -23,15 +23,13 @@ struct GBytesUnref {
     void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
 
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
 // Takes a new reference, for objects borrowed from a signal.
-template <typename T>
-GObjectPtr<T> ref_object(T* object) {
+template <typename T> GObjectPtr<T> ref_object(T* object) {
     return GObjectPtr<T>(static_cast<T*>(g_object_ref(object)));
 }
 

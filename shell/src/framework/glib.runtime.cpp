@@ -13,15 +13,21 @@ namespace {
 // wider than the CPU count.
 constexpr std::size_t blocking_threads = 16;
 
-std::size_t async_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+std::size_t async_threads() {
+    return std::max(2u, std::thread::hardware_concurrency());
+}
 
 } // namespace
 
 GlibRuntime::GlibRuntime() : m_async(async_threads()), m_blocking(blocking_threads) {}
 
-void GlibRuntime::spawn(std::function<void()> task) { m_async.post(std::move(task)); }
+void GlibRuntime::spawn(std::function<void()> task) {
+    m_async.post(std::move(task));
+}
 
-void GlibRuntime::spawn_blocking(std::function<void()> task) { m_blocking.post(std::move(task)); }
+void GlibRuntime::spawn_blocking(std::function<void()> task) {
+    m_blocking.post(std::move(task));
+}
 
 void GlibRuntime::run_on_main(std::function<void()> task) {
     using Task = std::function<void()>;

@@ -8,13 +8,13 @@ namespace vt {
 // Main-thread work goes through the default GLib main context, in the order
 // it was posted.
 class GlibRuntime final : public Runtime {
-public:
+  public:
     GlibRuntime();
     void spawn(std::function<void()> task) override;
     void spawn_blocking(std::function<void()> task) override;
     void run_on_main(std::function<void()> task) override;
 
-private:
+  private:
     ThreadPool m_async;
     ThreadPool m_blocking;
 };

@@ -10,8 +10,8 @@
 
 #include <array>
 #include <cstdio>
-#include <random>
 #include <iostream>
+#include <random>
 
 namespace vt {
 
@@ -28,7 +28,8 @@ std::string random_token() {
 }
 
 PluginCallCheck plugin_call_check(std::shared_ptr<const Capability> capability) {
-    if (!capability) return {};
+    if (!capability)
+        return {};
     return [capability](const IpcCaller& caller, std::string_view command) {
         return check_plugin_call(*capability, caller, command);
     };
@@ -40,12 +41,14 @@ PluginCallCheck plugin_call_check(std::shared_ptr<const Capability> capability) 
 
 App::Impl::Impl(AppContext context_, AppDirs dirs_, std::shared_ptr<GlibRuntime> runtime_,
                 std::shared_ptr<PageEventSink> events_)
-    : context(std::move(context_)), dirs(std::move(dirs_)), runtime(std::move(runtime_)), events(std::move(events_)),
-      router(std::string(app_origin), plugin_call_check(context.capability)), ipc_token(random_token()) {}
+    : context(std::move(context_)), dirs(std::move(dirs_)), runtime(std::move(runtime_)),
+      events(std::move(events_)), router(std::string(app_origin), plugin_call_check(context.capability)),
+      ipc_token(random_token()) {}
 
 IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
     IpcCaller caller;
-    if (view == nullptr || view != web_view) return caller;
+    if (view == nullptr || view != web_view)
+        return caller;
     caller.window_label = context.window.label;
     const char* uri = webkit_web_view_get_uri(view);
     caller.origin = origin_of(uri ? uri : "");
@@ -56,7 +59,8 @@ IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
 void App::Impl::add_user_script(std::string_view source) {
     std::string text(source);
     UserScriptPtr script(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                nullptr));
     webkit_user_content_manager_add_script(content_manager.get(), script.get());
 }
 
@@ -101,29 +105,38 @@ AppBuilder& AppBuilder::startup_script(std::string source) {
     return *this;
 }
 
-std::shared_ptr<Runtime> AppBuilder::runtime() const { return m_state->runtime; }
-std::shared_ptr<EventSink> AppBuilder::events() const { return m_state->events; }
+std::shared_ptr<Runtime> AppBuilder::runtime() const {
+    return m_state->runtime;
+}
+std::shared_ptr<EventSink> AppBuilder::events() const {
+    return m_state->events;
+}
 
 Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
-    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+    if (!gtk_init_check(nullptr, nullptr))
+        return fail("cannot open the display");
 
     auto dirs = app_dirs(context.identity.identifier);
-    auto impl = std::make_unique<App::Impl>(std::move(context), std::move(dirs), m_state->runtime, m_state->events);
+    auto impl =
+        std::make_unique<App::Impl>(std::move(context), std::move(dirs), m_state->runtime, m_state->events);
     impl->router.set_command_handler(std::move(m_state->command_handler));
     impl->setup = std::move(m_state->setup);
 
     std::unique_ptr<App> app(new App(std::move(impl)));
     for (auto& plugin : m_state->plugins) {
-        if (auto registered = app->register_plugin(std::move(plugin)); !registered) return fail(registered.error());
+        if (auto registered = app->register_plugin(std::move(plugin)); !registered)
+            return fail(registered.error());
     }
     m_state->plugins.clear();
 
     App::Impl& built = app->impl();
-    if (auto created = create_web_context(built); !created) return fail(created.error());
+    if (auto created = create_web_context(built); !created)
+        return fail(created.error());
     register_schemes(built);
     install_ipc_bridge(built);
     built.add_user_script(confirm_replacement_script());
-    for (const auto& script : m_state->scripts) built.add_user_script(script);
+    for (const auto& script : m_state->scripts)
+        built.add_user_script(script);
     return app;
 }
 
@@ -133,35 +146,50 @@ App::App(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 App::~App() {
     m_impl->events->attach({});
-    if (m_impl->window) gtk_widget_destroy(m_impl->window);
+    if (m_impl->window)
+        gtk_widget_destroy(m_impl->window);
 }
 
 Result<void> App::register_plugin(std::shared_ptr<Plugin> plugin) {
-    if (auto initialised = plugin->initialize(); !initialised) return initialised;
-    if (auto added = m_impl->router.add_plugin(plugin); !added) return added;
+    if (auto initialised = plugin->initialize(); !initialised)
+        return initialised;
+    if (auto added = m_impl->router.add_plugin(plugin); !added)
+        return added;
     m_impl->plugins.push_back(std::move(plugin));
     return {};
 }
 
-void App::add_startup_script(std::string source) { m_impl->add_user_script(source); }
-
-void App::execute_editing_command(const std::string& command) {
-    if (m_impl->web_view) webkit_web_view_execute_editing_command(m_impl->web_view, command.c_str());
+void App::add_startup_script(std::string source) {
+    m_impl->add_user_script(source);
 }
 
-std::shared_ptr<Runtime> App::runtime() const { return m_impl->runtime; }
-std::shared_ptr<EventSink> App::events() const { return m_impl->events; }
-const AppDirs& App::dirs() const { return m_impl->dirs; }
-const AppContext& App::context() const { return m_impl->context; }
+void App::execute_editing_command(const std::string& command) {
+    if (m_impl->web_view)
+        webkit_web_view_execute_editing_command(m_impl->web_view, command.c_str());
+}
+
+std::shared_ptr<Runtime> App::runtime() const {
+    return m_impl->runtime;
+}
+std::shared_ptr<EventSink> App::events() const {
+    return m_impl->events;
+}
+const AppDirs& App::dirs() const {
+    return m_impl->dirs;
+}
+const AppContext& App::context() const {
+    return m_impl->context;
+}
 
 int App::run() {
     Impl& impl = *m_impl;
     impl.events->attach([&impl](const std::string& event, const std::string& payload_json) {
         const auto& handlers = impl.router.events().handlers(event);
-        if (handlers.empty() || !impl.web_view) return;
+        if (handlers.empty() || !impl.web_view)
+            return;
         auto script = event_delivery_script(event, payload_json, handlers);
-        webkit_web_view_evaluate_javascript(impl.web_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(impl.web_view, script.c_str(), static_cast<gssize>(script.size()),
+                                            nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 
     // The window is created once the loop runs, then set-up, then the page
@@ -190,12 +218,16 @@ GtkWindow* native_window(App& app) {
     return app.impl().window ? GTK_WINDOW(app.impl().window) : nullptr;
 }
 
-WebKitWebView* native_web_view(App& app) { return app.impl().web_view; }
+WebKitWebView* native_web_view(App& app) {
+    return app.impl().web_view;
+}
 
 void place_menu_bar(App& app, GtkWidget* menu_bar) {
     auto& impl = app.impl();
-    if (!impl.layout) return;
-    if (impl.menu_bar) gtk_widget_destroy(impl.menu_bar);
+    if (!impl.layout)
+        return;
+    if (impl.menu_bar)
+        gtk_widget_destroy(impl.menu_bar);
     impl.menu_bar = menu_bar;
     gtk_box_pack_start(GTK_BOX(impl.layout), menu_bar, FALSE, FALSE, 0);
     gtk_box_reorder_child(GTK_BOX(impl.layout), menu_bar, 0);

@@ -20,14 +20,16 @@ constexpr int window_icon_size = 32;
 // has no icon.
 GdkPixbuf* window_icon(const AssetTable& assets) {
     auto favicon = assets.lookup("/favicon.png");
-    if (!favicon || !*favicon) return nullptr;
+    if (!favicon || !*favicon)
+        return nullptr;
     GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     const auto& bytes = (*favicon)->bytes;
     bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), nullptr);
     // Closed in every case: GdkPixbuf complains about a loader left open.
     bool loaded = gdk_pixbuf_loader_close(loader.get(), nullptr) && written;
     GdkPixbuf* image = loaded ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
-    if (!image) return nullptr;
+    if (!image)
+        return nullptr;
     return gdk_pixbuf_scale_simple(image, window_icon_size, window_icon_size, GDK_INTERP_BILINEAR);
 }
 
@@ -43,8 +45,10 @@ void create_main_window(App::Impl& impl) {
     minimum.min_width = options.min_width;
     minimum.min_height = options.min_height;
     gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
-    if (options.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    if (GObjectPtr<GdkPixbuf> icon(window_icon(impl.context.assets)); icon) gtk_window_set_icon(window, icon.get());
+    if (options.centred)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (GObjectPtr<GdkPixbuf> icon(window_icon(impl.context.assets)); icon)
+        gtk_window_set_icon(window, icon.get());
 
     impl.layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(impl.window), impl.layout);

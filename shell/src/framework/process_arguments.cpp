@@ -13,7 +13,8 @@ std::vector<std::string> process_arguments() {
     std::string::size_type start = 0;
     while (start < raw.size()) {
         auto end = raw.find('\0', start);
-        if (end == std::string::npos) end = raw.size();
+        if (end == std::string::npos)
+            end = raw.size();
         arguments.emplace_back(raw.substr(start, end - start));
         start = end + 1;
     }

@@ -9,20 +9,23 @@ namespace vt {
 namespace {
 
 class PendingReply {
-public:
-    PendingReply(std::shared_ptr<Runtime> runtime, std::string command, std::function<void(std::string)> settle)
+  public:
+    PendingReply(std::shared_ptr<Runtime> runtime, std::string command,
+                 std::function<void(std::string)> settle)
         : m_runtime(std::move(runtime)), m_command(std::move(command)), m_settle(std::move(settle)) {}
 
     ~PendingReply() {
-        if (!m_answered.load()) send(fail("Command " + m_command + " ended without an answer"));
+        if (!m_answered.load())
+            send(fail("Command " + m_command + " ended without an answer"));
     }
 
     void answer(const Result<Json>& result) {
-        if (m_answered.exchange(true)) return;
+        if (m_answered.exchange(true))
+            return;
         send(result);
     }
 
-private:
+  private:
     void send(const Result<Json>& result) {
         // Encode here, on the caller's thread, to keep large answers off the
         // main thread.

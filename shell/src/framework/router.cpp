@@ -28,7 +28,8 @@ IpcRouter::IpcRouter(std::string app_origin, PluginCallCheck check_plugin_call)
 
 Result<void> IpcRouter::add_plugin(std::shared_ptr<Plugin> plugin) {
     auto name = plugin->name();
-    if (name == event_plugin || m_plugins.contains(name)) return fail("plugin " + name + " is already registered");
+    if (name == event_plugin || m_plugins.contains(name))
+        return fail("plugin " + name + " is already registered");
     m_plugins.emplace(std::move(name), std::move(plugin));
     return {};
 }
@@ -70,13 +71,15 @@ void IpcRouter::route(IpcCall call, IpcReply reply) {
 void IpcRouter::route_event_command(const std::string& command, const IpcCall& call, const IpcReply& reply) {
     if (command == "listen") {
         auto args = event_arguments(call, "handler");
-        if (!args) return reply(fail(args.error()));
+        if (!args)
+            return reply(fail(args.error()));
         m_events.listen(args->first, args->second);
         return reply(Json(args->second));
     }
     if (command == "unlisten") {
         auto args = event_arguments(call, "eventId");
-        if (!args) return reply(fail(args.error()));
+        if (!args)
+            return reply(fail(args.error()));
         m_events.unlisten(args->first, args->second);
         return reply(Json(nullptr));
     }

@@ -20,7 +20,7 @@ namespace vt {
 using PluginCallCheck = std::function<Result<void>(const IpcCaller&, std::string_view command)>;
 
 class IpcRouter {
-public:
+  public:
     IpcRouter(std::string app_origin, PluginCallCheck check_plugin_call);
 
     void set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
@@ -31,7 +31,7 @@ public:
 
     EventRegistry& events() { return m_events; }
 
-private:
+  private:
     void route_event_command(const std::string& command, const IpcCall& call, const IpcReply& reply);
 
     std::string m_app_origin;

@@ -4,7 +4,8 @@ namespace vt {
 
 ThreadPool::ThreadPool(std::size_t threads) {
     m_threads.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) m_threads.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threads; ++i)
+        m_threads.emplace_back([this] { work(); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -13,7 +14,8 @@ ThreadPool::~ThreadPool() {
         m_stopping = true;
     }
     m_ready.notify_all();
-    for (auto& thread : m_threads) thread.join();
+    for (auto& thread : m_threads)
+        thread.join();
 }
 
 void ThreadPool::post(std::function<void()> task) {
@@ -30,7 +32,8 @@ void ThreadPool::work() {
         {
             std::unique_lock lock(m_mutex);
             m_ready.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
-            if (m_tasks.empty()) return;
+            if (m_tasks.empty())
+                return;
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
         }

@@ -14,7 +14,7 @@
 namespace vt {
 
 class ThreadPool {
-public:
+  public:
     explicit ThreadPool(std::size_t threads);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
@@ -22,7 +22,7 @@ public:
 
     void post(std::function<void()> task);
 
-private:
+  private:
     void work();
 
     std::mutex m_mutex;

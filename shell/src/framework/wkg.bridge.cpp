@@ -17,7 +17,8 @@ void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std
     webkit_script_message_reply_return_value(reply, value.get());
 }
 
-gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer data) {
     auto& impl = *static_cast<App::Impl*>(data);
     JSCContext* context = jsc_value_get_context(value);
     if (!jsc_value_is_string(value)) {
@@ -50,8 +51,8 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
 
 void install_ipc_bridge(App::Impl& impl) {
     std::string handler(ipc_handler_name);
-    webkit_user_content_manager_register_script_message_handler_with_reply(impl.content_manager.get(), handler.c_str(),
-                                                                           nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(impl.content_manager.get(),
+                                                                           handler.c_str(), nullptr);
     std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(impl.content_manager.get(), signal.c_str(), G_CALLBACK(on_ipc_message), &impl);
     impl.add_user_script(ipc_bridge_script(impl.ipc_token, ipc_origin));

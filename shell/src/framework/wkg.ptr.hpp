@@ -13,12 +13,7 @@ struct ScriptMessageReplyUnref {
 struct UserScriptUnref {
     void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
 };
-struct SoupHeadersUnref {
-    void operator()(SoupMessageHeaders* headers) const { soup_message_headers_unref(headers); }
-};
 
-using ScriptMessageReplyPtr = std::unique_ptr<WebKitScriptMessageReply, ScriptMessageReplyUnref>;
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
-using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, SoupHeadersUnref>;
 
 } // namespace vt

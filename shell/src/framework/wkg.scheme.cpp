@@ -15,13 +15,13 @@ constexpr std::size_t max_ipc_body = std::size_t{512} * 1024 * 1024;
 constexpr gsize body_chunk = 1024 * 1024;
 
 // Hands the buffer to GLib without copying it.
-template <typename Buffer>
-GBytesPtr bytes_owning(Buffer buffer) {
+template <typename Buffer> GBytesPtr bytes_owning(Buffer buffer) {
     auto heap = std::make_unique<Buffer>(std::move(buffer));
     auto* data = heap->data();
     auto size = heap->size();
     return GBytesPtr(g_bytes_new_with_free_func(
-        data, size, [](gpointer owned) { std::unique_ptr<Buffer>(static_cast<Buffer*>(owned)); }, heap.release()));
+        data, size, [](gpointer owned) { std::unique_ptr<Buffer>(static_cast<Buffer*>(owned)); },
+        heap.release()));
 }
 
 void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytesPtr body,
@@ -34,14 +34,17 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view conte
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
     if (!headers.empty()) {
         SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+        for (const auto& [name, value] : headers)
+            soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
         // The response takes ownership of the headers.
         webkit_uri_scheme_response_set_http_headers(response.get(), soup_headers);
     }
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-GBytesPtr text_bytes(std::string text) { return bytes_owning(std::move(text)); }
+GBytesPtr text_bytes(std::string text) {
+    return bytes_owning(std::move(text));
+}
 
 // ---- the app scheme: the embedded page ----
 
@@ -70,12 +73,14 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* request) {
     std::map<std::string, std::string> headers;
     SoupMessageHeaders* soup_headers = webkit_uri_scheme_request_get_http_headers(request);
-    if (!soup_headers) return headers;
+    if (!soup_headers)
+        return headers;
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, soup_headers);
     const char* name = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) headers[lower_ascii(name)] = value;
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+        headers[lower_ascii(name)] = value;
     return headers;
 }
 
@@ -97,11 +102,11 @@ struct BodyRead {
 
 void dispatch_bytes_call(std::unique_ptr<BodyRead> read) {
     auto request = std::move(read->request);
-    read->call.caller = read->impl->caller(webkit_uri_scheme_request_get_web_view(request.get()), read->token);
-    read->impl->route(std::move(read->call), [request = std::shared_ptr<WebKitURISchemeRequest>(
-                                                  request.release(), GObjectUnref())](std::string reply) {
-        settle_ipc_request(request.get(), std::move(reply));
-    });
+    read->call.caller =
+        read->impl->caller(webkit_uri_scheme_request_get_web_view(request.get()), read->token);
+    read->impl->route(std::move(read->call),
+                      [request = std::shared_ptr<WebKitURISchemeRequest>(request.release(), GObjectUnref())](
+                          std::string reply) { settle_ipc_request(request.get(), std::move(reply)); });
 }
 
 void read_next_chunk(std::unique_ptr<BodyRead> read);
@@ -135,7 +140,8 @@ void read_next_chunk(std::unique_ptr<BodyRead> read) {
     // Reading asynchronously: a synchronous read would block the main loop
     // while WebKit is still sending the body.
     GInputStream* body = read->body.get();
-    g_input_stream_read_bytes_async(body, body_chunk, G_PRIORITY_DEFAULT, nullptr, on_chunk_read, read.release());
+    g_input_stream_read_bytes_async(body, body_chunk, G_PRIORITY_DEFAULT, nullptr, on_chunk_read,
+                                    read.release());
 }
 
 void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
@@ -155,8 +161,9 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     // The browser sets Origin itself; for calls it is checked again against
     // the page's address when the caller is built.
     if (auto origin = headers.find("origin"); origin == headers.end() || origin->second != app_origin) {
-        settle_ipc_request(request, encode_ipc_reply(fail("IPC refused: only the main window's page on the app "
-                                                          "origin may call the shell")));
+        settle_ipc_request(request,
+                           encode_ipc_reply(fail("IPC refused: only the main window's page on the app "
+                                                 "origin may call the shell")));
         return;
     }
     if (method != "POST") {
@@ -198,8 +205,10 @@ void register_schemes(App::Impl& impl) {
         webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
     }
-    webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), serve_asset, &impl, nullptr);
-    webkit_web_context_register_uri_scheme(context, std::string(ipc_scheme).c_str(), serve_ipc, &impl, nullptr);
+    webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), serve_asset, &impl,
+                                           nullptr);
+    webkit_web_context_register_uri_scheme(context, std::string(ipc_scheme).c_str(), serve_ipc, &impl,
+                                           nullptr);
 }
 
 } // namespace vt

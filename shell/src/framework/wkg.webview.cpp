@@ -5,11 +5,12 @@ namespace vt {
 
 namespace {
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
     switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-        auto* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (uri && navigation_allowed(uri)) {
             webkit_policy_decision_use(decision);
@@ -27,11 +28,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 // No second web view, ever.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     // Handler ids belong to the document that registered them.
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<App::Impl*>(data)->router.events().clear();
+    if (event == WEBKIT_LOAD_COMMITTED)
+        static_cast<App::Impl*>(data)->router.events().clear();
 }
 
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
@@ -54,7 +58,8 @@ Result<void> create_web_context(App::Impl& impl) {
     auto website_data = impl.dirs.data / "webkit";
     auto website_cache = impl.dirs.data / "webkit-cache";
     std::filesystem::create_directories(website_data, error);
-    if (error) return fail("cannot create " + website_data.string() + ": " + error.message());
+    if (error)
+        return fail("cannot create " + website_data.string() + ": " + error.message());
 
     // A fixed base directory keeps localStorage and IndexedDB across runs.
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
@@ -65,7 +70,8 @@ Result<void> create_web_context(App::Impl& impl) {
 
     if (impl.context.automation) {
         webkit_web_context_set_automation_allowed(impl.web_context.get(), TRUE);
-        g_signal_connect(impl.web_context.get(), "automation-started", G_CALLBACK(on_automation_started), &impl);
+        g_signal_connect(impl.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                         &impl);
     }
     return {};
 }
@@ -75,9 +81,9 @@ WebKitWebView* create_web_view(App::Impl& impl) {
     webkit_settings_set_enable_developer_extras(settings.get(), impl.context.developer_tools);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context.get(),
-                                              "user-content-manager", impl.content_manager.get(), "settings", settings.get(),
-                                              "is-controlled-by-automation", impl.context.automation ? TRUE : FALSE,
-                                              nullptr));
+                                              "user-content-manager", impl.content_manager.get(), "settings",
+                                              settings.get(), "is-controlled-by-automation",
+                                              impl.context.automation ? TRUE : FALSE, nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &impl);
     g_signal_connect(view, "create", G_CALLBACK(on_create), &impl);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &impl);

@@ -3,8 +3,8 @@
 #include "app_context.hpp"
 #include "build_config.hpp"
 #include "framework/app.hpp"
-#include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/shell_plugins.hpp"
+#include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "lib/dispatch.hpp"
 
@@ -51,7 +51,8 @@ AppContext build_context_on_own_thread() {
         },
         &job);
     pthread_attr_destroy(&attributes);
-    if (created != 0) stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
+    if (created != 0)
+        stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
     pthread_join(thread, nullptr);
 
     if (!job.result || !*job.result) {
@@ -85,8 +86,10 @@ void run() {
 
     // Plug-ins, in the order they are initialised: deep link, dialog, HTTP,
     // opener, process, SQL.
-    auto sql = std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations)});
-    register_shell_plugins(builder, sql, build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
+    auto sql =
+        std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations)});
+    register_shell_plugins(builder, sql,
+                           build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
     builder.plugin(sql);
 
     auto desktop_commands = std::make_shared<DesktopCommands>();
@@ -103,12 +106,14 @@ void run() {
     AppContext context = build_context_on_own_thread();
 
     auto app = builder.build(std::move(context));
-    if (!app) stop("error while running Vantrel: " + app.error());
+    if (!app)
+        stop("error while running Vantrel: " + app.error());
     attach_shell_plugins(**app);
 
     int status = (*app)->run();
     app->reset();
-    if (status != 0) std::exit(status);
+    if (status != 0)
+        std::exit(status);
 }
 
 Result<void> setup_desktop_app(App& app) {
@@ -119,7 +124,8 @@ Result<void> setup_desktop_app(App& app) {
         (void)store->remove(obsolete_browser_credentials);
     });
 
-    if (auto menu_and_updater = setup_menu_and_updater(app); !menu_and_updater) return menu_and_updater;
+    if (auto menu_and_updater = setup_menu_and_updater(app); !menu_and_updater)
+        return menu_and_updater;
 
     return {};
 }

@@ -14,10 +14,12 @@ std::vector<std::uint8_t> compressed(std::string_view text) {
     return out;
 }
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text_of(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
 
 class AssetTableTest : public ::testing::Test {
-protected:
+  protected:
     std::vector<std::uint8_t> app_js = compressed("console.log(1)");
     std::vector<std::uint8_t> index = compressed("<!doctype html>");
     std::vector<std::uint8_t> corrupt = {1, 2, 3, 4};

@@ -92,9 +92,10 @@ TEST(OriginOf, keeps_scheme_host_and_port_only) {
 TEST(NavigationAllowed, the_main_frame_stays_on_the_app) {
     EXPECT_TRUE(navigation_allowed("vantrel-app://localhost/index.html"));
     EXPECT_TRUE(navigation_allowed("about:blank"));
-    for (std::string_view uri : {"https://example.com/", "http://localhost:5173/", "vantrel-app://other/index.html",
-                                 "vantrel-ipc://localhost/x", "file:///etc/passwd", "mailto:a@b.example",
-                                 "vantrel://auth?code=1", "data:text/html,hi", "javascript:alert(1)"}) {
+    for (std::string_view uri :
+         {"https://example.com/", "http://localhost:5173/", "vantrel-app://other/index.html",
+          "vantrel-ipc://localhost/x", "file:///etc/passwd", "mailto:a@b.example", "vantrel://auth?code=1",
+          "data:text/html,hi", "javascript:alert(1)"}) {
         EXPECT_FALSE(navigation_allowed(uri)) << uri;
     }
 }
@@ -104,7 +105,8 @@ TEST(ParsePluginCommand, splits_plugin_and_command) {
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->plugin, "sql");
     EXPECT_EQ(parsed->command, "select");
-    for (std::string_view name : {"desktop_session_get", "plugin:sql", "plugin:|select", "plugin:sql|", "Plugin:sql|x"}) {
+    for (std::string_view name :
+         {"desktop_session_get", "plugin:sql", "plugin:|select", "plugin:sql|", "Plugin:sql|x"}) {
         EXPECT_FALSE(parse_plugin_command(name)) << name;
     }
 }
@@ -122,7 +124,8 @@ TEST(ContentSecurityPolicy, lists_ten_directives_with_script_hashes_and_origins)
 }
 
 TEST(ContentSecurityPolicy, release_builds_name_no_development_origin) {
-    PolicyOrigins origins{"vantrel-ipc://localhost", "https://svc.example", "https://img.example", std::nullopt};
+    PolicyOrigins origins{"vantrel-ipc://localhost", "https://svc.example", "https://img.example",
+                          std::nullopt};
     auto policy = content_security_policy(origins, {});
     EXPECT_EQ(policy.find("localhost:5173"), std::string::npos);
     EXPECT_NE(policy.find("img-src 'self' https: data: blob:;"), std::string::npos);

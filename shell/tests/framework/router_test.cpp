@@ -9,7 +9,7 @@ namespace vt {
 namespace {
 
 class RecordingPlugin final : public Plugin {
-public:
+  public:
     explicit RecordingPlugin(std::string name) : m_name(std::move(name)) {}
     std::string name() const override { return m_name; }
     void invoke(const std::string& command, IpcCall, IpcReply reply) override {
@@ -18,7 +18,7 @@ public:
     }
     std::vector<std::string> commands;
 
-private:
+  private:
     std::string m_name;
 };
 
@@ -31,7 +31,7 @@ struct Answer {
 };
 
 class RouterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto capability = std::make_shared<const Capability>(
             make_app_capability({std::string(app_origin), "https://svc.example", "https://img.example", {}}));
@@ -41,7 +41,8 @@ protected:
                                              });
         ASSERT_TRUE(router->add_plugin(sql));
         router->set_command_handler([this](IpcCall call, IpcReply reply) {
-            if (call.command != "desktop_session_get") return false;
+            if (call.command != "desktop_session_get")
+                return false;
             own_commands.push_back(call.command);
             reply(Json(nullptr));
             return true;
@@ -104,7 +105,8 @@ TEST_F(RouterTest, other_windows_frames_and_origins_are_refused_for_every_kind_o
             Answer answer;
             router->route(call(command, {{"event", "e"}, {"handler", 1}}, caller), answer.reply());
             ASSERT_TRUE(answer.result) << command;
-            EXPECT_FALSE(*answer.result) << command << " from " << caller.window_label << " " << caller.origin;
+            EXPECT_FALSE(*answer.result)
+                << command << " from " << caller.window_label << " " << caller.origin;
         }
     }
     EXPECT_TRUE(sql->commands.empty());

@@ -10,7 +10,7 @@ namespace {
 
 // Runs main-thread work at once, on the calling thread.
 class InlineRuntime final : public Runtime {
-public:
+  public:
     void spawn(std::function<void()> task) override { task(); }
     void spawn_blocking(std::function<void()> task) override { task(); }
     void run_on_main(std::function<void()> task) override { task(); }
@@ -25,9 +25,11 @@ TEST(IpcReply, answers_once_and_a_dropped_reply_rejects) {
         reply(Json(2));
     }
     {
-        auto dropped = make_ipc_reply(runtime, "plugin:sql|select", [&](std::string text) { settled.push_back(text); });
+        auto dropped =
+            make_ipc_reply(runtime, "plugin:sql|select", [&](std::string text) { settled.push_back(text); });
     }
-    EXPECT_EQ(settled, (std::vector<std::string>{"11", "0Command plugin:sql|select ended without an answer"}));
+    EXPECT_EQ(settled,
+              (std::vector<std::string>{"11", "0Command plugin:sql|select ended without an answer"}));
 }
 
 TEST(EventRegistry, keeps_registration_order_without_duplicates) {
@@ -54,7 +56,8 @@ TEST(ThreadPool, runs_every_task_and_survives_one_that_throws) {
     {
         ThreadPool pool(3);
         pool.post([] { throw std::runtime_error("boom"); });
-        for (int i = 0; i < 100; ++i) pool.post([&] { ++done; });
+        for (int i = 0; i < 100; ++i)
+            pool.post([&] { ++done; });
     }
     EXPECT_EQ(done.load(), 100);
 }
