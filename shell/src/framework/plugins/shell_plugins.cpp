@@ -17,6 +17,9 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <future>
+
 namespace vt {
 namespace {
 
@@ -72,12 +75,18 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     builder.startup_script(std::string(OpenerPlugin::startup_script()));
 
     ProcessPluginOptions process;
+    process.runtime = builder.runtime();
     process.program = state.program;
     process.before_restart.push_back([sql] {
+        // The plug-in closes the pool on the database's own worker; wait for it
+        // so the new copy never meets a half-closed database.
+        auto closed = std::make_shared<std::promise<void>>();
+        auto done = closed->get_future();
         IpcCall call;
         call.command = "plugin:sql|close";
         call.payload.json = {{"db", std::string(OFFLINE_DATABASE)}};
-        sql->invoke("close", std::move(call), [](Result<Json>) {});
+        sql->invoke("close", std::move(call), [closed](Result<Json>) { closed->set_value(); });
+        done.wait_for(std::chrono::seconds(10));
     });
     process.quit = [] { gtk_main_quit(); };
     builder.plugin(std::make_shared<ProcessPlugin>(std::move(process)));

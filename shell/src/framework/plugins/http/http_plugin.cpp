@@ -133,8 +133,16 @@ Result<Json> HttpPlugin::cancel(const std::string& command, const Json& args)
 {
     auto rid = PluginArgs(command, args).rid();
     if (!rid) return fail(rid.error());
-    auto resource = m_options.resources->take(*rid);
-    if (auto pending = std::dynamic_pointer_cast<PendingRequest>(resource)) pending->cancel.cancel();
+    // Each command frees only its own kind, so a stray id cannot drop an
+    // unrelated object such as an offered update.
+    if (command == "fetch_cancel") {
+        if (auto pending = m_options.resources->get<PendingRequest>(*rid)) {
+            pending->cancel.cancel();
+            (void)m_options.resources->take(*rid);
+        }
+    } else if (m_options.resources->get<ResponseBody>(*rid)) {
+        (void)m_options.resources->take(*rid);
+    }
     return Json(nullptr);
 }
 

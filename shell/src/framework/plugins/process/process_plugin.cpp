@@ -39,10 +39,12 @@ void ProcessPlugin::invoke(const std::string& command, IpcCall, IpcReply reply)
     if (m_options.program.empty() || ::access(m_options.program.c_str(), X_OK) != 0) {
         return reply(fail("cannot restart: program not found"));
     }
-    for (const auto& release : m_options.before_restart) release();
-    if (auto started = start_program(m_options.program); !started) return reply(fail(started.error()));
-    reply(Json(nullptr));
-    m_options.quit();
+    m_options.runtime->spawn_blocking([options = m_options, reply = std::move(reply)]() {
+        for (const auto& release : options.before_restart) release();
+        if (auto started = start_program(options.program); !started) return reply(fail(started.error()));
+        reply(Json(nullptr));
+        options.runtime->run_on_main(options.quit);
+    });
 }
 
 } // namespace vt

@@ -8,16 +8,20 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vt {
 
 struct ProcessPluginOptions {
+    std::shared_ptr<Runtime> runtime;
     // Resolved at start, so a program replaced by an update is the one started.
     std::filesystem::path program;
-    // Release what the new copy must be able to take, in order.
+    // Release what the new copy must be able to take, in order. They run on
+    // the blocking pool and return once the resource is released.
     std::vector<std::function<void()>> before_restart;
-    // Ends the event loop; the process then exits normally.
+    // Ends the event loop (run on the main thread); the process then exits
+    // normally.
     std::function<void()> quit;
 };
 
