@@ -29,11 +29,16 @@ class PendingReply {
     void send(const Result<Json>& result) {
         // Encode here, on the caller's thread, to keep large answers off the
         // main thread.
-        m_runtime->run_on_main(
+        // Held weakly: a task finishing during shutdown must not be the one to
+        // destroy the runtime, whose pools would then join their own thread.
+        auto runtime = m_runtime.lock();
+        if (!runtime)
+            return;
+        runtime->run_on_main(
             [settle = m_settle, text = encode_ipc_reply(result)]() mutable { settle(std::move(text)); });
     }
 
-    std::shared_ptr<Runtime> m_runtime;
+    std::weak_ptr<Runtime> m_runtime;
     std::string m_command;
     std::function<void(std::string)> m_settle;
     std::atomic<bool> m_answered{false};
