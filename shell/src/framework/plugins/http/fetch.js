@@ -1,10 +1,7 @@
-#include "framework/plugins/http/http_plugin.hpp"
-
-namespace vt {
-namespace {
-
-// Runs after the IPC bridge script, at document start.
-constexpr std::string_view FETCH_SCRIPT = R"JS((() => {
+// The page's fetch through the shell's HTTP plug-in, injected at document
+// start after the IPC bridge: window.__VANTREL_HTTP__.fetch(input, init)
+// answers a standard Response.
+(() => {
   const ipc = window.__VANTREL_IPC__;
   if (!ipc) return;
 
@@ -69,10 +66,3 @@ constexpr std::string_view FETCH_SCRIPT = R"JS((() => {
     configurable: false,
   });
 })();
-)JS";
-
-} // namespace
-
-std::string_view HttpPlugin::startup_script() { return FETCH_SCRIPT; }
-
-} // namespace vt
