@@ -1,6 +1,6 @@
 /**
- * Escapes of plain text in the stored Markdown. Text is written one source character at a
- * time so that the inline writer can still move emphasis delimiters across characters.
+ * Escapes of plain text in the stored Markdown. Escaped characters are kept as separate
+ * pieces so that the inline writer can still move emphasis delimiters across characters.
  * Whether "_" and "&" need a backslash depends on what ends up written next to them, so
  * they stay pending until the line is complete.
  */
@@ -11,20 +11,54 @@ const ENTITY_START = /^&#?[A-Za-z0-9]+;/;
 const LETTER_OR_DIGIT = /[\p{L}\p{N}]/u;
 const SPECIAL = /[<>&`*\\~[\]_$]/;
 
-/**
- * The written form of each character (code point) of `text`, with "_" and "&" pending;
- * `entities` adds the "&lt;"/"&gt;" step.
- */
-export function escapeCharacters(text: string, entities: boolean): string[] {
-  const chars = Array.from(text);
-  if (!SPECIAL.test(text)) return chars;
-  return chars.map((char) => {
-    if (entities && char === '<') return '&lt;';
-    if (entities && char === '>') return '&gt;';
-    if (char === '_' || char === '&') return PENDING + char;
-    if (BACKSLASHED.has(char)) return `\\${char}`;
-    return char;
-  });
+/** Text as written pieces: runs of characters written as they are, and single escaped ones. */
+export interface EscapedText {
+  pieces: string[];
+  /** The source text of each piece. */
+  raws: string[];
+}
+
+function escapeCharacter(char: string, entities: boolean): string {
+  if (entities && char === '<') return '&lt;';
+  if (entities && char === '>') return '&gt;';
+  if (char === '_' || char === '&') return PENDING + char;
+  if (BACKSLASHED.has(char)) return `\\${char}`;
+  return char;
+}
+
+const SPECIAL_ALL = /[<>&`*\\~[\]_$]/g;
+
+/** `entities` adds the "&lt;"/"&gt;" step; "_" and "&" stay pending. */
+export function escapeText(text: string, entities: boolean): EscapedText {
+  if (!SPECIAL.test(text)) return { pieces: [text], raws: [text] };
+  const pieces: string[] = [];
+  const raws: string[] = [];
+  let last = 0;
+  for (const match of text.matchAll(SPECIAL_ALL)) {
+    const char = match[0];
+    const written = escapeCharacter(char, entities);
+    if (written === char) continue;
+    const index = match.index;
+    if (index > last) {
+      const run = text.slice(last, index);
+      pieces.push(run);
+      raws.push(run);
+    }
+    pieces.push(written);
+    raws.push(char);
+    last = index + 1;
+  }
+  if (last < text.length) {
+    const run = text.slice(last);
+    pieces.push(run);
+    raws.push(run);
+  }
+  return { pieces, raws };
+}
+
+/** Whether a piece stands for one escaped character (it cannot be split). */
+export function isEscapedPiece(piece: string): boolean {
+  return piece.startsWith('\\') || piece.startsWith('&') || piece.startsWith(PENDING);
 }
 
 /** A written piece as the reader sees it while the escape is still pending. */
@@ -59,7 +93,7 @@ export function resolvePending(pieces: readonly string[]): string {
 }
 
 export function escapeBackslashes(text: string): string {
-  return resolvePending(escapeCharacters(text, false));
+  return resolvePending(escapeText(text, false).pieces);
 }
 
 /**

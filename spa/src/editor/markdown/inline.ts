@@ -1,11 +1,11 @@
 import type { Mark, Node as ProseMirrorNode } from '@tiptap/pm/model';
 import MarkdownIt from 'markdown-it';
-import { escapeCharacters, lineStartEscapeIndex, resolvePending, visible } from './escape';
+import { escapeText, isEscapedPiece, lineStartEscapeIndex, resolvePending, visible, type EscapedText } from './escape';
 import type { MarkMarkdown, MarkdownWriteContext, NodeMarkdown } from './types';
 
 /** One written piece of inline Markdown; emphasis delimiters move across text and atoms. */
 type Unit =
-  | { kind: 'text'; chars: string[]; raw: string[]; node: ProseMirrorNode }
+  | { kind: 'text'; pieces: string[]; raws: string[]; node: ProseMirrorNode }
   | { kind: 'atom'; text: string; nodes: ProseMirrorNode[] }
   | { kind: 'open' | 'close'; text: string; pair: number; rank: number; mark: Mark };
 
@@ -46,17 +46,38 @@ function isPunctuation(code: number): boolean {
 }
 
 function unitText(unit: Unit): string {
-  return unit.kind === 'text' ? unit.chars.map(visible).join('') : unit.text;
+  return unit.kind === 'text' ? unit.pieces.map(visible).join('') : unit.text;
+}
+
+function firstCodePoint(text: string): string {
+  return String.fromCodePoint(text.codePointAt(0) ?? 0x20);
+}
+
+function lastCodePoint(text: string): string {
+  return Array.from(text.slice(-2)).pop() ?? ' ';
+}
+
+/** Makes the first (or last) piece of a text unit a single character. */
+function splitEnd(unit: Extract<Unit, { kind: 'text' }>, fromStart: boolean): void {
+  const index = fromStart ? 0 : unit.pieces.length - 1;
+  const piece = unit.pieces[index];
+  if (isEscapedPiece(piece)) return;
+  const char = fromStart ? firstCodePoint(piece) : lastCodePoint(piece);
+  if (char.length === piece.length) return;
+  const rest = fromStart ? piece.slice(char.length) : piece.slice(0, -char.length);
+  const parts = fromStart ? [char, rest] : [rest, char];
+  unit.pieces.splice(index, 1, ...parts);
+  unit.raws.splice(index, 1, ...parts);
 }
 
 function firstCode(unit: Unit): number {
-  return codePointAt(unitText(unit), 0);
+  const text = unit.kind === 'text' ? visible(unit.pieces[0]) : unit.text;
+  return codePointAt(text, 0);
 }
 
 function lastCode(unit: Unit): number {
-  const text = unitText(unit);
-  const last = Array.from(text.slice(-2)).pop() ?? ' ';
-  return codePointAt(last, 0);
+  const text = unit.kind === 'text' ? visible(unit.pieces[unit.pieces.length - 1]) : unit.text;
+  return codePointAt(lastCodePoint(text), 0);
 }
 
 function isDelimiter(unit: Unit | undefined): unit is Extract<Unit, { kind: 'open' | 'close' }> {
@@ -89,13 +110,14 @@ function flanking(units: Unit[], index: number, before: number, after: number): 
 /** Splits one character off a text unit on the given side, for a delimiter to step over. */
 function takeCharacter(units: Unit[], index: number, fromStart: boolean): Unit {
   const unit = units[index];
-  if (unit.kind !== 'text' || unit.chars.length === 1) {
+  if (unit.kind === 'text') splitEnd(unit, fromStart);
+  if (unit.kind !== 'text' || unit.pieces.length === 1) {
     units.splice(index, 1);
     return unit;
   }
-  const char = fromStart ? unit.chars.shift()! : unit.chars.pop()!;
-  const raw = fromStart ? unit.raw.shift()! : unit.raw.pop()!;
-  return { kind: 'text', chars: [char], raw: [raw], node: unit.node };
+  const piece = fromStart ? unit.pieces.shift()! : unit.pieces.pop()!;
+  const raw = fromStart ? unit.raws.shift()! : unit.raws.pop()!;
+  return { kind: 'text', pieces: [piece], raws: [raw], node: unit.node };
 }
 
 function removeEmptyPairs(units: Unit[]): boolean {
@@ -178,8 +200,9 @@ function guardImageOpeners(units: Unit[]): void {
   for (let i = 0; i + 1 < units.length; i++) {
     const unit = units[i];
     const next = units[i + 1];
-    if (unit.kind === 'text' && unit.chars[unit.chars.length - 1] === '!' && next.kind === 'atom' && next.text.startsWith('[')) {
-      unit.chars[unit.chars.length - 1] = '\\!';
+    if (unit.kind === 'text' && next.kind === 'atom' && next.text.startsWith('[') && unit.pieces[unit.pieces.length - 1].endsWith('!')) {
+      splitEnd(unit, false);
+      if (unit.pieces[unit.pieces.length - 1] === '!') unit.pieces[unit.pieces.length - 1] = '\\!';
     }
   }
 }
@@ -214,7 +237,7 @@ function settle(units: Unit[], before: number, after: number): boolean {
 function joinUnits(units: readonly Unit[]): string {
   const pieces: string[] = [];
   for (const unit of units) {
-    if (unit.kind === 'text') pieces.push(...unit.chars);
+    if (unit.kind === 'text') for (const piece of unit.pieces) pieces.push(piece);
     else pieces.push(unit.text);
   }
   return resolvePending(pieces);
@@ -224,12 +247,14 @@ const SPACE = 0x20;
 
 /** The line's text runs across adjacent text nodes; the escape lands in the node holding it. */
 function markLineStartEscape(items: Item[], start: number, afterBreak: boolean): void {
+  // Every line-start pattern lies within the first dozen characters.
   let lineText = '';
-  for (let i = start; i < items.length && items[i].text !== null; i++) lineText += items[i].text;
+  for (let i = start; lineText.length < 16 && i < items.length && items[i].text !== null; i++) lineText += items[i].text;
+  // The patterns are ASCII, so string indices and code point indices agree up to the match.
   let index = lineStartEscapeIndex(lineText, afterBreak);
   if (index < 0) return;
   for (let i = start; i < items.length && items[i].text !== null; i++) {
-    const length = Array.from(items[i].text!).length;
+    const length = items[i].text!.length;
     if (index < length) {
       items[i].escapeAt = index;
       return;
@@ -269,7 +294,7 @@ export class InlineWriter {
     for (const unit of units) {
       if (unit.kind === 'open') open.set(unit.pair, unit.mark);
       else if (unit.kind === 'close') open.delete(unit.pair);
-      else if (unit.kind === 'text') nodes.push(unit.node.type.schema.text(unit.raw.join(''), withMarks(unit.node)));
+      else if (unit.kind === 'text') nodes.push(unit.node.type.schema.text(unit.raws.join(''), withMarks(unit.node)));
       else if (unit.kind === 'atom') nodes.push(...unit.nodes.map((node) => node.mark(withMarks(node))));
     }
     return nodes;
@@ -311,7 +336,7 @@ export class InlineWriter {
     let i = from;
     while (i < to) {
       const item = items[i];
-      const pending = item.node.marks.filter((mark) => {
+      const pending = item.node.marks.length === 0 ? item.node.marks : item.node.marks.filter((mark) => {
         const spec = this.specs.mark(mark);
         return spec !== undefined && spec.kind !== 'none' && !mark.isInSet(open);
       });
@@ -353,7 +378,7 @@ export class InlineWriter {
   }
 
   /** The pending mark whose run lasts longest opens first, so that fewer marks reopen. */
-  private outermost(items: Item[], from: number, to: number, pending: Mark[]): { mark: Mark; end: number } | null {
+  private outermost(items: Item[], from: number, to: number, pending: readonly Mark[]): { mark: Mark; end: number } | null {
     let best: { mark: Mark; end: number } | null = null;
     for (const mark of pending) {
       const code = this.specs.mark(mark)?.kind === 'code';
@@ -373,23 +398,36 @@ export class InlineWriter {
       const spec = this.specs.node(item.node);
       return { kind: 'atom', text: spec?.inline?.(item.node, this.context) ?? '', nodes: [item.node] };
     }
-    const chars = escapeCharacters(item.text, true);
-    if (item.escapeAt >= 0) chars[item.escapeAt] = `\\${chars[item.escapeAt]}`;
-    this.guardMathNeighbours(items, index, chars);
-    return { kind: 'text', chars, raw: Array.from(item.text), node: item.node };
+    const text = item.text;
+    let escaped: EscapedText;
+    if (item.escapeAt >= 0) {
+      // The escaped character is ASCII within an ASCII prefix, so the index is a string index.
+      const before = escapeText(text.slice(0, item.escapeAt), true);
+      const after = escapeText(text.slice(item.escapeAt + 1), true);
+      escaped = {
+        pieces: [...before.pieces, `\\${text[item.escapeAt]}`, ...after.pieces].filter((piece) => piece !== ''),
+        raws: [...before.raws, text[item.escapeAt], ...after.raws].filter((raw) => raw !== ''),
+      };
+    } else {
+      escaped = escapeText(text, true);
+    }
+    const unit: Unit = { kind: 'text', pieces: escaped.pieces, raws: escaped.raws, node: item.node };
+    this.guardMathNeighbours(items, index, unit);
+    return unit;
   }
 
   /**
    * Inline math is not read as math when its closing "$" is followed by a digit or its
    * opening "$" follows a backslash; those neighbours are written as character references.
    */
-  private guardMathNeighbours(items: Item[], index: number, chars: string[]): void {
+  private guardMathNeighbours(items: Item[], index: number, unit: Extract<Unit, { kind: 'text' }>): void {
     const written = (item: Item | undefined) =>
       item && item.text === null ? (this.specs.node(item.node)?.inline?.(item.node, this.context) ?? '') : '';
-    if (/^[0-9]/.test(chars[0] ?? '') && written(items[index - 1]).endsWith('$')) {
-      chars[0] = `&#${chars[0].charCodeAt(0)};${chars[0].slice(1)}`;
+    if (/^[0-9]/.test(unit.pieces[0]) && written(items[index - 1]).endsWith('$')) {
+      splitEnd(unit, true);
+      unit.pieces[0] = `&#${unit.pieces[0].charCodeAt(0)};`;
     }
-    const last = chars.length - 1;
-    if (chars[last] === '\\\\' && written(items[index + 1]).startsWith('$')) chars[last] = '&#92;';
+    const last = unit.pieces.length - 1;
+    if (unit.pieces[last] === '\\\\' && written(items[index + 1]).startsWith('$')) unit.pieces[last] = '&#92;';
   }
 }

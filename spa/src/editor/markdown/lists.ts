@@ -27,12 +27,24 @@ function readsLooseWhenWrittenLoose(list: ProseMirrorNode): boolean {
   return blankLines && text;
 }
 
+// Documents are immutable, so a list's answer holds for every later write.
+const tightness = new WeakMap<ProseMirrorNode, boolean>();
+
 /**
  * Whether a list is written tight. A tight item's later blocks join its paragraph without
  * a blank line, which only a list that can interrupt a paragraph survives, and a list is
  * read as tight when no paragraph element lies anywhere inside it.
  */
 export function writesTight(list: ProseMirrorNode): boolean {
+  let tight = tightness.get(list);
+  if (tight === undefined) {
+    tight = computeTightness(list);
+    tightness.set(list, tight);
+  }
+  return tight;
+}
+
+function computeTightness(list: ProseMirrorNode): boolean {
   if (ALWAYS_LOOSE.has(list.type.name)) return false;
   let tight = true;
   list.forEach((item) => {

@@ -41,11 +41,15 @@ class WriteContext implements MarkdownWriteContext {
 
   inline(textblock: ProseMirrorNode, options: { lineStart?: boolean; singleLine?: boolean } = {}): string {
     const singleLine = this.singleLine || options.singleLine === true;
+    const lineStart = options.lineStart === true;
+    const variant = (lineStart ? 1 : 0) + (singleLine ? 2 : 0);
+    const cached = this.serializer.inlineCache.get(textblock);
+    if (cached?.[variant] !== undefined) return cached[variant];
     const context = singleLine === this.singleLine ? this : new WriteContext(this.serializer, singleLine);
-    return new InlineWriter(this.serializer.inlineSpecs, context).write(textblock, {
-      lineStart: options.lineStart === true,
-      singleLine,
-    });
+    const written = new InlineWriter(this.serializer.inlineSpecs, context).write(textblock, { lineStart, singleLine });
+    if (cached) cached[variant] = written;
+    else this.serializer.inlineCache.set(textblock, Object.assign([], { [variant]: written }));
+    return written;
   }
 
   escapeBackslashes(text: string): string {
@@ -56,6 +60,13 @@ class WriteContext implements MarkdownWriteContext {
 /** Writes a document in the stored Markdown form, using the writers of the extensions. */
 export class MarkdownSerializer {
   readonly inlineSpecs: InlineSpecs;
+  /**
+   * Documents are immutable and an edit replaces only the nodes on its path, so the text
+   * blocks of the previous write are reused when the whole body is written after each edit.
+   */
+  readonly inlineCache = new WeakMap<ProseMirrorNode, string[]>();
+  /** Blocks other than lists are written the same wherever they stand. */
+  private readonly blockCache = new WeakMap<ProseMirrorNode, string>();
 
   private constructor(
     private readonly nodes: ReadonlyMap<string, NodeMarkdown>,
@@ -89,9 +100,16 @@ export class MarkdownSerializer {
   }
 
   writeBlock(node: ProseMirrorNode, context: MarkdownWriteContext, preceding: readonly ProseMirrorNode[]): string {
+    // A list's marker depends on the lists before it.
+    const cacheable = !context.singleLine && !isListNode(node);
+    const cached = cacheable ? this.blockCache.get(node) : undefined;
+    if (cached !== undefined) return cached;
     const spec = this.nodes.get(node.type.name);
-    if (spec?.block) return spec.block(node, context, preceding);
-    if (node.isTextblock) return context.inline(node, { lineStart: true });
-    return node.childCount > 0 ? context.blocks(node) : '';
+    let written: string;
+    if (spec?.block) written = spec.block(node, context, preceding);
+    else if (node.isTextblock) written = context.inline(node, { lineStart: true });
+    else written = node.childCount > 0 ? context.blocks(node) : '';
+    if (cacheable) this.blockCache.set(node, written);
+    return written;
   }
 }

@@ -1,0 +1,78 @@
+// Runs inside the browser engine: the load path goes through the engine's own HTML parser,
+// as it does in the application.
+import { createEditorExtensions } from '../../spa/src/editor/extensions';
+import { createMarkdownCodec } from '../../spa/src/editor/markdown/codec';
+import { createDocumentMarkdownIt } from '../../spa/src/editor/markdown/parser';
+import { mixedMarkdown } from './corpus';
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+function time(runs: number, task: () => void): number[] {
+  const samples: number[] = [];
+  for (let i = 0; i < runs; i++) {
+    const start = performance.now();
+    task();
+    samples.push(performance.now() - start);
+  }
+  return samples;
+}
+
+export function run() {
+  const extensions = createEditorExtensions('');
+  const codec = createMarkdownCodec(extensions);
+  const md = createDocumentMarkdownIt();
+
+  const large = mixedMarkdown(1_000_000);
+  const render = median(time(5, () => md.render(large.text)));
+  let doc = codec.parse(large.text);
+  const parse = median(time(5, () => {
+    doc = codec.parse(large.text);
+  }));
+  // A fresh writer each time: nothing is reused from an earlier write.
+  const writers = Array.from({ length: 5 }, () => createMarkdownCodec(extensions));
+  let next = 0;
+  const write = median(time(5, () => writers[next++].serialize(doc)));
+
+  // The editor pane writes the whole body after every keystroke: each run types one
+  // character somewhere in the body, then writes it.
+  const medium = codec.parse(mixedMarkdown(200_000).text);
+  const mediumCold = median(time(5, () => createMarkdownCodec(extensions).serialize(medium)));
+  const edits = [medium];
+  for (let i = 1; i <= 41; i++) {
+    // Typing repeats the first character of some text: a one-character insertion.
+    const previous = edits[i - 1];
+    const textPositions: number[] = [];
+    previous.descendants((node, pos) => {
+      if (node.isText) textPositions.push(pos);
+    });
+    const at = textPositions[(i * 7919) % textPositions.length];
+    edits.push(previous.replace(at, at, previous.slice(at, at + 1)));
+  }
+  codec.serialize(edits[0]);
+  let mediumBytes = 0;
+  let edit = 1;
+  const writeAfterEdit = median(
+    time(41, () => {
+      mediumBytes = codec.serialize(edits[edit++]).length;
+    }),
+  );
+
+  const small = mixedMarkdown(20_000).text;
+  const parses = time(100, () => codec.parse(small));
+
+  return {
+    largeBytes: large.text.length,
+    largeBlocks: large.blocks,
+    render,
+    parse,
+    write,
+    mediumBytes,
+    mediumCold,
+    writeAfterEdit,
+    firstParse: parses[0],
+    hundredthParse: parses[99],
+  };
+}
