@@ -13,7 +13,7 @@
 namespace vt::menu {
 
 class GtkMenuHost final : public MenuHost {
-public:
+  public:
     // on_item receives the identifier of every activated own item.
     GtkMenuHost(App& app, std::function<void(std::string_view id)> on_item);
     ~GtkMenuHost() override;
@@ -31,7 +31,7 @@ public:
     // {"titles": [...], "items": {id: {"label", "enabled"}}} of the installed bar.
     Json describe() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -7,15 +7,14 @@
 namespace vt::menu {
 namespace {
 
-MenuEntry separator()
-{
+MenuEntry separator() {
     MenuEntry entry;
     entry.kind = MenuEntry::Kind::Separator;
     return entry;
 }
 
-MenuEntry standard(StandardItem item, std::string label, std::optional<std::string> accelerator = std::nullopt)
-{
+MenuEntry standard(StandardItem item, std::string label,
+                   std::optional<std::string> accelerator = std::nullopt) {
     MenuEntry entry;
     entry.kind = MenuEntry::Kind::Standard;
     entry.standard = item;
@@ -24,8 +23,8 @@ MenuEntry standard(StandardItem item, std::string label, std::optional<std::stri
     return entry;
 }
 
-MenuEntry submenu(std::string id, std::string_view label, std::vector<MenuEntry> children, bool enabled = true)
-{
+MenuEntry submenu(std::string id, std::string_view label, std::vector<MenuEntry> children,
+                  bool enabled = true) {
     MenuEntry entry;
     entry.kind = MenuEntry::Kind::Submenu;
     entry.id = std::move(id);
@@ -37,17 +36,16 @@ MenuEntry submenu(std::string id, std::string_view label, std::vector<MenuEntry>
 
 } // namespace
 
-bool desktop_export_enabled(const EnabledSet& enabled)
-{
+bool desktop_export_enabled(const EnabledSet& enabled) {
     for (const auto& action : enabled) {
-        if (action.rfind("export-", 0) == 0) return true;
+        if (action.rfind("export-", 0) == 0)
+            return true;
     }
     return false;
 }
 
 MenuEntry desktop_menu_item(std::string_view action, std::string_view label,
-                            std::optional<std::string> accelerator, const EnabledSet& enabled)
-{
+                            std::optional<std::string> accelerator, const EnabledSet& enabled) {
     MenuEntry entry;
     entry.kind = MenuEntry::Kind::Item;
     entry.id = std::string(MENU_ID_PREFIX) + std::string(action);
@@ -57,8 +55,7 @@ MenuEntry desktop_menu_item(std::string_view action, std::string_view label,
     return entry;
 }
 
-MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled)
-{
+MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled) {
     auto item = [&](std::string_view action, std::optional<std::string> accelerator = std::nullopt) {
         return desktop_menu_item(action, label_for_action(action, locale), std::move(accelerator), enabled);
     };
@@ -72,13 +69,15 @@ MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled)
     MenuModel model;
     model.menus = {
         submenu("", "Vantrel",
-                {standard(StandardItem::About, "About Vantrel"), separator(), standard(StandardItem::Hide, "Hide Vantrel"),
-                 separator(), standard(StandardItem::Quit, "Quit Vantrel", "CmdOrCtrl+Q")}),
+                {standard(StandardItem::About, "About Vantrel"), separator(),
+                 standard(StandardItem::Hide, "Hide Vantrel"), separator(),
+                 standard(StandardItem::Quit, "Quit Vantrel", "CmdOrCtrl+Q")}),
         submenu("", title(MenuText::FileMenu),
-                {item("new-document"), item("save-document", "CmdOrCtrl+S"), item("close-document"), separator(),
+                {item("new-document"), item("save-document", "CmdOrCtrl+S"), item("close-document"),
+                 separator(),
                  submenu(std::string(EXPORT_SUBMENU_ID), title(MenuText::ExportDocumentMenu),
-                         {item("export-markdown"), item("export-html"), item("export-docx"), item("export-pdf"),
-                          separator(), item("export-media")},
+                         {item("export-markdown"), item("export-html"), item("export-docx"),
+                          item("export-pdf"), separator(), item("export-media")},
                          desktop_export_enabled(enabled)),
                  item("share-document")}),
         // The editor owns these keys, so the standard edit items carry none.
@@ -91,13 +90,14 @@ MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled)
                  standard(StandardItem::FullScreen, "Full Screen", "F11")}),
         submenu("", title(MenuText::NavigateMenu),
                 {item("quick-open", "CmdOrCtrl+P"), item("find-in-document", "CmdOrCtrl+F"),
-                 item("replace-in-document", "CmdOrCtrl+R"), item("search-all-documents", "CmdOrCtrl+Shift+F"),
-                 separator(), item("previous-document"), item("next-document")}),
+                 item("replace-in-document", "CmdOrCtrl+R"),
+                 item("search-all-documents", "CmdOrCtrl+Shift+F"), separator(), item("previous-document"),
+                 item("next-document")}),
         submenu("", title(MenuText::ToolsMenu),
                 {item("ai-optimize"), item("version-history"), separator(), item("check-updates")}),
         submenu("", title(MenuText::WindowMenu),
-                {standard(StandardItem::Minimize, "Minimize"), standard(StandardItem::Zoom, "Zoom"), separator(),
-                 close_window}),
+                {standard(StandardItem::Minimize, "Minimize"), standard(StandardItem::Zoom, "Zoom"),
+                 separator(), close_window}),
         submenu("", title(MenuText::HelpMenu), {item("open-documentation"), item("show-keyboard-shortcuts")}),
     };
     return model;
@@ -105,20 +105,24 @@ MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled)
 
 Result<void> collect_desktop_menu_entries(const std::vector<MenuNode*>& entries,
                                           std::map<std::string, MenuNode*>& items,
-                                          MenuNode*& export_submenu)
-{
+                                          MenuNode*& export_submenu) {
     for (MenuNode* node : entries) {
         const std::string id = node->id();
         if (node->is_submenu()) {
-            if (id == EXPORT_SUBMENU_ID) export_submenu = node;
+            if (id == EXPORT_SUBMENU_ID)
+                export_submenu = node;
             auto children = node->children();
-            if (!children) return fail(children.error());
-            if (auto walked = collect_desktop_menu_entries(*children, items, export_submenu); !walked) return walked;
+            if (!children)
+                return fail(children.error());
+            if (auto walked = collect_desktop_menu_entries(*children, items, export_submenu); !walked)
+                return walked;
             continue;
         }
-        if (id.rfind(MENU_ID_PREFIX, 0) != 0) continue;
+        if (id.rfind(MENU_ID_PREFIX, 0) != 0)
+            continue;
         const std::string action = id.substr(MENU_ID_PREFIX.size());
-        if (is_desktop_menu_action(action)) items[action] = node;
+        if (is_desktop_menu_action(action))
+            items[action] = node;
     }
     return {};
 }

@@ -17,7 +17,20 @@ namespace vt::menu {
 
 // The platform's predefined items that have a counterpart here. Services,
 // Hide Others and Show All have none on this desktop and are left out.
-enum class StandardItem { About, Hide, Quit, Undo, Redo, Cut, Copy, Paste, SelectAll, FullScreen, Minimize, Zoom };
+enum class StandardItem {
+    About,
+    Hide,
+    Quit,
+    Undo,
+    Redo,
+    Cut,
+    Copy,
+    Paste,
+    SelectAll,
+    FullScreen,
+    Minimize,
+    Zoom
+};
 
 struct MenuEntry {
     enum class Kind { Item, Standard, Separator, Submenu };
@@ -46,7 +59,7 @@ MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled);
 
 // One entry of an installed menu, as a platform backend exposes it.
 class MenuNode {
-public:
+  public:
     virtual ~MenuNode() = default;
     virtual std::string id() const = 0;
     virtual bool is_submenu() const = 0;
@@ -57,7 +70,6 @@ public:
 // Walks depth-first through every submenu: the export submenu goes into the
 // slot, own items of the 22 actions into the map, everything else is skipped.
 Result<void> collect_desktop_menu_entries(const std::vector<MenuNode*>& entries,
-                                          std::map<std::string, MenuNode*>& items,
-                                          MenuNode*& export_submenu);
+                                          std::map<std::string, MenuNode*>& items, MenuNode*& export_submenu);
 
 } // namespace vt::menu

@@ -28,7 +28,7 @@ DesktopMenuSettings initial_desktop_menu_settings();
 // Where the commands find the application menu. A platform backend builds the
 // widgets; tests use an in-memory one.
 class MenuHost {
-public:
+  public:
     virtual ~MenuHost() = default;
     // Builds the model and installs it in place of the current menu.
     virtual Result<void> install(const MenuModel& model) = 0;
@@ -40,14 +40,14 @@ public:
 // so later commands answer their lock error instead of trusting half-done
 // state.
 class DesktopMenuState {
-public:
+  public:
     explicit DesktopMenuState(DesktopMenuSettings settings) : m_settings(std::move(settings)) {}
 
     template <typename F>
-    auto with_lock(F&& body) -> std::optional<decltype(body(std::declval<DesktopMenuSettings&>()))>
-    {
+    auto with_lock(F&& body) -> std::optional<decltype(body(std::declval<DesktopMenuSettings&>()))> {
         std::lock_guard lock(m_mutex);
-        if (m_poisoned) return std::nullopt;
+        if (m_poisoned)
+            return std::nullopt;
         try {
             return body(m_settings);
         } catch (...) {
@@ -56,7 +56,7 @@ public:
         }
     }
 
-private:
+  private:
     std::mutex m_mutex;
     bool m_poisoned = false;
     DesktopMenuSettings m_settings;

@@ -13,31 +13,34 @@
 namespace vt::updater {
 namespace {
 
-std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string errno_text(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
-Result<std::string> decode_text(std::string_view base64, const char* error)
-{
+Result<std::string> decode_text(std::string_view base64, const char* error) {
     auto bytes = decode_base64(base64);
-    if (!bytes) return fail(error);
+    if (!bytes)
+        return fail(error);
     return std::string(bytes->begin(), bytes->end());
 }
 
-Result<void> write_all(int fd, std::span<const std::uint8_t> bytes)
-{
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(errno_text("update_write_failed"));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno_text("update_write_failed"));
         written += static_cast<std::size_t>(n);
     }
     return {};
 }
 
-Result<void> replace_program(const std::filesystem::path& program, std::span<const std::uint8_t> bytes)
-{
+Result<void> replace_program(const std::filesystem::path& program, std::span<const std::uint8_t> bytes) {
     struct stat current {};
-    if (::stat(program.c_str(), &current) != 0) return fail(errno_text("update_program_missing"));
+    if (::stat(program.c_str(), &current) != 0)
+        return fail(errno_text("update_program_missing"));
 
     std::filesystem::path temporary;
     int fd = -1;
@@ -45,15 +48,21 @@ Result<void> replace_program(const std::filesystem::path& program, std::span<con
         temporary = program;
         temporary += ".vantrel-update-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-        if (fd < 0 && errno != EEXIST) return fail(errno_text("update_write_failed"));
+        if (fd < 0 && errno != EEXIST)
+            return fail(errno_text("update_write_failed"));
     }
-    if (fd < 0) return fail("update_write_failed: no free temporary name");
+    if (fd < 0)
+        return fail("update_write_failed: no free temporary name");
 
     auto written = write_all(fd, bytes);
-    if (written && ::fchmod(fd, current.st_mode & 07777) != 0) written = fail(errno_text("update_write_failed"));
-    if (written && ::fsync(fd) != 0) written = fail(errno_text("update_write_failed"));
-    if (::close(fd) != 0 && written) written = fail(errno_text("update_write_failed"));
-    if (written && ::rename(temporary.c_str(), program.c_str()) != 0) written = fail(errno_text("update_replace_failed"));
+    if (written && ::fchmod(fd, current.st_mode & 07777) != 0)
+        written = fail(errno_text("update_write_failed"));
+    if (written && ::fsync(fd) != 0)
+        written = fail(errno_text("update_write_failed"));
+    if (::close(fd) != 0 && written)
+        written = fail(errno_text("update_write_failed"));
+    if (written && ::rename(temporary.c_str(), program.c_str()) != 0)
+        written = fail(errno_text("update_replace_failed"));
     if (!written) {
         ::unlink(temporary.c_str());
         return written;
@@ -68,14 +77,17 @@ Result<void> replace_program(const std::filesystem::path& program, std::span<con
 
 } // namespace
 
-Result<void> install_verified_release(const std::filesystem::path& program, std::span<const std::uint8_t> bytes,
-                                      std::string_view signature_base64, std::string_view public_key_base64)
-{
+Result<void> install_verified_release(const std::filesystem::path& program,
+                                      std::span<const std::uint8_t> bytes, std::string_view signature_base64,
+                                      std::string_view public_key_base64) {
     auto public_key = decode_text(public_key_base64, "update_public_key_invalid");
-    if (!public_key) return fail(public_key.error());
+    if (!public_key)
+        return fail(public_key.error());
     auto signature = decode_text(signature_base64, "update_signature_malformed");
-    if (!signature) return fail(signature.error());
-    if (auto verified = verify_minisign(bytes, *signature, *public_key); !verified) return fail(verified.error());
+    if (!signature)
+        return fail(signature.error());
+    if (auto verified = verify_minisign(bytes, *signature, *public_key); !verified)
+        return fail(verified.error());
     return replace_program(program, bytes);
 }
 

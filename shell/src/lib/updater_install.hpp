@@ -15,7 +15,8 @@ namespace vt::updater {
 // key (both Base64 of their minisign texts) and only then replaces the
 // program: a private temporary file beside it, flushed, given the program's
 // mode, renamed over it. On any failure the installed program is untouched.
-Result<void> install_verified_release(const std::filesystem::path& program, std::span<const std::uint8_t> bytes,
-                                      std::string_view signature_base64, std::string_view public_key_base64);
+Result<void> install_verified_release(const std::filesystem::path& program,
+                                      std::span<const std::uint8_t> bytes, std::string_view signature_base64,
+                                      std::string_view public_key_base64);
 
 } // namespace vt::updater

@@ -43,7 +43,8 @@ Result<UpdateManifest> parse_update_manifest(std::string_view text);
 // Nothing unless the manifest's version is greater than the running one by
 // Semantic Versioning precedence; an offered version without an entry for
 // this platform is an error, not silence.
-Result<std::optional<OfferedUpdate>> offered_update(const UpdateManifest& manifest, const std::string& current_version,
+Result<std::optional<OfferedUpdate>> offered_update(const UpdateManifest& manifest,
+                                                    const std::string& current_version,
                                                     const std::string& platform);
 
 } // namespace vt::updater

@@ -45,15 +45,17 @@ struct OpenDialogRequest {
 };
 
 class DialogBackend {
-public:
+  public:
     virtual ~DialogBackend() = default;
     // The pressed button: "Ok", "Cancel", "Yes" or "No".
     virtual void message(const MessageDialogRequest& request, std::function<void(std::string)> done) = 0;
     // The chosen path, or nothing when cancelled. Overwriting is confirmed
     // in the dialog.
-    virtual void save(const SaveDialogRequest& request, std::function<void(std::optional<std::string>)> done) = 0;
+    virtual void save(const SaveDialogRequest& request,
+                      std::function<void(std::optional<std::string>)> done) = 0;
     // The chosen paths; empty when cancelled.
-    virtual void open(const OpenDialogRequest& request, std::function<void(std::vector<std::string>)> done) = 0;
+    virtual void open(const OpenDialogRequest& request,
+                      std::function<void(std::vector<std::string>)> done) = 0;
 };
 
 // The button a dialog answers when it is closed without a choice.

@@ -12,7 +12,7 @@
 namespace vt {
 
 class OpenerBackend {
-public:
+  public:
     virtual ~OpenerBackend() = default;
     virtual Result<void> open_url(const std::string& url) = 0;
 };

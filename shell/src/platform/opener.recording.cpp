@@ -6,26 +6,25 @@ namespace vt {
 namespace {
 
 class RecordingOpener final : public OpenerBackend {
-public:
+  public:
     explicit RecordingOpener(std::string log_path) : m_log_path(std::move(log_path)) {}
 
-    Result<void> open_url(const std::string& url) override
-    {
+    Result<void> open_url(const std::string& url) override {
         std::ofstream log(m_log_path, std::ios::app);
         log << url << '\n';
         log.flush();
-        if (!log) return fail("cannot record the opened URL in " + m_log_path);
+        if (!log)
+            return fail("cannot record the opened URL in " + m_log_path);
         return {};
     }
 
-private:
+  private:
     std::string m_log_path;
 };
 
 } // namespace
 
-std::unique_ptr<OpenerBackend> make_recording_opener_backend(std::string log_path)
-{
+std::unique_ptr<OpenerBackend> make_recording_opener_backend(std::string log_path) {
     return std::make_unique<RecordingOpener>(std::move(log_path));
 }
 

@@ -13,7 +13,7 @@
 namespace vt::menu::testing {
 
 class FakeNode final : public MenuNode {
-public:
+  public:
     FakeNode(const MenuEntry& entry, int* updates, int* fail_at);
     std::string id() const override { return m_entry.id; }
     bool is_submenu() const override { return m_entry.kind == MenuEntry::Kind::Submenu; }
@@ -23,7 +23,7 @@ public:
     const MenuEntry& entry() const { return m_entry; }
     const FakeNode* find(const std::string& id) const;
 
-private:
+  private:
     MenuEntry m_entry;
     std::vector<std::unique_ptr<FakeNode>> m_children;
     int* m_updates;
@@ -31,7 +31,7 @@ private:
 };
 
 class FakeMenuHost final : public MenuHost {
-public:
+  public:
     Result<void> install(const MenuModel& model) override;
     MenuNode* application_menu() override { return m_root.get(); }
 
@@ -46,7 +46,7 @@ public:
     int fail_update_at = -1;
     int updates = 0;
 
-private:
+  private:
     std::unique_ptr<FakeNode> m_root;
 };
 

@@ -8,39 +8,39 @@
 namespace vt::menu {
 namespace {
 
-void walk(const std::vector<MenuEntry>& entries, const std::function<void(const MenuEntry&)>& visit)
-{
+void walk(const std::vector<MenuEntry>& entries, const std::function<void(const MenuEntry&)>& visit) {
     for (const auto& entry : entries) {
         visit(entry);
         walk(entry.children, visit);
     }
 }
 
-const MenuEntry* find(const MenuModel& model, const std::string& id)
-{
+const MenuEntry* find(const MenuModel& model, const std::string& id) {
     const MenuEntry* found = nullptr;
     walk(model.menus, [&](const MenuEntry& entry) {
-        if (entry.id == id) found = &entry;
+        if (entry.id == id)
+            found = &entry;
     });
     return found;
 }
 
-TEST(MenuModel, every_action_has_exactly_one_item_and_only_five_own_accelerators)
-{
+TEST(MenuModel, every_action_has_exactly_one_item_and_only_five_own_accelerators) {
     const MenuModel model = build_desktop_menu(MenuLocale::English, {});
     std::map<std::string, int> seen;
     std::map<std::string, std::string> accelerators;
     walk(model.menus, [&](const MenuEntry& entry) {
         if (entry.kind == MenuEntry::Kind::Item) {
             ++seen[entry.id];
-            if (entry.accelerator) accelerators[entry.id] = *entry.accelerator;
+            if (entry.accelerator)
+                accelerators[entry.id] = *entry.accelerator;
         }
         if (entry.kind == MenuEntry::Kind::Standard && entry.standard >= StandardItem::Undo &&
             entry.standard <= StandardItem::SelectAll) {
             EXPECT_FALSE(entry.accelerator) << entry.label << " would take a key from the editor";
         }
     });
-    for (auto action : DESKTOP_MENU_ACTIONS) EXPECT_EQ(seen["vantrel." + std::string(action)], 1) << action;
+    for (auto action : DESKTOP_MENU_ACTIONS)
+        EXPECT_EQ(seen["vantrel." + std::string(action)], 1) << action;
     EXPECT_EQ(seen["vantrel.close-window"], 1);
     EXPECT_EQ(seen.size(), 23u);
 
@@ -54,33 +54,36 @@ TEST(MenuModel, every_action_has_exactly_one_item_and_only_five_own_accelerators
     EXPECT_EQ(accelerators, expected);
 }
 
-TEST(MenuModel, bar_order_and_titles_follow_the_locale)
-{
+TEST(MenuModel, bar_order_and_titles_follow_the_locale) {
     const MenuModel en = build_desktop_menu(MenuLocale::English, {});
     const MenuModel fr = build_desktop_menu(MenuLocale::French, {});
     std::vector<std::string> en_titles, fr_titles;
-    for (const auto& menu : en.menus) en_titles.push_back(menu.label);
-    for (const auto& menu : fr.menus) fr_titles.push_back(menu.label);
-    EXPECT_EQ(en_titles, (std::vector<std::string>{"Vantrel", "File", "Edit", "View", "Navigate", "Tools", "Window", "Help"}));
-    EXPECT_EQ(fr_titles, (std::vector<std::string>{"Vantrel", "Fichier", "Édition", "Affichage", "Navigation", "Outils",
-                                                   "Fenêtre", "Aide"}));
+    for (const auto& menu : en.menus)
+        en_titles.push_back(menu.label);
+    for (const auto& menu : fr.menus)
+        fr_titles.push_back(menu.label);
+    EXPECT_EQ(en_titles, (std::vector<std::string>{"Vantrel", "File", "Edit", "View", "Navigate", "Tools",
+                                                   "Window", "Help"}));
+    EXPECT_EQ(fr_titles, (std::vector<std::string>{"Vantrel", "Fichier", "Édition", "Affichage", "Navigation",
+                                                   "Outils", "Fenêtre", "Aide"}));
     EXPECT_EQ(find(fr, "vantrel.export-document")->label, "Exporter le document");
     EXPECT_EQ(find(fr, "vantrel.close-window")->label, "Fermer la fenêtre");
     EXPECT_EQ(find(fr, "vantrel.export-pdf")->label, "PDF");
 }
 
-TEST(MenuModel, only_export_pdf_enables_the_submenu_with_only_pdf)
-{
+TEST(MenuModel, only_export_pdf_enables_the_submenu_with_only_pdf) {
     const MenuModel model = build_desktop_menu(MenuLocale::English, {"export-pdf"});
     const MenuEntry* submenu = find(model, "vantrel.export-document");
     ASSERT_NE(submenu, nullptr);
     EXPECT_TRUE(submenu->enabled);
     for (const auto& child : submenu->children) {
-        if (child.kind != MenuEntry::Kind::Item) continue;
+        if (child.kind != MenuEntry::Kind::Item)
+            continue;
         EXPECT_EQ(child.enabled, child.id == "vantrel.export-pdf") << child.id;
     }
     EXPECT_TRUE(find(model, "vantrel.close-window")->enabled);
-    EXPECT_FALSE(find(build_desktop_menu(MenuLocale::English, {"share-document"}), "vantrel.export-document")->enabled);
+    EXPECT_FALSE(find(build_desktop_menu(MenuLocale::English, {"share-document"}), "vantrel.export-document")
+                     ->enabled);
 }
 
 } // namespace

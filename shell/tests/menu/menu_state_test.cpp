@@ -11,26 +11,27 @@ using testing::FakeMenuHost;
 
 struct RecordingSink final : EventSink {
     std::vector<std::pair<std::string, Json>> emitted;
-    void emit(const std::string& event, const Json& payload) override { emitted.emplace_back(event, payload); }
+    void emit(const std::string& event, const Json& payload) override {
+        emitted.emplace_back(event, payload);
+    }
 };
 
 class MenuCommands : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(host.install(build_desktop_menu(MenuLocale::English, initial_desktop_menu_settings().enabled)));
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            host.install(build_desktop_menu(MenuLocale::English, initial_desktop_menu_settings().enabled)));
     }
 
-    DesktopMenuSettings stored()
-    {
+    DesktopMenuSettings stored() {
         return *state.with_lock([](DesktopMenuSettings& settings) { return settings; });
     }
 
     // Every own item's enabled state must agree with the stored set.
-    void expect_items_match(const EnabledSet& enabled)
-    {
+    void expect_items_match(const EnabledSet& enabled) {
         for (auto action : DESKTOP_MENU_ACTIONS) {
-            EXPECT_EQ(host.enabled("vantrel." + std::string(action)), enabled.count(std::string(action)) > 0) << action;
+            EXPECT_EQ(host.enabled("vantrel." + std::string(action)), enabled.count(std::string(action)) > 0)
+                << action;
         }
         EXPECT_EQ(host.enabled("vantrel.export-document"), desktop_export_enabled(enabled));
     }
@@ -39,15 +40,13 @@ protected:
     DesktopMenuState state{initial_desktop_menu_settings()};
 };
 
-TEST_F(MenuCommands, the_current_locale_answers_false_without_rebuilding)
-{
+TEST_F(MenuCommands, the_current_locale_answers_false_without_rebuilding) {
     const int installs = host.installs;
     EXPECT_EQ(desktop_set_menu_locale(state, host, "en").value(), false);
     EXPECT_EQ(host.installs, installs);
 }
 
-TEST_F(MenuCommands, switching_to_japanese_relabels_and_keeps_enabled_states)
-{
+TEST_F(MenuCommands, switching_to_japanese_relabels_and_keeps_enabled_states) {
     ASSERT_TRUE(desktop_set_menu_enabled(state, host, {"export-pdf", "quick-open"}).value());
     EXPECT_EQ(desktop_set_menu_locale(state, host, "ja").value(), true);
     EXPECT_EQ(stored().locale, MenuLocale::Japanese);
@@ -56,8 +55,7 @@ TEST_F(MenuCommands, switching_to_japanese_relabels_and_keeps_enabled_states)
     expect_items_match({"export-pdf", "quick-open"});
 }
 
-TEST_F(MenuCommands, locale_failures_keep_the_stored_locale)
-{
+TEST_F(MenuCommands, locale_failures_keep_the_stored_locale) {
     auto unsupported = desktop_set_menu_locale(state, host, "de");
     ASSERT_FALSE(unsupported);
     EXPECT_EQ(unsupported.error(), "unsupported_desktop_menu_locale:de");
@@ -69,17 +67,17 @@ TEST_F(MenuCommands, locale_failures_keep_the_stored_locale)
     EXPECT_EQ(stored().locale, MenuLocale::English);
 }
 
-TEST_F(MenuCommands, the_same_set_in_any_order_or_with_duplicates_answers_false)
-{
+TEST_F(MenuCommands, the_same_set_in_any_order_or_with_duplicates_answers_false) {
     const std::vector<std::vector<std::string>> same_sets = {
         {"show-keyboard-shortcuts", "check-updates", "open-documentation"},
-        {"check-updates", "open-documentation", "check-updates", "show-keyboard-shortcuts", "open-documentation"},
+        {"check-updates", "open-documentation", "check-updates", "show-keyboard-shortcuts",
+         "open-documentation"},
     };
-    for (const auto& request : same_sets) EXPECT_EQ(desktop_set_menu_enabled(state, host, request).value(), false);
+    for (const auto& request : same_sets)
+        EXPECT_EQ(desktop_set_menu_enabled(state, host, request).value(), false);
 }
 
-TEST_F(MenuCommands, only_export_pdf_enables_the_submenu_and_only_pdf)
-{
+TEST_F(MenuCommands, only_export_pdf_enables_the_submenu_and_only_pdf) {
     EXPECT_EQ(desktop_set_menu_enabled(state, host, {"export-pdf"}).value(), true);
     expect_items_match({"export-pdf"});
     EXPECT_EQ(host.enabled("vantrel.export-document"), true);
@@ -89,8 +87,7 @@ TEST_F(MenuCommands, only_export_pdf_enables_the_submenu_and_only_pdf)
     EXPECT_EQ(host.enabled("vantrel.export-document"), false);
 }
 
-TEST_F(MenuCommands, an_unknown_action_fails_before_anything_changes)
-{
+TEST_F(MenuCommands, an_unknown_action_fails_before_anything_changes) {
     auto result = desktop_set_menu_enabled(state, host, {"export-pdf", "print-document"});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "unsupported_desktop_menu_action:print-document");
@@ -98,12 +95,12 @@ TEST_F(MenuCommands, an_unknown_action_fails_before_anything_changes)
     expect_items_match(initial_desktop_menu_settings().enabled);
 }
 
-TEST_F(MenuCommands, a_failure_half_way_puts_the_items_back_to_the_stored_set)
-{
+TEST_F(MenuCommands, a_failure_half_way_puts_the_items_back_to_the_stored_set) {
     const EnabledSet before = initial_desktop_menu_settings().enabled;
     host.updates = 0;
     host.fail_update_at = 5; // the sixth item switch fails
-    auto result = desktop_set_menu_enabled(state, host, {"new-document", "save-document", "close-document", "export-pdf"});
+    auto result = desktop_set_menu_enabled(state, host,
+                                           {"new-document", "save-document", "close-document", "export-pdf"});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "item update refused");
     EXPECT_EQ(stored().enabled, before);
@@ -114,8 +111,7 @@ TEST_F(MenuCommands, a_failure_half_way_puts_the_items_back_to_the_stored_set)
     expect_items_match({"new-document"});
 }
 
-TEST(MenuCommandErrors, a_missing_menu_is_reported)
-{
+TEST(MenuCommandErrors, a_missing_menu_is_reported) {
     FakeMenuHost host;
     DesktopMenuState state{initial_desktop_menu_settings()};
     auto result = desktop_set_menu_enabled(state, host, {"new-document"});
@@ -123,17 +119,16 @@ TEST(MenuCommandErrors, a_missing_menu_is_reported)
     EXPECT_EQ(result.error(), "desktop_menu_missing");
 }
 
-TEST(MenuCommandErrors, a_lock_left_by_a_failed_holder_is_unusable)
-{
+TEST(MenuCommandErrors, a_lock_left_by_a_failed_holder_is_unusable) {
     FakeMenuHost host;
     DesktopMenuState state{initial_desktop_menu_settings()};
-    EXPECT_THROW(state.with_lock([](DesktopMenuSettings&) -> int { throw std::runtime_error("boom"); }), std::runtime_error);
+    EXPECT_THROW(state.with_lock([](DesktopMenuSettings&) -> int { throw std::runtime_error("boom"); }),
+                 std::runtime_error);
     EXPECT_EQ(desktop_set_menu_locale(state, host, "fr").error(), "desktop_menu_locale_lock_failed");
     EXPECT_EQ(desktop_set_menu_enabled(state, host, {}).error(), "desktop_menu_enabled_lock_failed");
 }
 
-TEST(MenuEvents, identifiers_route_to_the_page_to_close_or_nowhere)
-{
+TEST(MenuEvents, identifiers_route_to_the_page_to_close_or_nowhere) {
     struct Case {
         std::string id;
         std::optional<std::string> emitted;
@@ -150,7 +145,8 @@ TEST(MenuEvents, identifiers_route_to_the_page_to_close_or_nowhere)
     for (const auto& c : cases) {
         RecordingSink sink;
         bool closed = false;
-        handle_desktop_menu_event(c.id, [&] { closed = true; }, sink);
+        handle_desktop_menu_event(
+            c.id, [&] { closed = true; }, sink);
         EXPECT_EQ(closed, c.closes) << c.id;
         if (c.emitted) {
             ASSERT_EQ(sink.emitted.size(), 1u) << c.id;

@@ -12,12 +12,14 @@ namespace {
 
 using testing::call_plugin;
 
-TEST(DialogPlugin, answers_what_the_dialog_answered)
-{
-    DialogPlugin plugin(make_scripted_dialog_backend(R"(["Cancel", "/tmp/out.md", ["/a.md", "/b.md"], null, "/only"])"));
-    EXPECT_EQ(call_plugin(plugin, "message", {{"message", "Discard?"}, {"buttons", "OkCancel"}}).value(), "Cancel");
-    EXPECT_EQ(call_plugin(plugin, "save", {{"filters", {{{"name", "Markdown"}, {"extensions", {"md"}}}}}}).value(),
-              "/tmp/out.md");
+TEST(DialogPlugin, answers_what_the_dialog_answered) {
+    DialogPlugin plugin(
+        make_scripted_dialog_backend(R"(["Cancel", "/tmp/out.md", ["/a.md", "/b.md"], null, "/only"])"));
+    EXPECT_EQ(call_plugin(plugin, "message", {{"message", "Discard?"}, {"buttons", "OkCancel"}}).value(),
+              "Cancel");
+    EXPECT_EQ(
+        call_plugin(plugin, "save", {{"filters", {{{"name", "Markdown"}, {"extensions", {"md"}}}}}}).value(),
+        "/tmp/out.md");
     EXPECT_EQ(call_plugin(plugin, "open", {{"multiple", true}}).value(), Json({"/a.md", "/b.md"}));
     EXPECT_EQ(call_plugin(plugin, "open", {{"directory", true}}).value(), nullptr);
     EXPECT_EQ(call_plugin(plugin, "open", Json::object()).value(), "/only");
@@ -26,8 +28,7 @@ TEST(DialogPlugin, answers_what_the_dialog_answered)
     EXPECT_EQ(call_plugin(plugin, "save", Json::object()).value(), nullptr);
 }
 
-TEST(DialogPlugin, malformed_arguments_are_refused_without_a_dialog)
-{
+TEST(DialogPlugin, malformed_arguments_are_refused_without_a_dialog) {
     DialogPlugin plugin(make_scripted_dialog_backend(R"(["Ok"])"));
     const std::vector<std::pair<std::string, Json>> cases = {
         {"message", Json::object()},
@@ -36,17 +37,19 @@ TEST(DialogPlugin, malformed_arguments_are_refused_without_a_dialog)
         {"save", {{"filters", "md"}}},
         {"open", {{"multiple", "yes"}}},
     };
-    for (const auto& [command, args] : cases) EXPECT_FALSE(call_plugin(plugin, command, args)) << args.dump();
+    for (const auto& [command, args] : cases)
+        EXPECT_FALSE(call_plugin(plugin, command, args)) << args.dump();
     // The scripted answer was not used up by any of them.
     EXPECT_EQ(call_plugin(plugin, "message", {{"message", "x"}}).value(), "Ok");
 }
 
-TEST(OpenerPlugin, opens_only_web_mail_and_phone_urls_within_scope)
-{
-    const auto log = std::filesystem::temp_directory_path() / ("vt-opener-" + std::to_string(::getpid()) + ".log");
+TEST(OpenerPlugin, opens_only_web_mail_and_phone_urls_within_scope) {
+    const auto log =
+        std::filesystem::temp_directory_path() / ("vt-opener-" + std::to_string(::getpid()) + ".log");
     std::filesystem::remove(log);
-    OpenerPlugin plugin(make_recording_opener_backend(log.string()),
-                        [](std::string_view url) { return url.find("blocked.example") == std::string_view::npos; });
+    OpenerPlugin plugin(make_recording_opener_backend(log.string()), [](std::string_view url) {
+        return url.find("blocked.example") == std::string_view::npos;
+    });
 
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://vantrel.app/docs", true},
@@ -65,14 +68,17 @@ TEST(OpenerPlugin, opens_only_web_mail_and_phone_urls_within_scope)
     for (const auto& [url, allowed] : cases) {
         auto answer = call_plugin(plugin, "open_url", {{"url", url}});
         EXPECT_EQ(answer.has_value(), allowed) << url;
-        if (allowed) expected_log.push_back(url);
-        else EXPECT_EQ(answer.error(), "Not allowed to open url " + url);
+        if (allowed)
+            expected_log.push_back(url);
+        else
+            EXPECT_EQ(answer.error(), "Not allowed to open url " + url);
     }
     EXPECT_FALSE(call_plugin(plugin, "open_url", {{"url", "https://vantrel.app"}, {"with", "firefox"}}));
 
     std::ifstream in(log);
     std::vector<std::string> recorded;
-    for (std::string line; std::getline(in, line);) recorded.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        recorded.push_back(line);
     EXPECT_EQ(recorded, expected_log);
     std::filesystem::remove(log);
 }

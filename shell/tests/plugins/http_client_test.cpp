@@ -14,22 +14,24 @@ using testing::http_answer;
 using testing::LoopbackServer;
 using testing::ReceivedRequest;
 
-std::string body_text(const HttpResponse& response) { return {response.body.begin(), response.body.end()}; }
+std::string body_text(const HttpResponse& response) {
+    return {response.body.begin(), response.body.end()};
+}
 
-std::string header(const HttpResponse& response, const std::string& name)
-{
+std::string header(const HttpResponse& response, const std::string& name) {
     for (const auto& [key, value] : response.headers) {
-        if (key == name) return value;
+        if (key == name)
+            return value;
     }
     return {};
 }
 
 class HttpClient : public ::testing::Test {
-protected:
+  protected:
     // The client honours proxy variables; tests must stay on loopback.
-    void SetUp() override
-    {
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    void SetUp() override {
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
             ::unsetenv(name);
         }
     }
@@ -42,29 +44,33 @@ protected:
     };
     CancelToken no_cancel;
 
-    std::string other_host(const std::string& path) const
-    {
+    std::string other_host(const std::string& path) const {
         return "http://localhost:" + std::to_string(server.port()) + path;
     }
 
-    std::string answer(const ReceivedRequest& request)
-    {
-        if (request.path == "/hello") return http_answer(200, "OK", "hello", {"X-Answer: 42"});
-        if (request.path == "/echo") return http_answer(201, "Created", request.method + ":" + request.body);
-        if (request.path == "/to-hello") return http_answer(302, "Found", "", {"Location: /hello"});
-        if (request.path == "/see-other") return http_answer(303, "See Other", "", {"Location: /echo"});
-        if (request.path == "/to-other-host") return http_answer(302, "Found", "", {"Location: " + other_host("/hello")});
-        if (request.path == "/loop") return http_answer(302, "Found", "", {"Location: /loop"});
+    std::string answer(const ReceivedRequest& request) {
+        if (request.path == "/hello")
+            return http_answer(200, "OK", "hello", {"X-Answer: 42"});
+        if (request.path == "/echo")
+            return http_answer(201, "Created", request.method + ":" + request.body);
+        if (request.path == "/to-hello")
+            return http_answer(302, "Found", "", {"Location: /hello"});
+        if (request.path == "/see-other")
+            return http_answer(303, "See Other", "", {"Location: /echo"});
+        if (request.path == "/to-other-host")
+            return http_answer(302, "Found", "", {"Location: " + other_host("/hello")});
+        if (request.path == "/loop")
+            return http_answer(302, "Found", "", {"Location: /loop"});
         if (request.path == "/slow") {
-            while (!server.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!server.stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return http_answer(200, "OK", "late");
         }
         return http_answer(404, "Not Found", "");
     }
 };
 
-TEST_F(HttpClient, answers_status_text_headers_and_body)
-{
+TEST_F(HttpClient, answers_status_text_headers_and_body) {
     HttpRequest request;
     request.url = server.url("/hello");
     auto response = send_http_request(request, in_scope, no_cancel);
@@ -75,8 +81,7 @@ TEST_F(HttpClient, answers_status_text_headers_and_body)
     EXPECT_EQ(body_text(*response), "hello");
 }
 
-TEST_F(HttpClient, an_out_of_scope_url_is_refused_before_any_connection)
-{
+TEST_F(HttpClient, an_out_of_scope_url_is_refused_before_any_connection) {
     HttpRequest request;
     request.url = other_host("/hello");
     auto response = send_http_request(request, in_scope, no_cancel);
@@ -85,8 +90,7 @@ TEST_F(HttpClient, an_out_of_scope_url_is_refused_before_any_connection)
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(HttpClient, a_redirect_within_scope_is_followed)
-{
+TEST_F(HttpClient, a_redirect_within_scope_is_followed) {
     HttpRequest request;
     request.url = server.url("/to-hello");
     auto response = send_http_request(request, in_scope, no_cancel);
@@ -96,8 +100,7 @@ TEST_F(HttpClient, a_redirect_within_scope_is_followed)
     EXPECT_EQ(body_text(*response), "hello");
 }
 
-TEST_F(HttpClient, a_redirect_to_an_out_of_scope_host_is_refused_without_reaching_it)
-{
+TEST_F(HttpClient, a_redirect_to_an_out_of_scope_host_is_refused_without_reaching_it) {
     HttpRequest request;
     request.url = server.url("/to-other-host");
     auto response = send_http_request(request, in_scope, no_cancel);
@@ -106,8 +109,7 @@ TEST_F(HttpClient, a_redirect_to_an_out_of_scope_host_is_refused_without_reachin
     ASSERT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(HttpClient, a_request_with_authorization_gets_the_redirect_itself)
-{
+TEST_F(HttpClient, a_request_with_authorization_gets_the_redirect_itself) {
     HttpRequest request;
     request.url = server.url("/to-hello");
     request.headers = {{"Authorization", "Bearer secret"}};
@@ -119,8 +121,7 @@ TEST_F(HttpClient, a_request_with_authorization_gets_the_redirect_itself)
     EXPECT_EQ(server.requests()[0].headers.at("authorization"), "Bearer secret");
 }
 
-TEST_F(HttpClient, see_other_turns_a_post_into_a_get_without_its_body)
-{
+TEST_F(HttpClient, see_other_turns_a_post_into_a_get_without_its_body) {
     HttpRequest request;
     request.method = "POST";
     request.url = server.url("/see-other");
@@ -133,8 +134,7 @@ TEST_F(HttpClient, see_other_turns_a_post_into_a_get_without_its_body)
     EXPECT_EQ(server.requests()[1].headers.count("content-type"), 0u);
 }
 
-TEST_F(HttpClient, endless_redirects_stop_at_the_limit)
-{
+TEST_F(HttpClient, endless_redirects_stop_at_the_limit) {
     HttpRequest request;
     request.url = server.url("/loop");
     request.max_redirections = 3;
@@ -144,8 +144,7 @@ TEST_F(HttpClient, endless_redirects_stop_at_the_limit)
     EXPECT_EQ(server.requests().size(), 4u);
 }
 
-TEST_F(HttpClient, cancelling_ends_a_request_that_is_waiting)
-{
+TEST_F(HttpClient, cancelling_ends_a_request_that_is_waiting) {
     HttpRequest request;
     request.url = server.url("/slow");
     CancelToken cancel;
@@ -161,8 +160,7 @@ TEST_F(HttpClient, cancelling_ends_a_request_that_is_waiting)
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(4));
 }
 
-TEST_F(HttpClient, progress_counts_only_the_final_body)
-{
+TEST_F(HttpClient, progress_counts_only_the_final_body) {
     HttpRequest request;
     request.url = server.url("/to-hello");
     std::vector<std::optional<std::uint64_t>> starts;

@@ -22,7 +22,7 @@ struct ReceivedRequest {
 };
 
 class LoopbackServer {
-public:
+  public:
     // The handler returns the whole response (status line, headers, body). It
     // may block; stop() wakes nothing, so blocking handlers watch stopping().
     using Handler = std::function<std::string(const ReceivedRequest&)>;
@@ -35,7 +35,7 @@ public:
     std::vector<ReceivedRequest> requests() const;
     bool stopping() const { return m_stopping.load(); }
 
-private:
+  private:
     void serve(int client);
 
     Handler m_handler;

@@ -14,8 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::call_plugin;
 
-TEST(ProcessPlugin, restart_releases_first_then_starts_the_program_and_quits)
-{
+TEST(ProcessPlugin, restart_releases_first_then_starts_the_program_and_quits) {
     const fs::path dir = fs::temp_directory_path() / ("vt-restart-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path program = dir / "program";
@@ -30,7 +29,8 @@ TEST(ProcessPlugin, restart_releases_first_then_starts_the_program_and_quits)
         steps.push_back(std::move(step));
     };
     auto runtime = std::make_shared<testing::ThreadRuntime>();
-    ProcessPlugin plugin({runtime, program,
+    ProcessPlugin plugin({runtime,
+                          program,
                           {[&] {
                               EXPECT_FALSE(fs::exists(marker)) << "started before the database was closed";
                               record("release");
@@ -38,7 +38,8 @@ TEST(ProcessPlugin, restart_releases_first_then_starts_the_program_and_quits)
                           [&] { record("quit"); }});
     ASSERT_TRUE(call_plugin(plugin, "restart", Json::object()));
 
-    for (int i = 0; i < 200 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream started(marker);
     std::string arguments;
     std::getline(started, arguments);
@@ -46,7 +47,8 @@ TEST(ProcessPlugin, restart_releases_first_then_starts_the_program_and_quits)
     for (int i = 0; i < 200; ++i) {
         {
             std::lock_guard lock(mutex);
-            if (steps.size() == 2) break;
+            if (steps.size() == 2)
+                break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -55,12 +57,13 @@ TEST(ProcessPlugin, restart_releases_first_then_starts_the_program_and_quits)
     fs::remove_all(dir);
 }
 
-TEST(ProcessPlugin, a_missing_program_fails_before_anything_is_released)
-{
+TEST(ProcessPlugin, a_missing_program_fails_before_anything_is_released) {
     bool released = false;
     bool quit = false;
-    ProcessPlugin plugin({std::make_shared<testing::ThreadRuntime>(), "/nonexistent/vantrel",
-                          {[&] { released = true; }}, [&] { quit = true; }});
+    ProcessPlugin plugin(
+        {std::make_shared<testing::ThreadRuntime>(), "/nonexistent/vantrel", {[&] { released = true; }}, [&] {
+             quit = true;
+         }});
     auto answer = call_plugin(plugin, "restart", Json::object());
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "cannot restart: program not found");

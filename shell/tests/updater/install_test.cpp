@@ -13,19 +13,18 @@ using testing::MinisignFixture;
 namespace fs = std::filesystem;
 
 class ReleaseInstall : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         program = fixture.dir() / "bin" / "vantrel";
         fs::create_directories(program.parent_path());
         std::ofstream(program) << "old program";
         fs::permissions(program, fs::perms(0755));
     }
 
-    std::vector<fs::path> files_beside_program() const
-    {
+    std::vector<fs::path> files_beside_program() const {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(program.parent_path())) files.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(program.parent_path()))
+            files.push_back(entry.path());
         return files;
     }
 
@@ -35,9 +34,9 @@ protected:
     std::vector<std::uint8_t> release{'n', 'e', 'w', ' ', 'p', 'r', 'o', 'g', 'r', 'a', 'm'};
 };
 
-TEST_F(ReleaseInstall, a_verified_release_replaces_the_program_and_keeps_its_mode)
-{
-    const std::string signature = testing::base64(fixture.sign(key, release, MinisignFixture::Format::Prehashed));
+TEST_F(ReleaseInstall, a_verified_release_replaces_the_program_and_keeps_its_mode) {
+    const std::string signature =
+        testing::base64(fixture.sign(key, release, MinisignFixture::Format::Prehashed));
     auto installed = install_verified_release(program, release, signature, testing::base64(key.public_key));
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_EQ(testing::read_file(program), "new program");
@@ -47,9 +46,9 @@ TEST_F(ReleaseInstall, a_verified_release_replaces_the_program_and_keeps_its_mod
     EXPECT_EQ(files_beside_program(), std::vector<fs::path>{program});
 }
 
-TEST_F(ReleaseInstall, nothing_changes_when_the_downloaded_bytes_do_not_match)
-{
-    const std::string signature = testing::base64(fixture.sign(key, release, MinisignFixture::Format::Prehashed));
+TEST_F(ReleaseInstall, nothing_changes_when_the_downloaded_bytes_do_not_match) {
+    const std::string signature =
+        testing::base64(fixture.sign(key, release, MinisignFixture::Format::Prehashed));
     auto tampered = release;
     tampered.back() ^= 0x20;
     auto installed = install_verified_release(program, tampered, signature, testing::base64(key.public_key));
@@ -59,13 +58,14 @@ TEST_F(ReleaseInstall, nothing_changes_when_the_downloaded_bytes_do_not_match)
     EXPECT_EQ(files_beside_program(), std::vector<fs::path>{program});
 }
 
-TEST_F(ReleaseInstall, an_unwritable_directory_fails_and_leaves_the_program)
-{
-    const std::string signature = testing::base64(fixture.sign(key, release, MinisignFixture::Format::Legacy));
+TEST_F(ReleaseInstall, an_unwritable_directory_fails_and_leaves_the_program) {
+    const std::string signature =
+        testing::base64(fixture.sign(key, release, MinisignFixture::Format::Legacy));
     fs::permissions(program.parent_path(), fs::perms(0555));
     auto installed = install_verified_release(program, release, signature, testing::base64(key.public_key));
     fs::permissions(program.parent_path(), fs::perms(0755));
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes through directory permissions";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes through directory permissions";
     ASSERT_FALSE(installed);
     EXPECT_EQ(testing::read_file(program), "old program");
 }

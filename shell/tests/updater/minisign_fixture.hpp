@@ -16,7 +16,7 @@ struct MinisignKey {
 };
 
 class MinisignFixture {
-public:
+  public:
     MinisignFixture();
     ~MinisignFixture();
 
@@ -27,7 +27,7 @@ public:
 
     const std::filesystem::path& dir() const { return m_dir; }
 
-private:
+  private:
     std::filesystem::path m_dir;
     int m_count = 0;
 };

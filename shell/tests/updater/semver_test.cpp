@@ -5,8 +5,7 @@
 namespace vt::updater {
 namespace {
 
-TEST(CompareSemver, follows_semantic_versioning_precedence)
-{
+TEST(CompareSemver, follows_semantic_versioning_precedence) {
     struct Case {
         const char* a;
         const char* b;
@@ -37,7 +36,8 @@ TEST(CompareSemver, follows_semantic_versioning_precedence)
         {"1.2.0-", "1.1.0", false},
         {"1.2.0-beta_1", "1.1.0", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(compare_semver(c.a, c.b), c.greater) << c.a << " > " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(compare_semver(c.a, c.b), c.greater) << c.a << " > " << c.b;
 }
 
 } // namespace

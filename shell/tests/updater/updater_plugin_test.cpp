@@ -1,5 +1,5 @@
-#include "framework/plugins/updater/updater_plugin.hpp"
 #include "framework/plugins/resources/resources_plugin.hpp"
+#include "framework/plugins/updater/updater_plugin.hpp"
 #include "loopback_server.hpp"
 #include "minisign_fixture.hpp"
 #include "plugin_harness.hpp"
@@ -19,29 +19,28 @@ namespace fs = std::filesystem;
 struct RecordingSink final : EventSink {
     std::mutex mutex;
     std::vector<std::pair<std::string, Json>> events;
-    void emit(const std::string& event, const Json& payload) override
-    {
+    void emit(const std::string& event, const Json& payload) override {
         std::lock_guard lock(mutex);
         events.emplace_back(event, payload);
     }
 };
 
 class UpdaterCommands : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         std::ofstream(program) << "installed 1.1.29";
         fs::permissions(program, fs::perms(0755));
         signed_bytes = {'r', 'e', 'l', 'e', 'a', 's', 'e', ' ', '1', '.', '2', '.', '0'};
-        signature = updater::testing::base64(fixture.sign(key, signed_bytes, MinisignFixture::Format::Prehashed));
+        signature =
+            updater::testing::base64(fixture.sign(key, signed_bytes, MinisignFixture::Format::Prehashed));
     }
 
-    std::string manifest(const std::string& version) const
-    {
-        return Json{{"version", version},
-                    {"notes", "Faster sync"},
-                    {"pub_date", "2026-12-01T10:00:00Z"},
-                    {"platforms", {{"linux-x86_64", {{"url", server.url("/release")}, {"signature", signature}}}}}}
+    std::string manifest(const std::string& version) const {
+        return Json{
+            {"version", version},
+            {"notes", "Faster sync"},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms", {{"linux-x86_64", {{"url", server.url("/release")}, {"signature", signature}}}}}}
             .dump();
     }
 
@@ -54,19 +53,26 @@ protected:
     std::string served_release = "release 1.2.0";
 
     testing::LoopbackServer server{[this](const testing::ReceivedRequest& request) {
-        if (request.path == "/desktop-updates/latest.json") return http_answer(200, "OK", manifest(offered_version));
-        if (request.path == "/release") return http_answer(200, "OK", served_release);
+        if (request.path == "/desktop-updates/latest.json")
+            return http_answer(200, "OK", manifest(offered_version));
+        if (request.path == "/release")
+            return http_answer(200, "OK", served_release);
         return http_answer(404, "Not Found", "");
     }};
     std::shared_ptr<testing::ThreadRuntime> runtime = std::make_shared<testing::ThreadRuntime>();
     std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::shared_ptr<RecordingSink> events = std::make_shared<RecordingSink>();
-    UpdaterPlugin plugin{{runtime, resources, events, "1.1.29", {server.url("/desktop-updates/latest.json")},
-                          updater::testing::base64(key.public_key), "linux-x86_64", program}};
+    UpdaterPlugin plugin{{runtime,
+                          resources,
+                          events,
+                          "1.1.29",
+                          {server.url("/desktop-updates/latest.json")},
+                          updater::testing::base64(key.public_key),
+                          "linux-x86_64",
+                          program}};
 };
 
-TEST_F(UpdaterCommands, check_download_and_install_replace_the_program)
-{
+TEST_F(UpdaterCommands, check_download_and_install_replace_the_program) {
     auto update = call_plugin(plugin, "check", Json::object());
     ASSERT_TRUE(update) << update.error();
     EXPECT_EQ((*update)["version"], "1.2.0");
@@ -85,7 +91,8 @@ TEST_F(UpdaterCommands, check_download_and_install_replace_the_program)
         if (payload["event"] == "Started") {
             EXPECT_EQ(payload["data"]["contentLength"], 13);
         }
-        if (payload["event"] == "Progress") counted += payload["data"]["chunkLength"].get<std::size_t>();
+        if (payload["event"] == "Progress")
+            counted += payload["data"]["chunkLength"].get<std::size_t>();
     }
     EXPECT_EQ(kinds.front(), "Started");
     EXPECT_EQ(kinds.back(), "Finished");
@@ -101,8 +108,7 @@ TEST_F(UpdaterCommands, check_download_and_install_replace_the_program)
     EXPECT_FALSE(call_plugin(plugin, "install", {{"rid", rid}}));
 }
 
-TEST_F(UpdaterCommands, downloaded_bytes_that_differ_from_the_signed_ones_are_never_installed)
-{
+TEST_F(UpdaterCommands, downloaded_bytes_that_differ_from_the_signed_ones_are_never_installed) {
     served_release = "release 1.2.0 with a backdoor";
     auto update = call_plugin(plugin, "check", Json::object());
     ASSERT_TRUE(update) << update.error();
@@ -112,8 +118,7 @@ TEST_F(UpdaterCommands, downloaded_bytes_that_differ_from_the_signed_ones_are_ne
     EXPECT_EQ(updater::testing::read_file(program), "installed 1.1.29");
 }
 
-TEST_F(UpdaterCommands, no_greater_version_offers_nothing_and_install_needs_a_download)
-{
+TEST_F(UpdaterCommands, no_greater_version_offers_nothing_and_install_needs_a_download) {
     offered_version = "1.1.29";
     EXPECT_EQ(call_plugin(plugin, "check", Json::object()).value(), nullptr);
 
@@ -124,10 +129,15 @@ TEST_F(UpdaterCommands, no_greater_version_offers_nothing_and_install_needs_a_do
     EXPECT_EQ(updater::testing::read_file(program), "installed 1.1.29");
 }
 
-TEST_F(UpdaterCommands, a_build_without_a_key_offers_nothing)
-{
-    UpdaterPlugin keyless{{runtime, resources, events, "1.1.29", {server.url("/desktop-updates/latest.json")}, "",
-                           "linux-x86_64", program}};
+TEST_F(UpdaterCommands, a_build_without_a_key_offers_nothing) {
+    UpdaterPlugin keyless{{runtime,
+                           resources,
+                           events,
+                           "1.1.29",
+                           {server.url("/desktop-updates/latest.json")},
+                           "",
+                           "linux-x86_64",
+                           program}};
     EXPECT_EQ(call_plugin(keyless, "check", Json::object()).error(), "update_public_key_missing");
 }
 

@@ -33,45 +33,45 @@ struct SharedState {
     std::shared_ptr<const Capability> capability;
 };
 
-SharedState& shared_state()
-{
+SharedState& shared_state() {
     static SharedState state;
     return state;
 }
 
 } // namespace
 
-bool hand_deep_links_to_running_copy(const std::string& identifier, const std::string& scheme)
-{
+bool hand_deep_links_to_running_copy(const std::string& identifier, const std::string& scheme) {
     const auto urls = deep_link::deep_links_from_arguments(process_arguments(), scheme);
-    if (urls.empty()) return false;
+    if (urls.empty())
+        return false;
     auto forwarded = deep_link::forward_deep_links(deep_link::default_socket_path(identifier), urls);
     // Any failure to hand over leaves this launch to start a copy of its own.
     return forwarded && *forwarded;
 }
 
-void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql, DevelopmentBuild development)
-{
+void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
+                            DevelopmentBuild development) {
     SharedState& state = shared_state();
     const std::string identifier = "app.vantrel.desktop";
     const std::string scheme = "vantrel";
 
-    builder.plugin(std::make_shared<DeepLinkPlugin>(DeepLinkPluginOptions{
-        scheme, deep_link::deep_links_from_arguments(process_arguments(), scheme),
-        deep_link::default_socket_path(identifier), builder.events()}));
+    builder.plugin(std::make_shared<DeepLinkPlugin>(
+        DeepLinkPluginOptions{scheme, deep_link::deep_links_from_arguments(process_arguments(), scheme),
+                              deep_link::default_socket_path(identifier), builder.events()}));
 
     builder.plugin(std::make_shared<DialogPlugin>(make_dialog_backend(development)));
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
-    builder.plugin(std::make_shared<HttpPlugin>(HttpPluginOptions{
-        builder.runtime(), state.resources, [&state](std::string_view url) {
-            return state.capability != nullptr && http_url_allowed(*state.capability, url);
-        }}));
+    builder.plugin(std::make_shared<HttpPlugin>(
+        HttpPluginOptions{builder.runtime(), state.resources, [&state](std::string_view url) {
+                              return state.capability != nullptr && http_url_allowed(*state.capability, url);
+                          }}));
     builder.startup_script(std::string(HttpPlugin::startup_script()));
 
-    builder.plugin(std::make_shared<OpenerPlugin>(make_opener_backend(development), [&state](std::string_view url) {
-        return state.capability != nullptr && opener_url_allowed(*state.capability, url);
-    }));
+    builder.plugin(
+        std::make_shared<OpenerPlugin>(make_opener_backend(development), [&state](std::string_view url) {
+            return state.capability != nullptr && opener_url_allowed(*state.capability, url);
+        }));
     builder.startup_script(std::string(OpenerPlugin::startup_script()));
 
     ProcessPluginOptions process;
@@ -92,13 +92,16 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     builder.plugin(std::make_shared<ProcessPlugin>(std::move(process)));
 }
 
-void attach_shell_plugins(App& app) { shared_state().capability = app.context().capability; }
+void attach_shell_plugins(App& app) {
+    shared_state().capability = app.context().capability;
+}
 
-Result<void> setup_menu_and_updater(App& app)
-{
+Result<void> setup_menu_and_updater(App& app) {
     auto menu = menu::install_desktop_menu(app);
-    if (!menu) return fail(menu.error());
-    if (app.context().automation) menu::install_menu_test_hook(app, *menu);
+    if (!menu)
+        return fail(menu.error());
+    if (app.context().automation)
+        menu::install_menu_test_hook(app, *menu);
 
     SharedState& state = shared_state();
     const AppContext& context = app.context();
@@ -107,22 +110,29 @@ Result<void> setup_menu_and_updater(App& app)
         !registered) {
         return registered;
     }
-    if (auto registered = app.register_plugin(std::make_shared<ResourcesPlugin>(state.resources)); !registered) {
+    if (auto registered = app.register_plugin(std::make_shared<ResourcesPlugin>(state.resources));
+        !registered) {
         return registered;
     }
 
-    UpdaterPluginOptions updater{app.runtime(), state.resources, app.events(), context.identity.version, {}, "",
-                                 updater::current_platform_key(), state.program};
+    UpdaterPluginOptions updater{app.runtime(),
+                                 state.resources,
+                                 app.events(),
+                                 context.identity.version,
+                                 {},
+                                 "",
+                                 updater::current_platform_key(),
+                                 state.program};
     const Json config = context.plugin_config.value("updater", Json::object());
     for (const auto& endpoint : config.value("endpoints", Json::array())) {
-        if (endpoint.is_string()) updater.endpoints.push_back(endpoint.get<std::string>());
+        if (endpoint.is_string())
+            updater.endpoints.push_back(endpoint.get<std::string>());
     }
     updater.public_key = config.value("pubkey", std::string());
     return app.register_plugin(std::make_shared<UpdaterPlugin>(std::move(updater)));
 }
 
-Result<void> register_menu_command_bodies(DesktopCommands& commands)
-{
+Result<void> register_menu_command_bodies(DesktopCommands& commands) {
     if (auto registered = commands.register_body("desktop_set_menu_locale",
                                                  [](const CommandArgs& args, const CommandContext&) {
                                                      return menu::desktop_set_menu_locale_command(
@@ -131,9 +141,11 @@ Result<void> register_menu_command_bodies(DesktopCommands& commands)
         !registered) {
         return registered;
     }
-    return commands.register_body("desktop_set_menu_enabled", [](const CommandArgs& args, const CommandContext&) {
-        return menu::desktop_set_menu_enabled_command(args.string_list("enabledActions").value_or(std::vector<std::string>{}));
-    });
+    return commands.register_body(
+        "desktop_set_menu_enabled", [](const CommandArgs& args, const CommandContext&) {
+            return menu::desktop_set_menu_enabled_command(
+                args.string_list("enabledActions").value_or(std::vector<std::string>{}));
+        });
 }
 
 } // namespace vt

@@ -23,7 +23,8 @@ bool hand_deep_links_to_running_copy(const std::string& identifier, const std::s
 // Registers deep link, dialog, HTTP, opener and process, in this order, then
 // the framework's app and resources groups. The SQL plug-in is registered by
 // the caller right after; restart closes its offline database first.
-void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql, DevelopmentBuild development);
+void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
+                            DevelopmentBuild development);
 
 // Once the application exists: the HTTP and opener scopes come from its
 // capability. Until then both refuse every URL.

@@ -20,12 +20,12 @@ struct AppIdentity {
 };
 
 class AppPlugin final : public Plugin {
-public:
+  public:
     explicit AppPlugin(AppIdentity identity) : m_identity(std::move(identity)) {}
     std::string name() const override { return "app"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
 
-private:
+  private:
     AppIdentity m_identity;
 };
 

@@ -17,14 +17,14 @@ namespace vt {
 inline constexpr std::string_view DEEP_LINK_EVENT = "deep-link://new-url";
 
 struct DeepLinkPluginOptions {
-    std::string scheme;                  // "vantrel"
+    std::string scheme;                   // "vantrel"
     std::vector<std::string> launch_urls; // already filtered to the scheme
     std::filesystem::path socket;
     std::shared_ptr<EventSink> events;
 };
 
 class DeepLinkPlugin final : public Plugin {
-public:
+  public:
     explicit DeepLinkPlugin(DeepLinkPluginOptions options) : m_options(std::move(options)) {}
 
     std::string name() const override { return "deep-link"; }
@@ -33,7 +33,7 @@ public:
     Result<void> initialize() override;
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
 
-private:
+  private:
     DeepLinkPluginOptions m_options;
     std::unique_ptr<deep_link::DeepLinkListener> m_listener;
 };

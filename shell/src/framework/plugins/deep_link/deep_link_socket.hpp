@@ -25,19 +25,19 @@ std::filesystem::path default_socket_path(const std::string& identifier);
 Result<bool> forward_deep_links(const std::filesystem::path& socket, const std::vector<std::string>& urls);
 
 class DeepLinkListener {
-public:
+  public:
     using Receive = std::function<void(std::vector<std::string> urls)>;
 
     // Listens unless another live copy already does (then answers null: that
     // copy receives the links of later launches). URLs that are not links of
     // the scheme are dropped before on_urls sees them.
-    static Result<std::unique_ptr<DeepLinkListener>> start(const std::filesystem::path& socket, std::string scheme,
-                                                           Receive on_urls);
+    static Result<std::unique_ptr<DeepLinkListener>> start(const std::filesystem::path& socket,
+                                                           std::string scheme, Receive on_urls);
     ~DeepLinkListener();
 
-private:
-    DeepLinkListener(std::filesystem::path socket, int listener, int wake_read, int wake_write, std::string scheme,
-                     Receive on_urls);
+  private:
+    DeepLinkListener(std::filesystem::path socket, int listener, int wake_read, int wake_write,
+                     std::string scheme, Receive on_urls);
     void serve();
     void answer(int client);
 

@@ -19,6 +19,7 @@ bool is_deep_link(std::string_view text, std::string_view scheme);
 
 // The deep links among the arguments after the program name, in order, at
 // most MAX_URLS of them.
-std::vector<std::string> deep_links_from_arguments(const std::vector<std::string>& arguments, std::string_view scheme);
+std::vector<std::string> deep_links_from_arguments(const std::vector<std::string>& arguments,
+                                                   std::string_view scheme);
 
 } // namespace vt::deep_link

@@ -16,7 +16,7 @@
 namespace vt {
 
 class DialogPlugin final : public Plugin {
-public:
+  public:
     explicit DialogPlugin(std::unique_ptr<DialogBackend> backend) : m_backend(std::move(backend)) {}
 
     std::string name() const override { return "dialog"; }
@@ -26,7 +26,7 @@ public:
     // page: the call returns at once and the dialog stays up on its own.
     static std::string_view startup_script();
 
-private:
+  private:
     std::unique_ptr<DialogBackend> m_backend;
 };
 

@@ -19,13 +19,14 @@ struct SlistDeleter {
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CurlList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-bool header_is(std::string_view name, std::string_view wanted)
-{
+bool header_is(std::string_view name, std::string_view wanted) {
     return std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+bool is_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 struct Transfer {
     CURL* curl = nullptr;
@@ -34,39 +35,40 @@ struct Transfer {
     HttpResponse response;
     bool started = false;
 
-    bool final_answer() const
-    {
+    bool final_answer() const {
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         return !is_redirect(status);
     }
 
-    void start()
-    {
-        if (started || observer == nullptr || !observer->started) return;
+    void start() {
+        if (started || observer == nullptr || !observer->started)
+            return;
         started = true;
         curl_off_t length = -1;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        observer->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
+        observer->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
+                                      : std::nullopt);
     }
 };
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
-{
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     transfer->response.body.insert(transfer->response.body.end(), data, data + length);
-    if (!transfer->final_answer()) return length;
+    if (!transfer->final_answer())
+        return length;
     transfer->start();
-    if (transfer->observer != nullptr && transfer->observer->progress) transfer->observer->progress(length);
+    if (transfer->observer != nullptr && transfer->observer->progress)
+        transfer->observer->progress(length);
     return length;
 }
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
-{
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     if (line.substr(0, 5) == "HTTP/") {
         // A new answer (an interim 100 or the next hop): start over.
         transfer->response.headers.clear();
@@ -78,20 +80,20 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         return size * count;
     }
     auto colon = line.find(':');
-    if (colon == std::string_view::npos) return size * count;
+    if (colon == std::string_view::npos)
+        return size * count;
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
     transfer->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
     return size * count;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->cancel->cancelled() ? 1 : 0;
 }
 
-void global_init()
-{
+void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -103,10 +105,10 @@ struct Hop {
 
 Result<Hop> perform(const HttpRequest& request, const std::string& url, const std::string& method,
                     const std::optional<std::vector<std::uint8_t>>& body, const HeaderList& headers,
-                    const CancelToken& cancel, const TransferObserver* observer)
-{
+                    const CancelToken& cancel, const TransferObserver* observer) {
     CurlHandle curl(curl_easy_init());
-    if (!curl) return fail("http_client_unavailable");
+    if (!curl)
+        return fail("http_client_unavailable");
     Transfer transfer;
     transfer.curl = curl.get();
     transfer.cancel = &cancel;
@@ -117,7 +119,8 @@ Result<Hop> perform(const HttpRequest& request, const std::string& url, const st
         // "Name;" is curl's way to send a header with an empty value.
         std::string line = value.empty() ? name + ";" : name + ": " + value;
         curl_slist* appended = curl_slist_append(header_list.get(), line.c_str());
-        if (appended == nullptr) return fail("http_client_unavailable");
+        if (appended == nullptr)
+            return fail("http_client_unavailable");
         (void)header_list.release();
         header_list.reset(appended);
     }
@@ -128,7 +131,8 @@ Result<Hop> perform(const HttpRequest& request, const std::string& url, const st
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-    if (request.timeout) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    if (request.timeout)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_USERAGENT, "vantrel-desktop");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
@@ -146,16 +150,20 @@ Result<Hop> perform(const HttpRequest& request, const std::string& url, const st
     }
     if (body) {
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->empty() ? "" : reinterpret_cast<const char*>(body->data()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS,
+                         body->empty() ? "" : reinterpret_cast<const char*>(body->data()));
     }
 
     const CURLcode code = curl_easy_perform(h);
-    if (cancel.cancelled()) return fail(std::string(REQUEST_CANCELLED));
-    if (code != CURLE_OK) return fail(std::string("http request failed: ") + curl_easy_strerror(code));
+    if (cancel.cancelled())
+        return fail(std::string(REQUEST_CANCELLED));
+    if (code != CURLE_OK)
+        return fail(std::string("http request failed: ") + curl_easy_strerror(code));
 
     Hop hop;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &hop.response.status);
-    if (!is_redirect(hop.response.status)) transfer.start();
+    if (!is_redirect(hop.response.status))
+        transfer.start();
     char* redirect = nullptr;
     if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
         hop.redirect_url = redirect;
@@ -169,16 +177,19 @@ Result<Hop> perform(const HttpRequest& request, const std::string& url, const st
 
 } // namespace
 
-std::string scope_error(std::string_view url) { return "url not allowed on the configured scope: " + std::string(url); }
+std::string scope_error(std::string_view url) {
+    return "url not allowed on the configured scope: " + std::string(url);
+}
 
-Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlCheck& allowed, const CancelToken& cancel,
-                                       const TransferObserver* observer)
-{
+Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlCheck& allowed,
+                                       const CancelToken& cancel, const TransferObserver* observer) {
     global_init();
-    if (!allowed(request.url)) return fail(scope_error(request.url));
+    if (!allowed(request.url))
+        return fail(scope_error(request.url));
 
-    const bool carries_authorization = std::any_of(request.headers.begin(), request.headers.end(),
-                                                   [](const auto& header) { return header_is(header.first, "authorization"); });
+    const bool carries_authorization =
+        std::any_of(request.headers.begin(), request.headers.end(),
+                    [](const auto& header) { return header_is(header.first, "authorization"); });
     std::string url = request.url;
     std::string method = request.method;
     auto body = request.body;
@@ -186,18 +197,22 @@ Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlChec
 
     for (int hop = 0;; ++hop) {
         auto answer = perform(request, url, method, body, headers, cancel, observer);
-        if (!answer) return fail(answer.error());
+        if (!answer)
+            return fail(answer.error());
         if (!is_redirect(answer->response.status) || answer->redirect_url.empty() || carries_authorization ||
             request.max_redirections == 0) {
             return std::move(answer->response);
         }
-        if (hop >= request.max_redirections) return fail("http request failed: too many redirects");
-        if (!allowed(answer->redirect_url)) return fail(scope_error(answer->redirect_url));
+        if (hop >= request.max_redirections)
+            return fail("http request failed: too many redirects");
+        if (!allowed(answer->redirect_url))
+            return fail(scope_error(answer->redirect_url));
 
         // What browsers do: 303 always, and 301/302 after a POST, turn into a GET without a body.
         const long status = answer->response.status;
         if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
-            if (method != "HEAD") method = "GET";
+            if (method != "HEAD")
+                method = "GET";
             body.reset();
             std::erase_if(headers, [](const auto& header) {
                 return header_is(header.first, "content-type") || header_is(header.first, "content-length");

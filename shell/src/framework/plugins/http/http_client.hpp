@@ -43,11 +43,11 @@ struct HttpResponse {
 using UrlCheck = std::function<bool(std::string_view url)>;
 
 class CancelToken {
-public:
+  public:
     void cancel() { m_cancelled.store(true); }
     bool cancelled() const { return m_cancelled.load(); }
 
-private:
+  private:
     std::atomic<bool> m_cancelled{false};
 };
 
@@ -64,7 +64,7 @@ std::string scope_error(std::string_view url);
 // Redirects are followed within the scope unless the request carries an
 // Authorization header: then the redirect answer itself is returned, so the
 // token never travels to another URL. Proxies come from the environment.
-Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlCheck& allowed, const CancelToken& cancel,
-                                       const TransferObserver* observer = nullptr);
+Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlCheck& allowed,
+                                       const CancelToken& cancel, const TransferObserver* observer = nullptr);
 
 } // namespace vt::http

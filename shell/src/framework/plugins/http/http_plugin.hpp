@@ -27,7 +27,7 @@ struct HttpPluginOptions {
 };
 
 class HttpPlugin final : public Plugin {
-public:
+  public:
     explicit HttpPlugin(HttpPluginOptions options) : m_options(std::move(options)) {}
 
     std::string name() const override { return "http"; }
@@ -37,7 +37,7 @@ public:
     // answers a standard Response built from the commands above.
     static std::string_view startup_script();
 
-private:
+  private:
     Result<Json> fetch(const std::string& command, const Json& args);
     void send(const std::string& command, const Json& args, IpcReply reply);
     Result<Json> read_body(const std::string& command, const Json& args);

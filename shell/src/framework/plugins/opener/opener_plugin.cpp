@@ -35,10 +35,10 @@ constexpr std::string_view LINK_SCRIPT = R"JS((() => {
 
 } // namespace
 
-bool opener_scheme_allowed(std::string_view url)
-{
+bool opener_scheme_allowed(std::string_view url) {
     const auto colon = url.find(':');
-    if (colon == std::string_view::npos) return false;
+    if (colon == std::string_view::npos)
+        return false;
     std::string scheme(url.substr(0, colon));
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -46,18 +46,24 @@ bool opener_scheme_allowed(std::string_view url)
     return std::find(allowed.begin(), allowed.end(), scheme) != allowed.end();
 }
 
-std::string_view OpenerPlugin::startup_script() { return LINK_SCRIPT; }
+std::string_view OpenerPlugin::startup_script() {
+    return LINK_SCRIPT;
+}
 
-void OpenerPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply)
-{
-    if (command != "open_url") return reply(fail("Command plugin:opener|" + command + " not found"));
+void OpenerPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply) {
+    if (command != "open_url")
+        return reply(fail("Command plugin:opener|" + command + " not found"));
     const PluginArgs args(command, call.payload.json);
     auto url = args.string("url");
-    if (!url) return reply(fail(url.error()));
-    if (!args.value("with").is_null()) return reply(fail("Not allowed to open url " + *url + " with another program"));
-    if (!opener_scheme_allowed(*url) || !m_allowed(*url)) return reply(fail("Not allowed to open url " + *url));
+    if (!url)
+        return reply(fail(url.error()));
+    if (!args.value("with").is_null())
+        return reply(fail("Not allowed to open url " + *url + " with another program"));
+    if (!opener_scheme_allowed(*url) || !m_allowed(*url))
+        return reply(fail("Not allowed to open url " + *url));
     auto opened = m_backend->open_url(*url);
-    if (!opened) return reply(fail(opened.error()));
+    if (!opened)
+        return reply(fail(opened.error()));
     reply(Json(nullptr));
 }
 

@@ -16,11 +16,9 @@ namespace vt {
 using OpenerUrlCheck = std::function<bool(std::string_view url)>;
 
 class OpenerPlugin final : public Plugin {
-public:
+  public:
     OpenerPlugin(std::unique_ptr<OpenerBackend> backend, OpenerUrlCheck allowed)
-        : m_backend(std::move(backend)), m_allowed(std::move(allowed))
-    {
-    }
+        : m_backend(std::move(backend)), m_allowed(std::move(allowed)) {}
 
     std::string name() const override { return "opener"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
@@ -29,7 +27,7 @@ public:
     // held) to open_url instead of navigating the web view.
     static std::string_view startup_script();
 
-private:
+  private:
     std::unique_ptr<OpenerBackend> m_backend;
     OpenerUrlCheck m_allowed;
 };

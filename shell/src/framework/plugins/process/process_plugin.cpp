@@ -10,16 +10,15 @@ extern char** environ;
 
 namespace vt {
 
-std::filesystem::path current_program_path()
-{
+std::filesystem::path current_program_path() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : path;
 }
 
-Result<void> start_program(const std::filesystem::path& program)
-{
-    if (program.empty() || ::access(program.c_str(), X_OK) != 0) return fail("cannot restart: program not found");
+Result<void> start_program(const std::filesystem::path& program) {
+    if (program.empty() || ::access(program.c_str(), X_OK) != 0)
+        return fail("cannot restart: program not found");
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // Its own session: the new copy must outlive this one's terminal and group.
@@ -29,19 +28,22 @@ Result<void> start_program(const std::filesystem::path& program)
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return fail(std::string("cannot restart: ") + std::strerror(spawned));
+    if (spawned != 0)
+        return fail(std::string("cannot restart: ") + std::strerror(spawned));
     return {};
 }
 
-void ProcessPlugin::invoke(const std::string& command, IpcCall, IpcReply reply)
-{
-    if (command != "restart") return reply(fail("Command plugin:process|" + command + " not found"));
+void ProcessPlugin::invoke(const std::string& command, IpcCall, IpcReply reply) {
+    if (command != "restart")
+        return reply(fail("Command plugin:process|" + command + " not found"));
     if (m_options.program.empty() || ::access(m_options.program.c_str(), X_OK) != 0) {
         return reply(fail("cannot restart: program not found"));
     }
     m_options.runtime->spawn_blocking([options = m_options, reply = std::move(reply)]() {
-        for (const auto& release : options.before_restart) release();
-        if (auto started = start_program(options.program); !started) return reply(fail(started.error()));
+        for (const auto& release : options.before_restart)
+            release();
+        if (auto started = start_program(options.program); !started)
+            return reply(fail(started.error()));
         reply(Json(nullptr));
         options.runtime->run_on_main(options.quit);
     });

@@ -26,12 +26,12 @@ struct ProcessPluginOptions {
 };
 
 class ProcessPlugin final : public Plugin {
-public:
+  public:
     explicit ProcessPlugin(ProcessPluginOptions options) : m_options(std::move(options)) {}
     std::string name() const override { return "process"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
 
-private:
+  private:
     ProcessPluginOptions m_options;
 };
 

@@ -4,13 +4,15 @@
 
 namespace vt {
 
-void ResourcesPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply)
-{
-    if (command != "close") return reply(fail("Command plugin:resources|" + command + " not found"));
+void ResourcesPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply) {
+    if (command != "close")
+        return reply(fail("Command plugin:resources|" + command + " not found"));
     auto rid = PluginArgs(command, call.payload.json).rid();
-    if (!rid) return reply(fail(rid.error()));
+    if (!rid)
+        return reply(fail(rid.error()));
     auto closed = m_resources->close(*rid);
-    if (!closed) return reply(fail(closed.error()));
+    if (!closed)
+        return reply(fail(closed.error()));
     reply(Json(nullptr));
 }
 

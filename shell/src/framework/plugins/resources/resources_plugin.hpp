@@ -11,12 +11,12 @@
 namespace vt {
 
 class ResourcesPlugin final : public Plugin {
-public:
+  public:
     explicit ResourcesPlugin(std::shared_ptr<ResourceTable> resources) : m_resources(std::move(resources)) {}
     std::string name() const override { return "resources"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
 
-private:
+  private:
     std::shared_ptr<ResourceTable> m_resources;
 };
 

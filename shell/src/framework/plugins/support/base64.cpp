@@ -7,11 +7,11 @@ namespace {
 
 constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<int, 256> decoding_table()
-{
+constexpr std::array<int, 256> decoding_table() {
     std::array<int, 256> table{};
     table.fill(-1);
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(ALPHABET[i])] = i;
+    for (int i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(ALPHABET[i])] = i;
     return table;
 }
 
@@ -19,8 +19,7 @@ constexpr auto DECODING = decoding_table();
 
 } // namespace
 
-std::string encode_base64(std::span<const std::uint8_t> bytes)
-{
+std::string encode_base64(std::span<const std::uint8_t> bytes) {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
@@ -35,9 +34,9 @@ std::string encode_base64(std::span<const std::uint8_t> bytes)
     return out;
 }
 
-Result<std::vector<std::uint8_t>> decode_base64(std::string_view text)
-{
-    if (text.size() % 4 != 0) return fail("invalid_base64");
+Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+    if (text.size() % 4 != 0)
+        return fail("invalid_base64");
     std::vector<std::uint8_t> out;
     out.reserve(text.size() / 4 * 3);
     for (std::size_t i = 0; i < text.size(); i += 4) {
@@ -52,12 +51,15 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text)
                 continue;
             }
             const int digit = DECODING[static_cast<unsigned char>(c)];
-            if (digit < 0 || padding > 0) return fail("invalid_base64");
+            if (digit < 0 || padding > 0)
+                return fail("invalid_base64");
             v = (v << 6) | static_cast<unsigned>(digit);
         }
         out.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (padding < 2) out.push_back(static_cast<std::uint8_t>(v >> 8));
-        if (padding < 1) out.push_back(static_cast<std::uint8_t>(v));
+        if (padding < 2)
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+        if (padding < 1)
+            out.push_back(static_cast<std::uint8_t>(v));
     }
     return out;
 }

@@ -14,7 +14,7 @@
 namespace vt {
 
 class PluginArgs {
-public:
+  public:
     PluginArgs(std::string command, const Json& args) : m_command(std::move(command)), m_args(args) {}
 
     Result<std::string> string(std::string_view key) const;
@@ -26,7 +26,7 @@ public:
 
     std::string invalid(std::string_view key, std::string_view detail) const;
 
-private:
+  private:
     std::string m_command;
     const Json& m_args;
 };

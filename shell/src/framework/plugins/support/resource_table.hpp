@@ -14,17 +14,15 @@
 namespace vt {
 
 class Resource {
-public:
+  public:
     virtual ~Resource() = default;
 };
 
 class ResourceTable {
-public:
+  public:
     std::uint32_t add(std::shared_ptr<Resource> resource);
 
-    template <typename T>
-    std::shared_ptr<T> get(std::uint32_t rid) const
-    {
+    template <typename T> std::shared_ptr<T> get(std::uint32_t rid) const {
         return std::dynamic_pointer_cast<T>(find(rid));
     }
 
@@ -34,7 +32,7 @@ public:
     // Fails with "resource id N is invalid" when there is none.
     Result<void> close(std::uint32_t rid);
 
-private:
+  private:
     std::shared_ptr<Resource> find(std::uint32_t rid) const;
 
     mutable std::mutex m_mutex;

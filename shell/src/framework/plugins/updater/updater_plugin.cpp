@@ -15,18 +15,19 @@ struct HeldUpdate final : Resource {
     std::optional<std::vector<std::uint8_t>> bytes;
 };
 
-bool web_url(std::string_view url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
+bool web_url(std::string_view url) {
+    return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+}
 
-std::optional<std::chrono::milliseconds> timeout_of(const PluginArgs& args)
-{
+std::optional<std::chrono::milliseconds> timeout_of(const PluginArgs& args) {
     const Json& timeout = args.value("timeout");
-    if (!timeout.is_number_unsigned()) return std::nullopt;
+    if (!timeout.is_number_unsigned())
+        return std::nullopt;
     return std::chrono::milliseconds(timeout.get<std::uint64_t>());
 }
 
 Result<updater::UpdateManifest> fetch_manifest(const std::vector<std::string>& endpoints,
-                                               std::optional<std::chrono::milliseconds> timeout)
-{
+                                               std::optional<std::chrono::milliseconds> timeout) {
     std::string last_error = "update_endpoint_missing";
     for (const auto& endpoint : endpoints) {
         http::HttpRequest request;
@@ -49,8 +50,7 @@ Result<updater::UpdateManifest> fetch_manifest(const std::vector<std::string>& e
 }
 
 Result<void> download(HeldUpdate& update, std::uint32_t rid, EventSink& events,
-                      std::optional<std::chrono::milliseconds> timeout)
-{
+                      std::optional<std::chrono::milliseconds> timeout) {
     const std::string channel = std::string(UPDATE_DOWNLOAD_EVENT_PREFIX) + std::to_string(rid);
     http::HttpRequest request;
     request.url = update.offer.release.url;
@@ -61,11 +61,14 @@ Result<void> download(HeldUpdate& update, std::uint32_t rid, EventSink& events,
             events.emit(channel, {{"event", "Started"},
                                   {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
         },
-        [&](std::size_t chunk) { events.emit(channel, {{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}}); },
+        [&](std::size_t chunk) {
+            events.emit(channel, {{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
+        },
     };
     http::CancelToken never;
     auto response = http::send_http_request(request, web_url, never, &observer);
-    if (!response) return fail(response.error());
+    if (!response)
+        return fail(response.error());
     if (response->status < 200 || response->status > 299) {
         return fail("update_download_failed: status " + std::to_string(response->status));
     }
@@ -76,39 +79,46 @@ Result<void> download(HeldUpdate& update, std::uint32_t rid, EventSink& events,
 
 } // namespace
 
-void UpdaterPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply)
-{
+void UpdaterPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply) {
     const PluginArgs args(command, call.payload.json);
     if (command == "check") {
-        return m_options.runtime->spawn([options = m_options, timeout = timeout_of(args), reply = std::move(reply)]() {
-            // Without a key nothing could be verified, so nothing is offered.
-            if (options.public_key.empty()) return reply(fail("update_public_key_missing"));
-            auto manifest = fetch_manifest(options.endpoints, timeout);
-            if (!manifest) return reply(fail(manifest.error()));
-            auto offered = updater::offered_update(*manifest, options.current_version, options.platform);
-            if (!offered) return reply(fail(offered.error()));
-            if (!*offered) return reply(Json(nullptr));
-            auto held = std::make_shared<HeldUpdate>();
-            held->offer = std::move(**offered);
-            Json answer = {{"currentVersion", held->offer.current_version},
-                           {"version", held->offer.version},
-                           {"date", held->offer.date ? Json(*held->offer.date) : Json(nullptr)},
-                           {"body", held->offer.body}};
-            answer["rid"] = options.resources->add(held);
-            reply(std::move(answer));
-        });
+        return m_options.runtime->spawn(
+            [options = m_options, timeout = timeout_of(args), reply = std::move(reply)]() {
+                // Without a key nothing could be verified, so nothing is offered.
+                if (options.public_key.empty())
+                    return reply(fail("update_public_key_missing"));
+                auto manifest = fetch_manifest(options.endpoints, timeout);
+                if (!manifest)
+                    return reply(fail(manifest.error()));
+                auto offered = updater::offered_update(*manifest, options.current_version, options.platform);
+                if (!offered)
+                    return reply(fail(offered.error()));
+                if (!*offered)
+                    return reply(Json(nullptr));
+                auto held = std::make_shared<HeldUpdate>();
+                held->offer = std::move(**offered);
+                Json answer = {{"currentVersion", held->offer.current_version},
+                               {"version", held->offer.version},
+                               {"date", held->offer.date ? Json(*held->offer.date) : Json(nullptr)},
+                               {"body", held->offer.body}};
+                answer["rid"] = options.resources->add(held);
+                reply(std::move(answer));
+            });
     }
 
     const bool fetch = command == "download" || command == "download_and_install";
     const bool install = command == "install" || command == "download_and_install";
-    if (!fetch && !install) return reply(fail("Command plugin:updater|" + command + " not found"));
+    if (!fetch && !install)
+        return reply(fail("Command plugin:updater|" + command + " not found"));
     auto rid = args.rid();
-    if (!rid) return reply(fail(rid.error()));
+    if (!rid)
+        return reply(fail(rid.error()));
     auto held = m_options.resources->get<HeldUpdate>(*rid);
-    if (!held) return reply(fail("resource id " + std::to_string(*rid) + " is invalid"));
+    if (!held)
+        return reply(fail("resource id " + std::to_string(*rid) + " is invalid"));
 
-    m_options.runtime->spawn([options = m_options, held, rid = *rid, fetch, install, timeout = timeout_of(args),
-                              reply = std::move(reply)]() {
+    m_options.runtime->spawn([options = m_options, held, rid = *rid, fetch, install,
+                              timeout = timeout_of(args), reply = std::move(reply)]() {
         std::lock_guard lock(held->mutex);
         if (fetch) {
             if (auto downloaded = download(*held, rid, *options.events, timeout); !downloaded) {
@@ -116,10 +126,12 @@ void UpdaterPlugin::invoke(const std::string& command, IpcCall call, IpcReply re
             }
         }
         if (install) {
-            if (!held->bytes) return reply(fail("update_not_downloaded"));
-            auto installed = updater::install_verified_release(options.program, *held->bytes,
-                                                               held->offer.release.signature, options.public_key);
-            if (!installed) return reply(fail(installed.error()));
+            if (!held->bytes)
+                return reply(fail("update_not_downloaded"));
+            auto installed = updater::install_verified_release(
+                options.program, *held->bytes, held->offer.release.signature, options.public_key);
+            if (!installed)
+                return reply(fail(installed.error()));
         }
         reply(Json(nullptr));
     });

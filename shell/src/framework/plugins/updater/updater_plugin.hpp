@@ -39,13 +39,13 @@ struct UpdaterPluginOptions {
 };
 
 class UpdaterPlugin final : public Plugin {
-public:
+  public:
     explicit UpdaterPlugin(UpdaterPluginOptions options) : m_options(std::move(options)) {}
 
     std::string name() const override { return "updater"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
 
-private:
+  private:
     UpdaterPluginOptions m_options;
 };
 
