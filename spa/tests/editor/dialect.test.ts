@@ -101,6 +101,8 @@ const WRITTEN: [string, ReturnType<typeof doc>, string][] = [
   ['indentation after a break is dropped', doc(p('a', br(), '    b')), 'a\\\nb'],
   ['heading ending in " #"', doc(node('heading', { level: 2 }, 'C #')), '## C \\#'],
   ['heading of hashes only', doc(node('heading', { level: 1 }, '##')), '# #\\#'],
+  ['line feeds inside inserted text', doc(p('a\n# b\n- c')), 'a # b - c'],
+  ['empty heading', doc(node('heading', { level: 3 })), '###'],
   ['hard break in a heading becomes a space', doc(node('heading', { level: 1 }, 'a', br(), 'b')), '# a b'],
   ['adjacent bullet lists alternate markers',
     doc(node('bulletList', null, node('listItem', null, p('a'))), node('bulletList', null, node('listItem', null, p('b'))),

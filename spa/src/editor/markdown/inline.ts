@@ -315,8 +315,11 @@ export class InlineWriter {
     let afterBreak = false;
     for (const node of nodes.slice(0, last + 1)) {
       if (node.isText) {
+        // A line feed in text (inserted, never typed) is read back as a space; written as
+        // one, it could start a heading or a list on the next line.
+        const flat = node.text!.includes('\n') || node.text!.includes('\r') ? node.text!.replace(/[\r\n]+/g, ' ') : node.text!;
         // Indentation at a line start would be dropped on reload, or read as code.
-        const text = lineStart ? node.text!.replace(/^[ \t]+/, '') : node.text!;
+        const text = lineStart ? flat.replace(/^[ \t]+/, '') : flat;
         if (text === '') continue;
         if (lineStart) lineStarts.push({ index: items.length, afterBreak });
         items.push({ node, text, escapeAt: -1 });

@@ -13,7 +13,7 @@ export const Heading = BaseHeading.extend({
     block: (node, context) => {
       const level = Math.min(6, Math.max(1, Number(node.attrs.level) || 1));
       const text = protectClosingHashes(context.inline(node, { singleLine: true }));
-      return `${'#'.repeat(level)} ${text}`;
+      return text === '' ? '#'.repeat(level) : `${'#'.repeat(level)} ${text}`;
     },
   },
 });
