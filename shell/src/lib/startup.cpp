@@ -74,10 +74,7 @@ SecretBackend desktop_secret_backend() {
 }
 
 void run() {
-    if (hand_deep_links_to_running_copy(std::string(build_config::identifier),
-                                        std::string(build_config::deep_link_scheme))) {
-        return;
-    }
+    if (hand_deep_links_to_running_copy()) return;
     const std::string offline_url(offline_database_url);
     std::map<std::string, std::vector<Migration>> migrations{{offline_url, offline_migrations()}};
 

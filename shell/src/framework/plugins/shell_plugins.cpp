@@ -1,5 +1,7 @@
 #include "framework/plugins/shell_plugins.hpp"
 
+#include "build_config.hpp"
+
 #include "framework/capability/capability.hpp"
 #include "framework/plugins/app/app_plugin.hpp"
 #include "framework/plugins/deep_link/deep_link_plugin.hpp"
@@ -24,6 +26,8 @@ namespace vt {
 namespace {
 
 constexpr std::string_view OFFLINE_DATABASE = "sqlite:vantrel-offline.db";
+const std::string IDENTIFIER(build_config::identifier);
+const std::string DEEP_LINK_SCHEME(build_config::deep_link_scheme);
 
 // What the plug-ins of this process share: ids the page holds, the program
 // as it was at start, and the capability once the application exists.
@@ -40,11 +44,11 @@ SharedState& shared_state() {
 
 } // namespace
 
-bool hand_deep_links_to_running_copy(const std::string& identifier, const std::string& scheme) {
-    const auto urls = deep_link::deep_links_from_arguments(process_arguments(), scheme);
+bool hand_deep_links_to_running_copy() {
+    const auto urls = deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME);
     if (urls.empty())
         return false;
-    auto forwarded = deep_link::forward_deep_links(deep_link::default_socket_path(identifier), urls);
+    auto forwarded = deep_link::forward_deep_links(deep_link::default_socket_path(IDENTIFIER), urls);
     // Any failure to hand over leaves this launch to start a copy of its own.
     return forwarded && *forwarded;
 }
@@ -52,12 +56,9 @@ bool hand_deep_links_to_running_copy(const std::string& identifier, const std::s
 void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
                             DevelopmentBuild development) {
     SharedState& state = shared_state();
-    const std::string identifier = "app.vantrel.desktop";
-    const std::string scheme = "vantrel";
-
-    builder.plugin(std::make_shared<DeepLinkPlugin>(
-        DeepLinkPluginOptions{scheme, deep_link::deep_links_from_arguments(process_arguments(), scheme),
-                              deep_link::default_socket_path(identifier), builder.events()}));
+    builder.plugin(std::make_shared<DeepLinkPlugin>(DeepLinkPluginOptions{
+        DEEP_LINK_SCHEME, deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME),
+        deep_link::default_socket_path(IDENTIFIER), builder.events()}));
 
     builder.plugin(std::make_shared<DialogPlugin>(make_dialog_backend(development)));
     builder.startup_script(std::string(DialogPlugin::startup_script()));

@@ -18,7 +18,7 @@ class SqlPlugin;
 
 // A launch carrying "vantrel:" links gives them to a running copy; true when
 // one took them and this process has nothing more to do.
-bool hand_deep_links_to_running_copy(const std::string& identifier, const std::string& scheme);
+bool hand_deep_links_to_running_copy();
 
 // Registers deep link, dialog, HTTP, opener and process, in this order, then
 // the framework's app and resources groups. The SQL plug-in is registered by
