@@ -160,6 +160,18 @@ TEST_F(HttpClient, cancelling_ends_a_request_that_is_waiting) {
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(4));
 }
 
+TEST_F(HttpClient, a_proxy_from_the_environment_is_used) {
+    ::setenv("http_proxy", server.url("").c_str(), 1);
+    HttpRequest request;
+    request.url = "http://service.invalid/hello";
+    auto response = send_http_request(
+        request, [](std::string_view) { return true; }, no_cancel);
+    ::unsetenv("http_proxy");
+    ASSERT_TRUE(response) << response.error();
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].path, "http://service.invalid/hello");
+}
+
 TEST_F(HttpClient, progress_counts_only_the_final_body) {
     HttpRequest request;
     request.url = server.url("/to-hello");

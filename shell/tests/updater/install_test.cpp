@@ -58,16 +58,18 @@ TEST_F(ReleaseInstall, nothing_changes_when_the_downloaded_bytes_do_not_match) {
     EXPECT_EQ(files_beside_program(), std::vector<fs::path>{program});
 }
 
-TEST_F(ReleaseInstall, an_unwritable_directory_fails_and_leaves_the_program) {
+TEST_F(ReleaseInstall, a_failed_replacement_leaves_the_target_and_no_temporary_file) {
+    // A directory in the program's place: the verified bytes are written
+    // beside it, but the rename over it fails.
+    const fs::path occupied = program.parent_path() / "occupied";
+    fs::create_directories(occupied / "inside");
     const std::string signature =
         testing::base64(fixture.sign(key, release, MinisignFixture::Format::Legacy));
-    fs::permissions(program.parent_path(), fs::perms(0555));
-    auto installed = install_verified_release(program, release, signature, testing::base64(key.public_key));
-    fs::permissions(program.parent_path(), fs::perms(0755));
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes through directory permissions";
+    auto installed = install_verified_release(occupied, release, signature, testing::base64(key.public_key));
     ASSERT_FALSE(installed);
-    EXPECT_EQ(testing::read_file(program), "old program");
+    EXPECT_EQ(installed.error().rfind("update_replace_failed", 0), 0u) << installed.error();
+    EXPECT_TRUE(fs::is_directory(occupied / "inside"));
+    EXPECT_EQ(files_beside_program().size(), 2u); // the program and the directory, nothing else
 }
 
 } // namespace
