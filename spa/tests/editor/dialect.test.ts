@@ -30,6 +30,7 @@ const GOLDEN: [string, string, string][] = [
   ['empty task item', '- [ ]', '- [ ]'],
   ['mixed list splits into a task list and a bullet list', '- [ ] a\n- [x] b\n- c', '- [ ] a\n\n- [x] b\n\n+ c'],
   ['lists in a quote', '> - a\n>   - b', '> - a\n>   - b'],
+  ['task item holding block math', '- [ ] a\n\n  > $$\n  > x\n  > $$', '- [ ] a\n\n  > $$\n  > x\n  > $$'],
   // Code
   ['fence without language gets plaintext', '```\nx\n```', '```plaintext\nx\n```'],
   ['indented code gets plaintext', '    x', '```plaintext\nx\n```'],

@@ -94,7 +94,7 @@ const { block } = fc.letrec<{ block: ProseMirrorNode; list: ProseMirrorNode; quo
     fc.constantFrom('bulletList', 'orderedList', 'taskList'),
     fc.boolean(),
     fc.integer({ min: 0, max: 12 }),
-    fc.array(fc.tuple(paragraph, fc.option(tie('list'), { nil: undefined }), fc.boolean()), { minLength: 1, maxLength: 3 }),
+    fc.array(fc.tuple(paragraph, fc.option(fc.oneof(tie('list'), leafBlock, tie('quote')), { nil: undefined }), fc.boolean()), { minLength: 1, maxLength: 3 }),
   ).map(([type, tight, start, items]) => {
     const itemType = type === 'taskList' ? 'taskItem' : 'listItem';
     const attrs = type === 'taskList' ? null : type === 'orderedList' ? { tight, start } : { tight };

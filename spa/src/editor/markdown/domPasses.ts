@@ -18,6 +18,11 @@ function makeTaskList(ownerDocument: Document, items: Element[]): Element {
     item.setAttribute('data-checked', item.getAttribute(TASK_CHECKED_ATTRIBUTE) === 'true' ? 'true' : 'false');
     item.removeAttribute(TASK_ITEM_ATTRIBUTE);
     item.removeAttribute(TASK_CHECKED_ATTRIBUTE);
+    // The editor reads a task item's content from its first "div"; without this wrapper
+    // that would be a block-math element somewhere inside the item.
+    const content = ownerDocument.createElement('div');
+    while (item.firstChild) content.appendChild(item.firstChild);
+    item.appendChild(content);
     list.appendChild(item);
   }
   return list;
@@ -113,7 +118,7 @@ export function liftImagesOutOfParagraphs(root: ParentNode): void {
   }
 }
 
-const BLOCK_TAGS = new Set(['ul', 'ol', 'pre', 'blockquote', 'table', 'hr', 'div', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
+const BLOCK_TAGS = new Set(['ul', 'ol', 'pre', 'blockquote', 'table', 'hr', 'div', 'img', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
 
 /** Marks the paragraphs added below, which do not make a list loose. */
 export const ADDED_PARAGRAPH_ATTRIBUTE = 'data-added-item-paragraph';
