@@ -20,9 +20,9 @@ class SqlPlugin;
 // one took them and this process has nothing more to do.
 bool hand_deep_links_to_running_copy();
 
-// Registers deep link, dialog, HTTP, opener and process, in this order, then
-// the framework's app and resources groups. The SQL plug-in is registered by
-// the caller right after; restart closes its offline database first.
+// Registers deep link, dialog, HTTP, opener and process, in this order. The
+// SQL plug-in is registered by the caller right after; restart closes its
+// offline database first.
 void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
                             DevelopmentBuild development);
 
@@ -32,7 +32,8 @@ void attach_shell_plugins(App& app);
 
 // Set-up: the native menu in English with the start actions, its state and
 // click handler, the development builds' menu test hook under automation,
-// then the updater plug-in.
+// the app and resources groups (they need the application's identity and the
+// shared ids), then the updater plug-in.
 Result<void> setup_menu_and_updater(App& app);
 
 // desktop_set_menu_locale and desktop_set_menu_enabled.
