@@ -313,7 +313,9 @@ export class InlineWriter {
     const lineStarts: { index: number; afterBreak: boolean }[] = [];
     let lineStart = options.lineStart;
     let afterBreak = false;
-    for (const node of nodes.slice(0, last + 1)) {
+    for (let index = 0; index <= last; index++) {
+      const node = nodes[index];
+      if (options.singleLine && node.type.name === HARD_BREAK && !this.breakNeedsSpace(nodes, index)) continue;
       if (node.isText) {
         // A line feed in text (inserted, never typed) is read back as a space; written as
         // one, it could start a heading or a list on the next line.
@@ -332,6 +334,15 @@ export class InlineWriter {
     }
     for (const start of lineStarts) markLineStartEscape(items, start.index, start.afterBreak);
     return items;
+  }
+
+  /** On one line a break is a space, unless whitespace is already there: runs would collapse on reload. */
+  private breakNeedsSpace(nodes: ProseMirrorNode[], index: number): boolean {
+    const before = nodes[index - 1];
+    const after = nodes[index + 1];
+    if (!before || !after || after.type.name === HARD_BREAK) return false;
+    if (before.isText && /[ \t]$/.test(before.text!)) return false;
+    return !(after.isText && /^[ \t]/.test(after.text!));
   }
 
   private range(items: Item[], from: number, to: number, open: readonly Mark[]): Unit[] {

@@ -1,10 +1,15 @@
 import { Node, mergeAttributes } from '@tiptap/core';
 import { latexAttribute } from './inlineMath';
 
-/** Always the three-line form; a blank formula is not written, as it would not read back as math. */
+/**
+ * The three-line form; a blank formula is not written, as it would not read back as math.
+ * A one-line formula that is itself "$$" would close the block early, so it keeps the
+ * one-line form.
+ */
 export function blockMathSource(latex: string): string {
   const trimmed = latex.trim();
-  return trimmed === '' ? '' : `$$\n${trimmed}\n$$`;
+  if (trimmed === '') return '';
+  return trimmed === '$$' ? `$$${trimmed}$$` : `$$\n${trimmed}\n$$`;
 }
 
 export const BlockMath = Node.create({

@@ -4,10 +4,11 @@ import { common, createLowlight } from 'lowlight';
 export const CODE_BLOCK_DEFAULT_LANGUAGE = 'plaintext';
 export const CODE_BLOCK_TAB_SIZE = 4;
 
-/** Three backticks, or one more than the longest backtick run when the code holds three in a row. */
-export function codeFence(code: string): string {
-  const longest = Math.max(0, ...(code.match(/`+/g) ?? []).map((run) => run.length));
-  return '`'.repeat(longest >= 3 ? longest + 1 : 3);
+/** Three backticks (or tildes), or one more than the longest such run in the code. */
+export function codeFence(code: string, char = '`'): string {
+  const runs = code.match(char === '`' ? /`+/g : /~+/g) ?? [];
+  const longest = Math.max(0, ...runs.map((run) => run.length));
+  return char.repeat(longest >= 3 ? longest + 1 : 3);
 }
 
 /**
@@ -15,7 +16,8 @@ export function codeFence(code: string): string {
  * that itself ends with a line feed keeps it.
  */
 export function writeCodeBlock(code: string, language: string | null): string {
-  const fence = codeFence(code);
+  // A backtick fence cannot carry a language holding a backtick (imported from "~~~" fences).
+  const fence = codeFence(code, language?.includes('`') ? '~' : '`');
   return `${fence}${language ?? ''}\n${code}\n${fence}`;
 }
 

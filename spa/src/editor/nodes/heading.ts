@@ -12,7 +12,8 @@ export const Heading = BaseHeading.extend({
   toMarkdown: {
     block: (node, context) => {
       const level = Math.min(6, Math.max(1, Number(node.attrs.level) || 1));
-      const text = protectClosingHashes(context.inline(node, { singleLine: true }));
+      // A break written as a space at the start would be dropped on reload.
+      const text = protectClosingHashes(context.inline(node, { singleLine: true }).replace(/^[ \t]+/, ''));
       return text === '' ? '#'.repeat(level) : `${'#'.repeat(level)} ${text}`;
     },
   },
