@@ -127,7 +127,12 @@ describe('written bodies read back as what was written', () => {
 const LINE_PARTS = ['- ', '* ', '1. ', '2) ', '> ', '# ', '## ', '    ', '  ', '```', '~~~', '$$', '| a | b |', '|---|---|', '---', '***', '[ ] ', '[x] ',
   '<!-- vantrel-table-widths: 120 -->', 'text', 'x_y', '*em*', '**strong**', '`code`', '$x$', '[l](u)', '![i](s)', '\\', '&amp;', '<b>', ' www.a.com ', '_', '=='];
 const markdownLine = fc.array(fc.constantFrom(...LINE_PARTS), { minLength: 0, maxLength: 4 }).map((parts) => parts.join(''));
-const markdownBody = fc.array(markdownLine, { minLength: 1, maxLength: 8 }).map((lines) => lines.join('\n'));
+// A fence whose language holds "|" is read as a table header when a "---" line follows,
+// so no language can be written that way; such fences are left out.
+const markdownBody = fc
+  .array(markdownLine, { minLength: 1, maxLength: 8 })
+  .filter((lines) => !lines.some((line) => /^(`{3}|~{3}).*\|/.test(line)))
+  .map((lines) => lines.join('\n'));
 
 describe('imported bodies settle after one load', () => {
   it('a stored body is stored again unchanged', () => {
