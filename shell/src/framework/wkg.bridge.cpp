@@ -11,8 +11,8 @@ namespace vt {
 
 namespace {
 
-void return_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-    GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+void return_text(WebKitScriptMessageReply* reply, JSCContext* context, std::string text) {
+    auto bytes = gbytes_owning(std::move(text));
     GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(context, bytes.get()));
     webkit_script_message_reply_return_value(reply, value.get());
 }
@@ -42,7 +42,7 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
                                                                 ScriptMessageReplyUnref());
     auto held_context = std::shared_ptr<JSCContext>(ref_object(context).release(), GObjectUnref());
     impl.route(std::move(call), [held_reply, held_context](std::string answer) {
-        return_text(held_reply.get(), held_context.get(), answer);
+        return_text(held_reply.get(), held_context.get(), std::move(answer));
     });
     return TRUE;
 }

@@ -14,16 +14,6 @@ namespace {
 constexpr std::size_t max_ipc_body = std::size_t{512} * 1024 * 1024;
 constexpr gsize body_chunk = 1024 * 1024;
 
-// Hands the buffer to GLib without copying it.
-template <typename Buffer> GBytesPtr bytes_owning(Buffer buffer) {
-    auto heap = std::make_unique<Buffer>(std::move(buffer));
-    auto* data = heap->data();
-    auto size = heap->size();
-    return GBytesPtr(g_bytes_new_with_free_func(
-        data, size, [](gpointer owned) { std::unique_ptr<Buffer>(static_cast<Buffer*>(owned)); },
-        heap.release()));
-}
-
 void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytesPtr body,
              const std::vector<std::pair<std::string, std::string>>& headers) {
     auto size = static_cast<gint64>(g_bytes_get_size(body.get()));
@@ -43,7 +33,7 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view conte
 }
 
 GBytesPtr text_bytes(std::string text) {
-    return bytes_owning(std::move(text));
+    return gbytes_owning(std::move(text));
 }
 
 // ---- the app scheme: the embedded page ----
@@ -65,7 +55,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     if (asset.content_type.starts_with("text/html")) {
         headers.emplace_back("Content-Security-Policy", impl.context.content_security_policy);
     }
-    respond(request, 200, asset.content_type, bytes_owning(std::move(asset.bytes)), headers);
+    respond(request, 200, asset.content_type, gbytes_owning(std::move(asset.bytes)), headers);
 }
 
 // ---- the IPC scheme: raw-bytes calls as fetch POSTs ----
