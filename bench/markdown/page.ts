@@ -72,7 +72,7 @@ export function run() {
     mediumBytes,
     mediumCold,
     writeAfterEdit,
-    firstParse: parses[0],
-    hundredthParse: parses[99],
+    firstParses: median(parses.slice(0, 20)),
+    lastParses: median(parses.slice(80)),
   };
 }

@@ -1,4 +1,4 @@
-import { Table as BaseTable, TableCell, TableHeader, TableRow } from '@tiptap/extension-table';
+import { Table as BaseTable, TableCell as BaseTableCell, TableHeader as BaseTableHeader, TableRow } from '@tiptap/extension-table';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { MarkdownWriteContext } from '../markdown/types';
 import { TABLE_WIDTHS_RULE, isStoredColumnWidth } from '../markdown/tableWidths';
@@ -119,4 +119,34 @@ export const Table = BaseTable.extend({
   },
 }).configure({ resizable: true, cellMinWidth: TABLE_CELL_MIN_WIDTH });
 
-export { TableCell, TableHeader, TableRow };
+/**
+ * A cell's widths from its own attribute, else from the table's column group. The column
+ * group is looked up only when the table has one: looking for it in every cell of a long
+ * body made loading it quadratic.
+ */
+export function readColwidth(element: HTMLElement): number[] | null {
+  const own = element.getAttribute('colwidth');
+  if (own) return own.split(',').map((width) => Number.parseInt(width, 10));
+  const table = element.closest('table');
+  const groups = table ? Array.from(table.children).filter((child) => child.tagName.toLowerCase() === 'colgroup') : [];
+  if (groups.length === 0 || !element.parentElement) return null;
+  const columns = groups.flatMap((group) => Array.from(group.children));
+  const width = columns[Array.from(element.parentElement.children).indexOf(element)]?.getAttribute('width');
+  return width ? [Number.parseInt(width, 10)] : null;
+}
+
+const colwidthAttribute = { colwidth: { default: null, parseHTML: readColwidth } };
+
+export const TableCell = BaseTableCell.extend({
+  addAttributes() {
+    return { ...this.parent?.(), ...colwidthAttribute };
+  },
+});
+
+export const TableHeader = BaseTableHeader.extend({
+  addAttributes() {
+    return { ...this.parent?.(), ...colwidthAttribute };
+  },
+});
+
+export { TableRow };
