@@ -1,5 +1,5 @@
 import { Editor } from '@tiptap/core';
-import { Slice } from '@tiptap/pm/model';
+import { DOMParser, Slice } from '@tiptap/pm/model';
 import { TextSelection } from '@tiptap/pm/state';
 import { afterEach, describe, expect, it } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
@@ -23,6 +23,16 @@ describe('editor schema', () => {
     expect(defaults('blockMath')).toEqual({ latex: '' });
     expect(nodes.image.isBlock && nodes.image.spec.draggable).toBe(true);
     expect(nodes.inlineMath.isInline && nodes.inlineMath.spec.atom && nodes.blockMath.spec.atom).toBe(true);
+  });
+});
+
+describe('pasted table HTML', () => {
+  it('takes column widths from the cells or from the column group', () => {
+    const element = document.createElement('div');
+    element.innerHTML =
+      '<table><colgroup><col width="150"><col></colgroup><tr><td>a</td><td colwidth="220">b</td></tr></table>';
+    const row = DOMParser.fromSchema(codec.schema).parse(element).firstChild!.firstChild!;
+    expect([row.child(0).attrs.colwidth, row.child(1).attrs.colwidth]).toEqual([[150], [220]]);
   });
 });
 
