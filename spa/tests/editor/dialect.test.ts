@@ -99,6 +99,7 @@ const WRITTEN: [string, ReturnType<typeof doc>, string][] = [
   ['entity-like text is escaped', doc(p('&amp; &copy; &#169; & x')), '\\&amp; \\&copy; \\&#169; & x'],
   ['line-start escapes after a hard break', doc(p('a', br(), '# b', br(), '1. c', br(), '- d', br(), '===', br(), '+ e')),
     'a\\\n\\# b\\\n1\\. c\\\n\\- d\\\n\\===\\\n\\+ e'],
+  ['a line after a break cannot make a table', doc(p('a|b', br(), ':-|:-', br(), '|-|')), 'a|b\\\n\\:-|:-\\\n\\|-|'],
   ['indentation after a break is dropped', doc(p('a', br(), '    b')), 'a\\\nb'],
   ['heading ending in " #"', doc(node('heading', { level: 2 }, 'C #')), '## C \\#'],
   ['heading of hashes only', doc(node('heading', { level: 1 }, '##')), '# #\\#'],

@@ -99,12 +99,15 @@ export function escapeBackslashes(text: string): string {
 /**
  * Where text that begins a line of a paragraph (its start, or after a hard break) needs a
  * backslash so that it cannot be read as the start of another block: the index of the
- * character to escape, or -1. `afterBreak` also guards setext underlines.
+ * character to escape, or -1.
  */
 export function lineStartEscapeIndex(lineText: string, afterBreak: boolean): number {
   if (/^#{1,6}(?=\s|$)/.test(lineText)) return 0;
   const number = /^\d{1,9}(?=[.)](?:\s|$))/.exec(lineText);
   if (number) return number[0].length;
-  if (/^\+(?=\s|$)/.test(lineText) || lineText.startsWith('-') || (afterBreak && lineText.startsWith('='))) return 0;
+  if (/^\+(?=\s|$)/.test(lineText) || lineText.startsWith('-')) return 0;
+  // After a break the line also follows another line of the paragraph, which it could turn
+  // into a setext heading ("===") or a table header (":--|:--").
+  if (afterBreak && /^[=:|]/.test(lineText)) return 0;
   return -1;
 }
