@@ -47,12 +47,10 @@ export type MarkMarkdown =
   | { kind: 'none' };
 
 declare module '@tiptap/core' {
-  // eslint-disable-next-line @typescript-eslint/no-unused-vars
   interface NodeConfig<Options, Storage> {
     /** How this node is written in the stored Markdown body. */
     toMarkdown?: NodeMarkdown;
   }
-  // eslint-disable-next-line @typescript-eslint/no-unused-vars
   interface MarkConfig<Options, Storage> {
     /** How this mark is written in the stored Markdown body. */
     toMarkdown?: MarkMarkdown;
