@@ -34,8 +34,12 @@ class PendingReply {
         auto runtime = m_runtime.lock();
         if (!runtime)
             return;
-        runtime->run_on_main(
-            [settle = m_settle, text = encode_ipc_reply(result)]() mutable { settle(std::move(text)); });
+        // settle holds the WebKit reply or request, which only the main
+        // thread may release: it moves into the main-thread task instead of
+        // staying here for whichever thread drops the last copy of the reply.
+        runtime->run_on_main([settle = std::move(m_settle), text = encode_ipc_reply(result)]() mutable {
+            settle(std::move(text));
+        });
     }
 
     std::weak_ptr<Runtime> m_runtime;

@@ -3,7 +3,11 @@
 #include "framework/thread_pool.hpp"
 
 #include <atomic>
+#include <deque>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace vt {
 namespace {
@@ -30,6 +34,69 @@ TEST(IpcReply, answers_once_and_a_dropped_reply_rejects) {
     }
     EXPECT_EQ(settled,
               (std::vector<std::string>{"11", "0Command plugin:sql|select ended without an answer"}));
+}
+
+// Holds main-thread work until the test, playing the main thread, runs it.
+class QueuedRuntime final : public Runtime {
+  public:
+    void spawn(std::function<void()> task) override { task(); }
+    void spawn_blocking(std::function<void()> task) override { task(); }
+    void run_on_main(std::function<void()> task) override {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    void run_main_tasks() {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(m_mutex);
+            tasks.swap(m_tasks);
+        }
+        for (auto& task : tasks)
+            task();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+// Stands in for the WebKit reply or request behind a settle function: it may
+// be released only on the main thread.
+struct Transport {
+    explicit Transport(std::thread::id* released_on) : released_on(released_on) {}
+    ~Transport() { *released_on = std::this_thread::get_id(); }
+    std::thread::id* released_on;
+};
+
+TEST(IpcReply, the_transport_is_released_on_the_main_thread_when_a_worker_lets_go_last) {
+    for (const bool answer : {true, false}) {
+        auto runtime = std::make_shared<QueuedRuntime>();
+        std::thread::id released_on;
+        std::vector<std::string> settled;
+        auto transport = std::make_shared<Transport>(&released_on);
+        auto reply = make_ipc_reply(
+            runtime, "a", [transport, &settled](std::string text) { settled.push_back(std::move(text)); });
+        transport.reset();
+
+        std::promise<void> answered;
+        std::promise<void> main_ran;
+        std::thread worker([&, reply = std::move(reply)]() mutable {
+            if (answer)
+                reply(Json(1));
+            else
+                reply = nullptr;
+            answered.set_value();
+            main_ran.get_future().wait();
+            reply = nullptr;
+        });
+        answered.get_future().wait();
+        runtime->run_main_tasks();
+        main_ran.set_value();
+        worker.join();
+
+        EXPECT_EQ(settled, std::vector<std::string>{answer ? "11" : "0Command a ended without an answer"});
+        EXPECT_EQ(released_on, std::this_thread::get_id()) << (answer ? "answered" : "dropped");
+    }
 }
 
 TEST(EventRegistry, keeps_registration_order_without_duplicates) {
