@@ -35,6 +35,7 @@ const GOLDEN: [string, string, string][] = [
   ['fence without language gets plaintext', '```\nx\n```', '```plaintext\nx\n```'],
   ['indented code gets plaintext', '    x', '```plaintext\nx\n```'],
   ['language kept, contents unescaped', '```js\na *b* <c>\n```', '```js\na *b* <c>\n```'],
+  ['language escapes', '~~~a\\\\b\\&amp;c&amp;d\nx\n~~~', '```a\\\\b\\&amp;c&d\nx\n```'],
   ['fence longer than backtick runs inside', '````\n```\n````', '````plaintext\n```\n````'],
   ['code in a list keeps its indentation and blank lines', '- a\n\n  ```\n  c\n\n  d\n  ```', '- a\n\n  ```plaintext\n  c\n\n  d\n  ```'],
   // Inline forms

@@ -18,7 +18,9 @@ export function codeFence(code: string, char = '`'): string {
 export function writeCodeBlock(code: string, language: string | null): string {
   // A backtick fence cannot carry a language holding a backtick (imported from "~~~" fences).
   const fence = codeFence(code, language?.includes('`') ? '~' : '`');
-  return `${fence}${language ?? ''}\n${code}\n${fence}`;
+  // The reader decodes backslash escapes and entities in the language.
+  const info = (language ?? '').replace(/\\/g, '\\\\').replace(/&(?=#?[A-Za-z0-9]+;)/g, '\\&');
+  return `${fence}${info}\n${code}\n${fence}`;
 }
 
 export const CodeBlock = CodeBlockLowlight.extend({
