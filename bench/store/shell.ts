@@ -6,55 +6,18 @@
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/store/shell.ts
 import { setSessionAccountReader } from '../../spa/src/library/offline/account';
-import { setOfflineDatabaseLoader } from '../../spa/src/library/offline/database';
-import type { SqlDatabase, SqlValue } from '../../spa/src/library/offline/sql';
+import type { SqlDatabase } from '../../spa/src/library/offline/sql';
 import { desktopListDocuments, desktopSearchDocuments } from '../../spa/src/library/offline/store';
 import { configureDesktopLocalMode, encryptDesktopLocalValue } from '../../spa/src/library/localMode/localMode';
+import { type ShellPage, useShellStore } from '../../spa/tests/library/shellStore';
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 
-interface Shell {
-  executeAsync(script: string, args: unknown[]): Promise<{ ok: boolean; value?: unknown; error?: string; ms?: number }>;
+interface Shell extends ShellPage {
   close(): Promise<void>;
 }
 
-const memory = new Map<string, string>();
-Object.assign(globalThis, {
-  localStorage: {
-    getItem: (key: string) => memory.get(key) ?? null,
-    setItem: (key: string, value: string) => void memory.set(key, String(value)),
-    removeItem: (key: string) => void memory.delete(key),
-  },
-});
-
-const DB = 'sqlite:vantrel-offline.db';
 const timing = { pluginMs: 0, hopMs: 0 };
-
-function shellDatabase(shell: Shell): SqlDatabase {
-  const call = async (cmd: string, query: string, values: readonly SqlValue[]) => {
-    const start = performance.now();
-    const answer = await shell.executeAsync(
-      `const [cmd, args, done] = arguments;
-       const start = performance.now();
-       window.__VANTREL_IPC__.invoke(cmd, args).then(
-         (value) => done({ ok: true, value, ms: performance.now() - start }),
-         (error) => done({ ok: false, error: String(error) }));`,
-      [cmd, { db: DB, query, values }],
-    );
-    timing.hopMs += performance.now() - start;
-    if (!answer.ok) throw new Error(answer.error);
-    timing.pluginMs += answer.ms ?? 0;
-    return answer.value;
-  };
-  return {
-    select: async <Row>(query: string, values: readonly SqlValue[] = []) =>
-      (await call('plugin:sql|select', query, values)) as Row[],
-    async execute(query, values = []) {
-      const [rowsAffected, lastInsertId] = (await call('plugin:sql|execute', query, values)) as [number, number];
-      return { rowsAffected, lastInsertId };
-    },
-  };
-}
 
 const WORDS = 'the quiet river carried notes of spring across valleys where writers gather every morning'.split(' ');
 const PARAGRAPH = Array.from({ length: 250 }, (_, i) => WORDS[(i * 13) % WORDS.length]).join(' ');
@@ -107,13 +70,10 @@ async function measure(label: string, barMs: number, run: () => Promise<unknown>
 
 const shell: Shell = await startShell({ timeouts: { script: 120000 } });
 try {
-  const loaded = await shell.executeAsync(
-    `const [db, done] = arguments; window.__VANTREL_IPC__.invoke('plugin:sql|load', { db }).then(() => done({ ok: true }), (e) => done({ ok: false, error: String(e) }));`,
-    [DB],
-  );
-  if (!loaded.ok) throw new Error(loaded.error);
-  const db = shellDatabase(shell);
-  setOfflineDatabaseLoader(async () => db);
+  const db = await useShellStore(shell, (pageMs, roundTripMs) => {
+    timing.pluginMs += pageMs;
+    timing.hopMs += roundTripMs;
+  });
   setSessionAccountReader(async () => 'bench-user');
   console.log('offline store through the shell SQL plug-in (WebKitGTK)');
   await seed(db, 'bench-user', 10000, async (text) => text);
