@@ -10,8 +10,11 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
     impl.layout = nullptr;
     impl.menu_bar = nullptr;
     impl.web_view = nullptr;
-    // Closing the only window ends the application.
-    gtk_main_quit();
+    // Closing the only window ends the application. The window is also
+    // destroyed while the application is torn down after the loop has ended
+    // (restart, failed set-up), when there is no loop left to quit.
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
 }
 
 constexpr int window_icon_size = 32;
