@@ -8,7 +8,9 @@ import { setSessionAccountReader } from '../../src/library/offline/account';
 import type { SqlDatabase } from '../../src/library/offline/sql';
 import {
   desktopCreateDocument,
+  desktopAcceptDocumentShare,
   desktopCreateFolder,
+  desktopDeleteEmptyOrganizerFolder,
   desktopDeleteFolder,
   desktopDeleteMany,
   desktopGetDocument,
@@ -19,7 +21,9 @@ import {
   desktopMoveDocument,
   desktopMoveFolder,
   desktopMoveMany,
+  desktopPermanentlyDeleteDocument,
   desktopPutEditorTabs,
+  desktopRenameFolder,
   desktopReorderDocuments,
   desktopRestoreLocalTrashedDocument,
   desktopSearchDocuments,
@@ -34,7 +38,8 @@ import {
   lockDesktopLocalMode,
   unlockDesktopLocalMode,
 } from '../../src/library/localMode/localMode';
-import { takeSyncEntryCalls } from '../../src/library/sync/engine';
+import { setRemoteRequester, takeSyncEntryCalls } from '../../src/library/sync/engine';
+import { RemoteRequestError } from '../../src/library/sync/remoteRequestError';
 import {
   documentFields,
   insertChain,
@@ -340,6 +345,65 @@ const editorTabs: StoreScenario = {
   },
 };
 
+const otherOperations: StoreScenario = {
+  name: 'renames folders, shares, fetches from the service, deletes for good and swaps hosted image sources',
+  async run(db, account) {
+    await insertFolder(db, account, { id: 'new', state: 'create' });
+    await insertFolder(db, account, { id: 'old' });
+    await insertFolder(db, account, { id: 'dead', state: 'delete' });
+    assert.equal((await desktopRenameFolder('new', ' Drafts ')).folder.name, 'Drafts');
+    await desktopRenameFolder('old', 'Archive');
+    await assert.rejects(desktopRenameFolder('dead', 'Back'), { message: 'Folder not found' });
+    assert.deepEqual(
+      await select(db, 'SELECT folder_id, name, sync_state FROM offline_folders WHERE account_id = $1 ORDER BY folder_id', account),
+      [
+        { folder_id: 'dead', name: 'dead', sync_state: 'delete' },
+        { folder_id: 'new', name: 'Drafts', sync_state: 'create' },
+        { folder_id: 'old', name: 'Archive', sync_state: 'update' },
+      ],
+    );
+    await db.execute(`UPDATE offline_folders SET organizer_kind = 'smart' WHERE account_id = $1 AND folder_id = 'old'`, [account]);
+    assert.deepEqual(await desktopDeleteEmptyOrganizerFolder('new'), { deleted: false });
+    assert.deepEqual(await desktopDeleteEmptyOrganizerFolder('old'), { deleted: true });
+
+    await insertDocument(db, account, { id: 'shared' });
+    const share = { token: 'tok', access: 'view', requiresPassword: false, viewCount: 2 };
+    await desktopAcceptDocumentShare('shared', { ...share, password: 'hunter2' } as never);
+    const stored = (await documentFields(db, account, 'shared', 'share_json')) as { share_json: string };
+    assert.deepEqual(JSON.parse(stored.share_json), share);
+
+    const remote = { docId: 'r1', title: 'From cloud', content: 'c', theme: '', revision: 7, folderId: 'f9' };
+    setRemoteRequester(async (path) => {
+      if (path === '/api/documents/r1') return { document: remote };
+      throw new RemoteRequestError(path.includes('/gone/') ? 404 : 500, 'boom');
+    });
+    assert.deepEqual(await desktopGetDocument('r1'), { document: remote });
+    assert.deepEqual(await documentFields(db, account, 'r1', 'folder_id, local_revision, base_revision, sync_state'), {
+      folder_id: null,
+      local_revision: 7,
+      base_revision: 7,
+      sync_state: 'clean',
+    });
+    await insertDocument(db, account, { id: 'gone', state: 'trash' });
+    await insertDocument(db, account, { id: 'kept', state: 'trash' });
+    await desktopPermanentlyDeleteDocument('gone', 'DELETE');
+    await assert.rejects(desktopPermanentlyDeleteDocument('kept', 'DELETE'), { message: 'boom' });
+    assert.equal(await documentFields(db, account, 'gone', 'doc_id'), undefined);
+    assert.deepEqual(await documentFields(db, account, 'kept', 'doc_id'), { doc_id: 'kept' });
+
+    const imageId = '0b7c9a52-3e1f-4a6b-9c2d-1e2f3a4b5c6d';
+    const hosted = 'https://img.example/u/me/abcdef12.png';
+    await db.execute(
+      `INSERT INTO offline_images (account_id, image_id, content_type, base64_data, byte_size, remote_url, created_at)
+       VALUES ($1, $2, 'image/png', 'AA==', 1, $3, 'now')`,
+      [account, imageId, hosted],
+    );
+    const local = `vantrel-local-image://${imageId}`;
+    const { document } = await desktopUpdateDocument('shared', { title: 't', content: `![a](${local})`, expectedRevision: 1 });
+    assert.equal(document.content, `![a](${hosted})`);
+  },
+};
+
 const PASSWORD = 'local library password';
 const SEALED = /^vantrel-encrypted-v1:/;
 
@@ -393,4 +457,13 @@ const localLibrary: StoreScenario = {
   },
 };
 
-export const STORE_SCENARIOS: readonly StoreScenario[] = [documents, folders, reorder, trash, search, editorTabs, localLibrary];
+export const STORE_SCENARIOS: readonly StoreScenario[] = [
+  documents,
+  folders,
+  reorder,
+  trash,
+  search,
+  editorTabs,
+  otherOperations,
+  localLibrary,
+];
