@@ -151,6 +151,8 @@ export const search: StoreScenario = {
       ['GROẞE Pläne', 'große'],
       ['İstanbul notes', 'i̇stanbul'],
       ['ПРИВЕТ мир', 'привет'],
+      // A pasted sentence needing more replacements than one candidate query may nest.
+      ['СЪЕШЬ ЖЕ ЕЩЁ ЭТИХ МЯГКИХ ФРАНЦУЗСКИХ БУЛОК, ДА ВЫПЕЙ ЧАЮ', 'съешь же ещё этих мягких французских булок, да выпей чаю'],
     ];
     for (const [index, [title]] of folded.entries()) await insertDocument(db, account, { id: `fold-${index}`, title });
 

@@ -14,7 +14,12 @@ import {
 } from '../../src/library/offline/store';
 import { offlineWriteQueue } from '../../src/library/offline/queue';
 import { searchSnippet } from '../../src/library/offline/documentQueries';
-import { canonicalLowerCase, foldQueryForSql } from '../../src/library/offline/searchFolding';
+import {
+  canonicalLowerCase,
+  foldQueryForCandidates,
+  foldQueryForSql,
+  MAX_FOLD_PAIRS,
+} from '../../src/library/offline/searchFolding';
 import { setRemoteRequester, takeSyncEntryCalls } from '../../src/library/sync/engine';
 import { RemoteRequestError } from '../../src/library/sync/remoteRequestError';
 import { ACCOUNT, row, rows, useStore } from './harness';
@@ -347,5 +352,22 @@ describe('search folding', () => {
       if (!pairs.some(([upper, folded]) => upper === char && folded === lower)) missing.push(codePoint.toString(16));
     }
     expect(missing).toEqual([]);
+  });
+
+  it.each([
+    ['a short query whole', 'école', 'école'],
+    [
+      'a sentence needing more pairs by its longest prefix within the bound',
+      'съешь же ещё этих мягких французских булок',
+      'съешь же ещё этих мягких ',
+    ],
+    ['without splitting a character outside the BMP', '𐐨'.repeat(3) + 'абвгдежзийклмнопрст', '𐐨𐐨𐐨абвгдежзийклмно'],
+  ])('narrows the candidate query for %s', (_name, query, needle) => {
+    const folded = foldQueryForCandidates(query);
+    expect(folded.needle).toBe(needle);
+    expect(folded.pairs.length).toBeLessThanOrEqual(MAX_FOLD_PAIRS);
+    // The prefix is the longest that fits: one more character would not.
+    const longer = [...query].slice(0, [...needle].length + 1).join('');
+    if (needle !== query) expect(foldQueryForSql(longer).pairs.length).toBeGreaterThan(MAX_FOLD_PAIRS);
   });
 });

@@ -3,7 +3,7 @@ import { ensureStartupSync } from '../sync/engine';
 import { codedError } from './errors';
 import { offlineWriteQueue } from './queue';
 import { documentFromRow, openDocumentRow, readDocumentRow, type DocumentRow } from './rows';
-import { foldedColumnSql, foldQueryForSql } from './searchFolding';
+import { foldedColumnSql, foldQueryForCandidates } from './searchFolding';
 import { nextPositionSql, nowIso, storeScope, type StoreScope } from './storeScope';
 import type { Document, DocumentSearchResult, DocumentSummary, TrashedDocument } from './types';
 
@@ -115,7 +115,7 @@ async function searchCandidatePage(
       [scope.accountId, pageRows, offset],
     );
   }
-  const folded = foldQueryForSql(needle);
+  const folded = foldQueryForCandidates(needle);
   return scope.db.select<SearchRow>(
     `SELECT ${columns} FROM offline_documents
      WHERE account_id = $1 AND sync_state <> 'trash'

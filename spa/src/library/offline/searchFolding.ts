@@ -42,6 +42,31 @@ export function foldQueryForSql(loweredQuery: string): FoldedQuery {
   return { needle, pairs: [...pairs.values()] };
 }
 
+// Each pair nests one more replace() in the candidate query, and SQLite before
+// 3.46 (the shell's) parses with a fixed stack that overflows at about thirty
+// levels: a pasted sentence in Cyrillic or Vietnamese failed to search at all.
+export const MAX_FOLD_PAIRS = 16;
+
+/**
+ * The fold for the candidate query: the whole query when its pairs fit the
+ * bound, otherwise its longest prefix that does. Any text holding the query
+ * holds its prefix, and the page's exact match still decides.
+ */
+export function foldQueryForCandidates(loweredQuery: string): FoldedQuery {
+  const whole = foldQueryForSql(loweredQuery);
+  if (whole.pairs.length <= MAX_FOLD_PAIRS) return whole;
+  // Pairs only grow with the prefix, so the longest fitting one is found by halving.
+  const chars = [...loweredQuery];
+  let fits = 1;
+  let over = chars.length;
+  while (over - fits > 1) {
+    const middle = (fits + over) >> 1;
+    if (foldQueryForSql(chars.slice(0, middle).join('')).pairs.length <= MAX_FOLD_PAIRS) fits = middle;
+    else over = middle;
+  }
+  return foldQueryForSql(chars.slice(0, fits).join(''));
+}
+
 /** lower(replace(…replace(column, $a, $b)…)) with the pairs bound from parameter `first` on. */
 export function foldedColumnSql(column: string, pairCount: number, first: number): string {
   let sql = column;
