@@ -11,13 +11,14 @@ stage() {
   local name=$1; shift
   echo
   echo "=== $name ==="
-  if ! "$@"; then failed+=("$name"); fi
+  # A suite that hangs must fail the run rather than stall it.
+  if ! timeout --kill-after=30 1800 "$@"; then failed+=("$name"); fi
 }
 
 # Suites that need a display or a session bus get a private Xvfb and bus.
-headless() { xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$@"; }
+headless=(xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session --)
 
-stage "shell (ctest)" headless ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
+stage "shell (ctest)" "${headless[@]}" ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 stage "page (vitest)" bash -c "cd '$root/spa' && npx vitest run"
 if [ -f "$root/devservice/package.json" ]; then
   stage "stand-in service" bash -c "cd '$root/devservice' && npm test"
@@ -26,7 +27,7 @@ if [ -f "$root/spa/vitest.e2e.config.ts" ]; then
   stage "browser end-to-end (playwright)" bash -c "cd '$root/spa' && npx vitest run --config vitest.e2e.config.ts"
 fi
 if compgen -G "$root/shell/e2e/*.test.mjs" >/dev/null; then
-  stage "shell end-to-end (webdriver)" headless node --test --test-concurrency=1 "$root"/shell/e2e/*.test.mjs
+  stage "shell end-to-end (webdriver)" "${headless[@]}" node --test --test-concurrency=1 "$root"/shell/e2e/*.test.mjs
 fi
 
 echo
