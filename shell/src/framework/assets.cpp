@@ -1,8 +1,9 @@
 #include "framework/assets.hpp"
 
+#include "common/text.hpp"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 #include <zlib.h>
 
@@ -71,9 +72,7 @@ std::string_view content_type_for(std::string_view path) {
     auto name = name_start == std::string_view::npos ? path : path.substr(name_start + 1);
     auto dot = name.find_last_of('.');
     if (dot != std::string_view::npos) {
-        std::string extension(name.substr(dot));
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string extension = lower_ascii(name.substr(dot));
         for (const auto& [known, type] : types) {
             if (known == extension)
                 return type;

@@ -25,13 +25,6 @@ Result<std::map<std::string, std::string>> decode_headers(const Json& headers) {
 
 } // namespace
 
-std::string lower_ascii(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
-}
-
 Result<IpcMessage> decode_ipc_message(std::string_view text) {
     Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded() || !message.is_object())

@@ -5,6 +5,7 @@
 
 #include "common/ipc.hpp"
 #include "common/result.hpp"
+#include "common/text.hpp"
 
 #include <optional>
 #include <string>
@@ -41,7 +42,5 @@ struct PluginCommand {
 
 // "plugin:NAME|COMMAND"; no value for any other name.
 std::optional<PluginCommand> parse_plugin_command(std::string_view name);
-
-std::string lower_ascii(std::string_view text);
 
 } // namespace vt

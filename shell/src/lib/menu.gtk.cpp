@@ -1,5 +1,6 @@
 #include "lib/menu.gtk.hpp"
 
+#include "common/text.hpp"
 #include "framework/gtk.app.hpp"
 #include "lib/menu_actions.hpp"
 
@@ -17,11 +18,8 @@ std::string gtk_accelerator(const std::string& accelerator) {
     for (;;) {
         auto plus = accelerator.find('+', start);
         std::string part = accelerator.substr(start, plus - start);
-        if (plus == std::string::npos) {
-            for (auto& c : part)
-                c = static_cast<char>(g_ascii_tolower(c));
-            return result + part;
-        }
+        if (plus == std::string::npos)
+            return result + lower_ascii(part);
         if (part == "CmdOrCtrl" || part == "Ctrl")
             result += "<Primary>";
         else if (part == "Shift")

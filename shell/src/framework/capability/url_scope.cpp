@@ -1,5 +1,7 @@
 #include "framework/capability/url_scope.hpp"
 
+#include "common/text.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -8,13 +10,6 @@
 namespace vt {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    std::ranges::transform(result, result.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 int default_port(std::string_view scheme) {
     if (scheme == "http" || scheme == "ws")
@@ -76,7 +71,7 @@ std::optional<ParsedUrl> parse_url(std::string_view url) {
         return std::nullopt;
 
     ParsedUrl parsed;
-    parsed.scheme = lower(scheme);
+    parsed.scheme = lower_ascii(scheme);
     auto rest = url.substr(colon + 1);
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (!rest.starts_with("//")) {
@@ -107,7 +102,7 @@ std::optional<ParsedUrl> parse_url(std::string_view url) {
             parsed.port = port;
         }
     }
-    parsed.host = lower(host);
+    parsed.host = lower_ascii(host);
     if (!valid_host(parsed.host))
         return std::nullopt;
     if (parsed.port == default_port(parsed.scheme))
@@ -122,11 +117,11 @@ bool url_matches_pattern(std::string_view url, std::string_view pattern) {
         return false;
 
     if (pattern.ends_with(":*") && pattern.find('/') == std::string_view::npos)
-        return candidate->scheme == lower(pattern.substr(0, pattern.size() - 2));
+        return candidate->scheme == lower_ascii(pattern.substr(0, pattern.size() - 2));
 
     if (pattern.ends_with("://*")) {
         return candidate->has_authority && !candidate->has_userinfo &&
-               candidate->scheme == lower(pattern.substr(0, pattern.size() - 4));
+               candidate->scheme == lower_ascii(pattern.substr(0, pattern.size() - 4));
     }
 
     if (!pattern.ends_with("/**"))

@@ -1,16 +1,14 @@
 #include "framework/plugins/deep_link/deep_link_urls.hpp"
 
-#include <cctype>
+#include "common/text.hpp"
 
 namespace vt::deep_link {
 
 bool is_deep_link(std::string_view text, std::string_view scheme) {
     if (text.size() > MAX_URL_BYTES || text.size() <= scheme.size() || text[scheme.size()] != ':')
         return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i])
-            return false;
-    }
+    if (lower_ascii(text.substr(0, scheme.size())) != scheme)
+        return false;
     for (unsigned char c : text) {
         if (c <= 0x20 || c == 0x7f)
             return false;

@@ -1,10 +1,10 @@
 #include "framework/plugins/opener/opener_plugin.hpp"
 
+#include "common/text.hpp"
 #include "framework/plugins/support/plugin_args.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 namespace vt {
@@ -39,9 +39,7 @@ bool opener_scheme_allowed(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos)
         return false;
-    std::string scheme(url.substr(0, colon));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string scheme = lower_ascii(url.substr(0, colon));
     constexpr std::array<std::string_view, 4> allowed = {"http", "https", "mailto", "tel"};
     return std::find(allowed.begin(), allowed.end(), scheme) != allowed.end();
 }
