@@ -1,5 +1,7 @@
 #include "platform/secret_store.file.hpp"
 
+#include "common/unique_fd.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,27 +24,6 @@ Result<std::filesystem::path> entry_path(const std::filesystem::path& dir, std::
     return dir / std::string(entry);
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    // close() reports write-back errors that a destructor would lose.
-    int release_and_close() {
-        const int rc = ::close(m_fd);
-        m_fd = -1;
-        return rc;
-    }
-
-  private:
-    int m_fd;
-};
-
 Result<void> write_all(int fd, std::string_view bytes, const std::string& path) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -57,7 +38,7 @@ Result<void> write_all(int fd, std::string_view bytes, const std::string& path) 
 }
 
 Result<void> sync_directory(const std::filesystem::path& dir) {
-    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || ::fsync(fd.get()) != 0)
         return fail(system_error("cannot sync " + dir.string(), errno));
     return {};
@@ -71,7 +52,7 @@ class FileSecretStore final : public SecretStore {
         auto path = entry_path(m_dir, entry);
         if (!path)
             return fail(path.error());
-        FileDescriptor fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+        UniqueFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
         if (fd.get() < 0) {
             if (errno == ENOENT)
                 return std::optional<std::string>{};
@@ -105,13 +86,13 @@ class FileSecretStore final : public SecretStore {
             return fail("cannot create " + m_dir.string() + ": " + error.message());
 
         std::string temp = (m_dir / ".tmp-XXXXXX").string();
-        FileDescriptor fd(::mkstemp(temp.data())); // mode 0600
+        UniqueFd fd(::mkstemp(temp.data())); // mode 0600
         if (fd.get() < 0)
             return fail(system_error("cannot create a file in " + m_dir.string(), errno));
         auto written = write_all(fd.get(), secret, temp);
         if (written && ::fsync(fd.get()) != 0)
             written = fail(system_error("cannot sync " + temp, errno));
-        if (written && fd.release_and_close() != 0)
+        if (written && fd.close() != 0)
             written = fail(system_error("cannot write " + temp, errno));
         if (written && ::rename(temp.c_str(), path->c_str()) != 0)
             written = fail(system_error("cannot replace " + path->string(), errno));

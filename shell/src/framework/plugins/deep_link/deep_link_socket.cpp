@@ -1,5 +1,6 @@
 #include "framework/plugins/deep_link/deep_link_socket.hpp"
 
+#include "common/unique_fd.hpp"
 #include "framework/plugins/deep_link/deep_link_urls.hpp"
 
 #include <cerrno>
@@ -21,18 +22,6 @@ constexpr std::size_t MAX_MESSAGE = MAX_URLS * (MAX_URL_BYTES + 1);
 std::string errno_text(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int value) : fd(value) {}
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int release() { return std::exchange(fd, -1); }
-};
 
 // The folder must be a real directory of ours that nobody else can enter.
 Result<void> ensure_private_directory(const std::filesystem::path& dir) {
@@ -99,10 +88,10 @@ std::string read_up_to(int fd, std::size_t limit) {
 
 // -1 with errno set when nothing listens there.
 int connect_to(const sockaddr_un& address) {
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.fd < 0)
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0)
         return -1;
-    if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return -1;
     return fd.release();
 }
@@ -124,22 +113,22 @@ Result<bool> forward_deep_links(const std::filesystem::path& socket, const std::
     if (auto dir = ensure_private_directory(socket.parent_path()); !dir)
         return fail(dir.error());
 
-    Fd fd(connect_to(*address));
-    if (fd.fd < 0) {
+    UniqueFd fd(connect_to(*address));
+    if (fd.get() < 0) {
         if (errno == ENOENT || errno == ECONNREFUSED)
             return false;
         return fail(errno_text("deep-link forwarding"));
     }
-    if (!peer_is_same_user(fd.fd))
+    if (!peer_is_same_user(fd.get()))
         return fail("deep-link listener runs as another user");
-    set_timeout(fd.fd, 5);
+    set_timeout(fd.get(), 5);
 
     std::string message;
     for (const auto& url : urls)
         message += url + "\n";
-    if (!write_all(fd.fd, message) || ::shutdown(fd.fd, SHUT_WR) != 0)
+    if (!write_all(fd.get(), message) || ::shutdown(fd.get(), SHUT_WR) != 0)
         return fail(errno_text("deep-link forwarding"));
-    if (read_up_to(fd.fd, ACK.size()) != ACK)
+    if (read_up_to(fd.get(), ACK.size()) != ACK)
         return fail("deep-link forwarding was not acknowledged");
     return true;
 }
@@ -152,23 +141,23 @@ Result<std::unique_ptr<DeepLinkListener>> DeepLinkListener::start(const std::fil
     if (auto dir = ensure_private_directory(socket.parent_path()); !dir)
         return fail(dir.error());
 
-    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (listener.fd < 0)
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (listener.get() < 0)
         return fail(errno_text("deep-link socket"));
     auto bind_socket = [&] {
-        return ::bind(listener.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+        return ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
     };
     if (!bind_socket()) {
         if (errno != EADDRINUSE)
             return fail(errno_text("deep-link socket"));
-        if (Fd live(connect_to(*address)); live.fd >= 0)
+        if (UniqueFd live(connect_to(*address)); live.get() >= 0)
             return std::unique_ptr<DeepLinkListener>();
         // Left behind by a copy that ended without cleaning up.
         ::unlink(socket.c_str());
         if (!bind_socket())
             return fail(errno_text("deep-link socket"));
     }
-    if (::chmod(socket.c_str(), 0600) != 0 || ::listen(listener.fd, 8) != 0) {
+    if (::chmod(socket.c_str(), 0600) != 0 || ::listen(listener.get(), 8) != 0) {
         ::unlink(socket.c_str());
         return fail(errno_text("deep-link socket"));
     }
