@@ -1,5 +1,6 @@
 #include "lib/updater_install.hpp"
 
+#include "common/posix_io.hpp"
 #include "framework/plugins/support/base64.hpp"
 #include "lib/updater_signature.hpp"
 
@@ -24,19 +25,6 @@ Result<std::string> decode_text(std::string_view base64, const char* error) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fail(errno_text("update_write_failed"));
-        written += static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
 Result<void> replace_program(const std::filesystem::path& program, std::span<const std::uint8_t> bytes) {
     struct stat current {};
     if (::stat(program.c_str(), &current) != 0)
@@ -54,7 +42,9 @@ Result<void> replace_program(const std::filesystem::path& program, std::span<con
     if (fd < 0)
         return fail("update_write_failed: no free temporary name");
 
-    auto written = write_all(fd, bytes);
+    Result<void> written;
+    if (!write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        written = fail(errno_text("update_write_failed"));
     if (written && ::fchmod(fd, current.st_mode & 07777) != 0)
         written = fail(errno_text("update_write_failed"));
     if (written && ::fsync(fd) != 0)

@@ -1,5 +1,6 @@
 #include "platform/secret_store.file.hpp"
 
+#include "common/posix_io.hpp"
 #include "common/unique_fd.hpp"
 
 #include <cerrno>
@@ -22,19 +23,6 @@ Result<std::filesystem::path> entry_path(const std::filesystem::path& dir, std::
         entry.find('\0') != std::string_view::npos || entry.starts_with(".tmp-"))
         return fail("invalid secret entry name: " + std::string(entry));
     return dir / std::string(entry);
-}
-
-Result<void> write_all(int fd, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(system_error("cannot write " + path, errno));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
 }
 
 Result<void> sync_directory(const std::filesystem::path& dir) {
@@ -89,7 +77,9 @@ class FileSecretStore final : public SecretStore {
         UniqueFd fd(::mkstemp(temp.data())); // mode 0600
         if (fd.get() < 0)
             return fail(system_error("cannot create a file in " + m_dir.string(), errno));
-        auto written = write_all(fd.get(), secret, temp);
+        Result<void> written;
+        if (!write_all(fd.get(), secret))
+            written = fail(system_error("cannot write " + temp, errno));
         if (written && ::fsync(fd.get()) != 0)
             written = fail(system_error("cannot sync " + temp, errno));
         if (written && fd.close() != 0)

@@ -1,5 +1,6 @@
 #include "framework/plugins/deep_link/deep_link_socket.hpp"
 
+#include "common/posix_io.hpp"
 #include "common/unique_fd.hpp"
 #include "framework/plugins/deep_link/deep_link_urls.hpp"
 
@@ -60,18 +61,6 @@ void set_timeout(int fd, int seconds) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::string read_up_to(int fd, std::size_t limit) {
     std::string data;
     char buffer[4096];
@@ -126,7 +115,7 @@ Result<bool> forward_deep_links(const std::filesystem::path& socket, const std::
     std::string message;
     for (const auto& url : urls)
         message += url + "\n";
-    if (!write_all(fd.get(), message) || ::shutdown(fd.get(), SHUT_WR) != 0)
+    if (!send_all(fd.get(), message) || ::shutdown(fd.get(), SHUT_WR) != 0)
         return fail(errno_text("deep-link forwarding"));
     if (read_up_to(fd.get(), ACK.size()) != ACK)
         return fail("deep-link forwarding was not acknowledged");
@@ -222,7 +211,7 @@ void DeepLinkListener::answer(int client) {
     }
     if (!urls.empty())
         m_on_urls(std::move(urls));
-    write_all(client, ACK);
+    send_all(client, ACK);
 }
 
 } // namespace vt::deep_link
