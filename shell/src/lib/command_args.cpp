@@ -1,5 +1,7 @@
 #include "lib/command_args.hpp"
 
+#include "common/invalid_args.hpp"
+
 namespace vt {
 
 namespace {
@@ -69,7 +71,7 @@ std::string invalid_type(const Json& value, std::string_view expected) {
 } // namespace
 
 std::string CommandArgs::invalid_args_message(std::string_view key, std::string_view detail) const {
-    return "invalid args `" + std::string(key) + "` for command `" + m_command + "`: " + std::string(detail);
+    return invalid_args_text(m_command, key, detail);
 }
 
 std::string CommandArgs::json_error_detail(const Json::exception& error) {
@@ -101,8 +103,7 @@ Result<CommandArgs> CommandArgs::decode(const CommandSpec& spec, const IpcPayloa
         if (arg.presence == Presence::Optional && (!value || value->is_null()))
             continue;
         if (!value)
-            return fail(args.invalid_args_message(arg.key, "command " + command + " missing required key " +
-                                                               std::string(arg.key)));
+            return fail(args.invalid_args_message(arg.key, missing_key_text(command, arg.key)));
         if (!has_kind(*value, arg.kind))
             return fail(args.invalid_args_message(arg.key, invalid_type(*value, expected_text(arg.kind))));
         if (const Json* element = wrong_element(*value, arg.kind)) {

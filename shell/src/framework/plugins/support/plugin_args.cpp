@@ -1,5 +1,7 @@
 #include "framework/plugins/support/plugin_args.hpp"
 
+#include "common/invalid_args.hpp"
+
 namespace vt {
 namespace {
 
@@ -15,13 +17,13 @@ const Json& PluginArgs::value(std::string_view key) const {
 }
 
 std::string PluginArgs::invalid(std::string_view key, std::string_view detail) const {
-    return "invalid args `" + std::string(key) + "` for command `" + m_command + "`: " + std::string(detail);
+    return invalid_args_text(m_command, key, detail);
 }
 
 Result<std::string> PluginArgs::string(std::string_view key) const {
     const Json& v = value(key);
     if (v.is_null())
-        return fail(invalid(key, "command " + m_command + " missing required key " + std::string(key)));
+        return fail(invalid(key, missing_key_text(m_command, key)));
     if (!v.is_string())
         return fail(invalid(key, "expected a string"));
     return v.get<std::string>();
