@@ -1,15 +1,22 @@
 #pragma once
 
-// Writing a whole buffer through calls that may write only part of it or be
-// interrupted by a signal.
+// Small POSIX I/O helpers: error texts, and writing a whole buffer through
+// calls that may write only part of it or be interrupted by a signal.
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace vt {
+
+// "what: <the system's description of the current errno>".
+inline std::string errno_text(std::string_view what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 // Calls `write_some(data, size)`, which behaves like write(2), until every
 // byte is out. False with errno set when a call fails; a call that writes

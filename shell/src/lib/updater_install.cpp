@@ -5,7 +5,6 @@
 #include "lib/updater_signature.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -13,10 +12,6 @@
 
 namespace vt::updater {
 namespace {
-
-std::string errno_text(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
 
 Result<std::string> decode_text(std::string_view base64, const char* error) {
     auto bytes = decode_base64(base64);

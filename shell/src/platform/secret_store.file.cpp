@@ -4,7 +4,6 @@
 #include "common/unique_fd.hpp"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,10 +11,6 @@
 namespace vt {
 
 namespace {
-
-std::string system_error(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
-}
 
 // Entry names become file names; nothing may point outside the directory.
 Result<std::filesystem::path> entry_path(const std::filesystem::path& dir, std::string_view entry) {
@@ -28,7 +23,7 @@ Result<std::filesystem::path> entry_path(const std::filesystem::path& dir, std::
 Result<void> sync_directory(const std::filesystem::path& dir) {
     UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0 || ::fsync(fd.get()) != 0)
-        return fail(system_error("cannot sync " + dir.string(), errno));
+        return fail(errno_text("cannot sync " + dir.string()));
     return {};
 }
 
@@ -44,7 +39,7 @@ class FileSecretStore final : public SecretStore {
         if (fd.get() < 0) {
             if (errno == ENOENT)
                 return std::optional<std::string>{};
-            return fail(system_error("cannot read " + path->string(), errno));
+            return fail(errno_text("cannot read " + path->string()));
         }
         std::string contents;
         char buffer[4096];
@@ -53,7 +48,7 @@ class FileSecretStore final : public SecretStore {
             if (got == 0)
                 return std::optional<std::string>{std::move(contents)};
             if (got < 0 && errno != EINTR)
-                return fail(system_error("cannot read " + path->string(), errno));
+                return fail(errno_text("cannot read " + path->string()));
             if (got > 0)
                 contents.append(buffer, static_cast<std::size_t>(got));
         }
@@ -76,16 +71,16 @@ class FileSecretStore final : public SecretStore {
         std::string temp = (m_dir / ".tmp-XXXXXX").string();
         UniqueFd fd(::mkstemp(temp.data())); // mode 0600
         if (fd.get() < 0)
-            return fail(system_error("cannot create a file in " + m_dir.string(), errno));
+            return fail(errno_text("cannot create a file in " + m_dir.string()));
         Result<void> written;
         if (!write_all(fd.get(), secret))
-            written = fail(system_error("cannot write " + temp, errno));
+            written = fail(errno_text("cannot write " + temp));
         if (written && ::fsync(fd.get()) != 0)
-            written = fail(system_error("cannot sync " + temp, errno));
+            written = fail(errno_text("cannot sync " + temp));
         if (written && fd.close() != 0)
-            written = fail(system_error("cannot write " + temp, errno));
+            written = fail(errno_text("cannot write " + temp));
         if (written && ::rename(temp.c_str(), path->c_str()) != 0)
-            written = fail(system_error("cannot replace " + path->string(), errno));
+            written = fail(errno_text("cannot replace " + path->string()));
         if (!written) {
             ::unlink(temp.c_str());
             return written;
@@ -98,7 +93,7 @@ class FileSecretStore final : public SecretStore {
         if (!path)
             return fail(path.error());
         if (::unlink(path->c_str()) != 0 && errno != ENOENT)
-            return fail(system_error("cannot delete " + path->string(), errno));
+            return fail(errno_text("cannot delete " + path->string()));
         return {};
     }
 

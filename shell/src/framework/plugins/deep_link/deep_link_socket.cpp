@@ -20,10 +20,6 @@ namespace {
 constexpr std::string_view ACK = "ok\n";
 constexpr std::size_t MAX_MESSAGE = MAX_URLS * (MAX_URL_BYTES + 1);
 
-std::string errno_text(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
-
 // The folder must be a real directory of ours that nobody else can enter.
 Result<void> ensure_private_directory(const std::filesystem::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
