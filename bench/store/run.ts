@@ -12,17 +12,10 @@ import {
   lockDesktopLocalMode,
   unlockDesktopLocalMode,
 } from '../../spa/src/library/localMode/localMode';
+import { provideLocalStorage } from '../../spa/tests/library/memoryLocalStorage';
 import { createSqliteDatabase, type SqliteTestDatabase } from '../../spa/tests/library/sqliteDatabase';
 
-// Node has no localStorage; the local-mode flag only needs somewhere to live.
-const memory = new Map<string, string>();
-Object.assign(globalThis, {
-  localStorage: {
-    getItem: (key: string) => memory.get(key) ?? null,
-    setItem: (key: string, value: string) => void memory.set(key, String(value)),
-    removeItem: (key: string) => void memory.delete(key),
-  },
-});
+provideLocalStorage();
 
 const WORDS = 'the quiet river carried notes of spring across valleys where writers gather every morning'.split(' ');
 function paragraph(seed: number, words: number): string {

@@ -17,12 +17,26 @@ export interface SeedDocument {
   snapshot?: string | null;
 }
 
-export async function insertDocument(db: SqlDatabase, account: string, doc: SeedDocument): Promise<void> {
-  await db.execute(
-    `INSERT INTO offline_documents (account_id, doc_id, title, content, folder_id, local_revision, base_revision,
+export interface SeedFolder {
+  id: string;
+  parent?: string | null;
+  state?: string;
+  name?: string;
+  organizer?: string | null;
+}
+
+export interface SeedStatement {
+  query: string;
+  values: SqlValue[];
+}
+
+/** The insert of one seeded document row, in the store's "$n" form. */
+export function documentSeedStatement(account: string, doc: SeedDocument): SeedStatement {
+  return {
+    query: `INSERT INTO offline_documents (account_id, doc_id, title, content, folder_id, local_revision, base_revision,
        created_at, updated_at, sync_state, sort_order, remote_snapshot, change_seq)
      VALUES ($1, $2, $3, $4, $5, $6, $7, '2026-01-01T00:00:00.000Z', $8, $9, $10, $11, 5)`,
-    [
+    values: [
       account,
       doc.id,
       doc.title ?? doc.id,
@@ -35,18 +49,26 @@ export async function insertDocument(db: SqlDatabase, account: string, doc: Seed
       doc.order ?? 0,
       doc.snapshot ?? null,
     ],
-  );
+  };
 }
 
-export async function insertFolder(
-  db: SqlDatabase,
-  account: string,
-  folder: { id: string; parent?: string | null; state?: string },
-): Promise<void> {
-  await db.execute(
-    `INSERT INTO offline_folders (account_id, folder_id, name, parent_folder_id, sync_state) VALUES ($1, $2, $2, $3, $4)`,
-    [account, folder.id, folder.parent ?? null, folder.state ?? 'clean'],
-  );
+/** The insert of one seeded folder row, in the store's "$n" form. */
+export function folderSeedStatement(account: string, folder: SeedFolder): SeedStatement {
+  return {
+    query: `INSERT INTO offline_folders (account_id, folder_id, name, parent_folder_id, sync_state, organizer_kind)
+       VALUES ($1, $2, $3, $4, $5, $6)`,
+    values: [account, folder.id, folder.name ?? folder.id, folder.parent ?? null, folder.state ?? 'clean', folder.organizer ?? null],
+  };
+}
+
+export async function insertDocument(db: SqlDatabase, account: string, doc: SeedDocument): Promise<void> {
+  const { query, values } = documentSeedStatement(account, doc);
+  await db.execute(query, values);
+}
+
+export async function insertFolder(db: SqlDatabase, account: string, folder: SeedFolder): Promise<void> {
+  const { query, values } = folderSeedStatement(account, folder);
+  await db.execute(query, values);
 }
 
 /** A chain prefix1 > prefix2 > … of clean folders; answers the deepest id. */

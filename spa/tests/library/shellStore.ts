@@ -4,6 +4,7 @@
 // the shell end-to-end test and the shell benchmark.
 import { setOfflineDatabaseLoader } from '../../src/library/offline/database';
 import { loadPluginDatabase, type ShellInvoke, type SqlDatabase } from '../../src/library/offline/sql';
+import { provideLocalStorage } from './memoryLocalStorage';
 
 /** The part of a WebDriver session (shell/e2e/webdriver.mjs) this needs. */
 export interface ShellPage {
@@ -36,19 +37,6 @@ export function pageInvoke(shell: ShellPage, onTiming?: PageTiming): ShellInvoke
     onTiming?.(answer.ms ?? 0, performance.now() - start);
     return answer.value as T;
   };
-}
-
-// Node has no localStorage; the local-mode flag only needs somewhere to live.
-function provideLocalStorage(): void {
-  if (globalThis.localStorage) return;
-  const memory = new Map<string, string>();
-  Object.assign(globalThis, {
-    localStorage: {
-      getItem: (key: string) => memory.get(key) ?? null,
-      setItem: (key: string, value: string) => void memory.set(key, String(value)),
-      removeItem: (key: string) => void memory.delete(key),
-    },
-  });
 }
 
 /** Loads the offline database in the shell and makes it the store's database. */

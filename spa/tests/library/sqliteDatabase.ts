@@ -62,6 +62,8 @@ export function applyMigrations(db: Database.Database): void {
 
 export interface SqliteTestDatabase extends SqlDatabase {
   raw: Database.Database;
+  /** `execute` without the promise, for fixtures that seed rows synchronously. */
+  runSync(query: string, values?: readonly SqlValue[]): void;
 }
 
 export function createSqliteDatabase(filename = ':memory:'): SqliteTestDatabase {
@@ -74,6 +76,10 @@ export function createSqliteDatabase(filename = ':memory:'): SqliteTestDatabase 
   };
   return {
     raw,
+    runSync(query, values = []) {
+      const { statement, params } = prepare(query, values);
+      statement.run(...params);
+    },
     async select<Row>(query: string, values: readonly SqlValue[] = []) {
       const { statement, params } = prepare(query, values);
       return statement.all(...params) as Row[];
