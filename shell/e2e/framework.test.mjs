@@ -65,6 +65,21 @@ describe('the shell', () => {
     assert.deepEqual(rows, { ok: true, value: [{ id: 1, title: 'first' }, { id: 2, title: 'second' }] });
   });
 
+  test('half a surrogate pair travels as U+FFFD instead of failing the call; whole pairs are kept', async () => {
+    // Built in the page: WebDriver's own transport must not be what repairs the text.
+    const answer = await shell.executeAsync(`
+      const done = arguments[0];
+      const half = String.fromCharCode(0xd83e);
+      window.__VANTREL_IPC__
+        .invoke('plugin:sql|select', {
+          db: 'sqlite:vantrel-offline.db',
+          query: 'SELECT $1 AS cut, $2 AS whole',
+          values: ['cut ' + half + ' here', 'fox ' + half + String.fromCharCode(0xdd8a)],
+        })
+        .then((rows) => done({ ok: true, rows }), (e) => done({ ok: false, e: String(e) }));`);
+    assert.deepEqual(answer, { ok: true, rows: [{ cut: 'cut \uFFFD here', whole: 'fox \uD83E\uDD8A' }] });
+  });
+
   test('plug-in commands outside the capability are refused', async () => {
     for (const command of ['plugin:window|close', 'plugin:process|exit', 'plugin:sql|drop']) {
       const answer = await shell.invoke(command);

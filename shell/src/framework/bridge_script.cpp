@@ -19,6 +19,12 @@ constexpr std::string_view bridge_source = R"JS((() => {
     return JSON.parse(reply.slice(1));
   };
 
+  // The shell reads messages as UTF-8 JSON, where half of a UTF-16 surrogate
+  // pair (an emoji cut by an edit or a paste) has no form: such a half would
+  // make the shell refuse the whole call, so it travels as U+FFFD instead.
+  const wellFormed = (_key, value) =>
+    typeof value === 'string' && !value.isWellFormed() ? value.toWellFormed() : value;
+
   const isBytes = (value) =>
     value instanceof ArrayBuffer || ArrayBuffer.isView(value) || (typeof Blob !== 'undefined' && value instanceof Blob);
 
@@ -36,7 +42,7 @@ constexpr std::string_view bridge_source = R"JS((() => {
       const response = await fetch(ipcOrigin + '/' + encodeURIComponent(cmd), { method: 'POST', body: args, headers });
       return settle(await response.text());
     }
-    const message = JSON.stringify({ cmd, payload: args === undefined ? null : args, headers, token });
+    const message = JSON.stringify({ cmd, payload: args === undefined ? null : args, headers, token }, wellFormed);
     return settle(await handler.postMessage(message));
   }
 

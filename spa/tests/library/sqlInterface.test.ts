@@ -77,20 +77,4 @@ describe('SQL plug-in client', () => {
     expect((await store.desktopListDocuments()).documents).toMatchObject([{ title: 'Over IPC', revision: 2 }]);
     expect(commands.filter((c) => c === 'plugin:sql|load')).toHaveLength(1);
   });
-
-  it('sends half a surrogate pair as U+FFFD, since the shell refuses the whole call over it, and keeps whole pairs', async () => {
-    const sent: unknown[] = [];
-    const invoke = async <T,>(cmd: string, args?: unknown): Promise<T> => {
-      if (cmd === 'plugin:sql|load') return 'sqlite:vantrel-offline.db' as T;
-      sent.push((args as { values: unknown[] }).values);
-      return (cmd === 'plugin:sql|select' ? [] : [1, 1]) as T;
-    };
-    const db = await loadPluginDatabase(invoke);
-    await db.execute('UPDATE t SET a = $1, b = $2, c = $3', ['cut \uD83E here', 'tail \uDD8A', 7]);
-    await db.select('SELECT $1, $2', ['fox \uD83E\uDD8A', null]);
-    expect(sent).toEqual([
-      ['cut \uFFFD here', 'tail \uFFFD', 7],
-      ['fox \uD83E\uDD8A', null],
-    ]);
-  });
 });

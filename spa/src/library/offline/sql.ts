@@ -18,27 +18,17 @@ export type ShellInvoke = <T>(cmd: string, args?: unknown) => Promise<T>;
 
 export const OFFLINE_DATABASE_URL = 'sqlite:vantrel-offline.db';
 
-// The shell parses a call's arguments strictly as UTF-8 JSON and refuses the
-// whole call when a string holds half of a UTF-16 surrogate pair (an emoji cut
-// by an edit or a paste), so every later save of that text would fail. Such a
-// half has no UTF-8 form to store anyway: it is sent as U+FFFD.
-const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-
-function bridgeValues(values: readonly SqlValue[]): SqlValue[] {
-  return values.map((value) => (typeof value === 'string' ? value.replace(LONE_SURROGATE, '\uFFFD') : value));
-}
-
 /** Loads the database through the shell's SQL plug-in and wraps its handle. */
 export async function loadPluginDatabase(invoke: ShellInvoke, url = OFFLINE_DATABASE_URL): Promise<SqlDatabase> {
   const db = await invoke<string>('plugin:sql|load', { db: url });
   return {
     select: <Row>(query: string, values: readonly SqlValue[] = []) =>
-      invoke<Row[]>('plugin:sql|select', { db, query, values: bridgeValues(values) }),
+      invoke<Row[]>('plugin:sql|select', { db, query, values }),
     async execute(query, values = []) {
       const [rowsAffected, lastInsertId] = await invoke<[number, number | null]>('plugin:sql|execute', {
         db,
         query,
-        values: bridgeValues(values),
+        values,
       });
       return { rowsAffected, lastInsertId };
     },
