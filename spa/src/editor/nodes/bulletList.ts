@@ -1,6 +1,8 @@
 import { BulletList as BaseBulletList } from '@tiptap/extension-list';
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { ADDED_PARAGRAPH_ATTRIBUTE } from '../markdown/domPasses';
 import { isBulletKind, precedingRun, writeListItems } from '../markdown/lists';
+import type { MarkdownWriteContext } from '../markdown/types';
 
 // Lists read with no paragraph element inside are tight.
 export const listTightAttribute = {
@@ -12,8 +14,24 @@ export const listTightAttribute = {
 };
 
 /** Bullet-kind lists right after another one switch marker, or CommonMark would merge them. */
-export function bulletMarker(preceding: readonly import('@tiptap/pm/model').Node[]): string {
+export function bulletMarker(preceding: readonly ProseMirrorNode[]): string {
   return precedingRun(preceding, isBulletKind) % 2 === 1 ? '+ ' : '- ';
+}
+
+/** Writes a bullet-marked list (bullets and tasks), every item with the same marker. */
+export function writeBulletItems(
+  node: ProseMirrorNode,
+  context: MarkdownWriteContext,
+  preceding: readonly ProseMirrorNode[],
+  itemPrefix?: (item: ProseMirrorNode) => string,
+): string {
+  const marker = bulletMarker(preceding);
+  return writeListItems(
+    node,
+    context,
+    Array.from({ length: node.childCount }, () => marker),
+    itemPrefix,
+  );
 }
 
 export const BulletList = BaseBulletList.extend({
@@ -21,13 +39,6 @@ export const BulletList = BaseBulletList.extend({
     return { ...this.parent?.(), ...listTightAttribute };
   },
   toMarkdown: {
-    block: (node, context, preceding) => {
-      const marker = bulletMarker(preceding);
-      return writeListItems(
-        node,
-        context,
-        Array.from({ length: node.childCount }, () => marker),
-      );
-    },
+    block: (node, context, preceding) => writeBulletItems(node, context, preceding),
   },
 });
