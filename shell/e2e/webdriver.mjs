@@ -98,10 +98,30 @@ export class ShellSession {
     } catch {
       // The shell may already have gone.
     }
-    this.driver.kill();
-    await new Promise((r) => (this.driver.exitCode !== null ? r() : this.driver.once('exit', r)));
+    await stopDriver(this.driver);
     if (!keepProfile) this.profile.remove();
   }
+}
+
+const groupAlive = (pgid) => {
+  try {
+    process.kill(-pgid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// The driver runs in a process group of its own, with the program it launched.
+// A program that outlives its driver would keep this test's output open and
+// the runner waiting for ever, so whatever is left of the group after a grace
+// period is killed.
+async function stopDriver(driver) {
+  const exited = new Promise((r) => (driver.exitCode !== null || driver.signalCode !== null ? r() : driver.once('exit', r)));
+  driver.kill();
+  await exited;
+  for (let waited = 0; waited < 5000 && groupAlive(driver.pid); waited += 50) await sleep(50);
+  if (groupAlive(driver.pid)) process.kill(-driver.pid, 'SIGKILL');
 }
 
 // Launches any WebKitGTK program that speaks automation (the shell, or
@@ -112,6 +132,7 @@ export async function startBrowser({ binary, args, profile = makeProfile(), time
   const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     env: { ...process.env, ...profile.env },
     stdio: ['ignore', 'ignore', 'inherit'],
+    detached: true,
   });
   const base = `http://127.0.0.1:${port}`;
   try {
@@ -134,7 +155,7 @@ export async function startBrowser({ binary, args, profile = makeProfile(), time
     });
     return new ShellSession(driver, base, session.sessionId, profile);
   } catch (error) {
-    driver.kill();
+    await stopDriver(driver);
     profile.remove();
     throw error;
   }
