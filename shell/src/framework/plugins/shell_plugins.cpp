@@ -11,6 +11,8 @@
 #include "framework/plugins/opener/opener_plugin.hpp"
 #include "framework/plugins/process/process_plugin.hpp"
 #include "framework/plugins/resources/resources_plugin.hpp"
+#include "framework/plugins/sql/database_restart.hpp"
+#include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "framework/plugins/updater/updater_plugin.hpp"
 #include "framework/process_arguments.hpp"
@@ -19,13 +21,10 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <future>
 
 namespace vt {
 namespace {
 
-constexpr std::string_view OFFLINE_DATABASE = "sqlite:vantrel-offline.db";
 const std::string IDENTIFIER(build_config::identifier);
 const std::string DEEP_LINK_SCHEME(build_config::deep_link_scheme);
 
@@ -78,17 +77,9 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     ProcessPluginOptions process;
     process.runtime = builder.runtime();
     process.program = state.program;
-    process.before_restart.push_back([sql] {
-        // The plug-in closes the pool on the database's own worker; wait for it
-        // so the new copy never meets a half-closed database.
-        auto closed = std::make_shared<std::promise<void>>();
-        auto done = closed->get_future();
-        IpcCall call;
-        call.command = "plugin:sql|close";
-        call.payload.json = {{"db", std::string(OFFLINE_DATABASE)}};
-        sql->invoke("close", std::move(call), [closed](Result<Json>) { closed->set_value(); });
-        done.wait_for(std::chrono::seconds(10));
-    });
+    auto offline_database = database_restart_steps(sql, std::string(offline_database_url));
+    process.before_restart.push_back(std::move(offline_database.close));
+    process.after_failed_restart.push_back(std::move(offline_database.reopen));
     process.quit = [] { gtk_main_quit(); };
     builder.plugin(std::make_shared<ProcessPlugin>(std::move(process)));
 }
