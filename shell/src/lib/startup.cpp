@@ -74,7 +74,13 @@ SecretBackend desktop_secret_backend() {
 }
 
 void run() {
-    if (hand_deep_links_to_running_copy()) return;
+    auto handed = hand_deep_links_to_running_copy();
+    if (!handed) {
+        std::cerr << "Vantrel could not hand its link to the running copy: " << handed.error() << std::endl;
+        std::exit(EXIT_FAILURE);
+    }
+    if (*handed)
+        return;
     const std::string offline_url(offline_database_url);
     std::map<std::string, std::vector<Migration>> migrations{{offline_url, offline_migrations()}};
 

@@ -43,13 +43,11 @@ SharedState& shared_state() {
 
 } // namespace
 
-bool hand_deep_links_to_running_copy() {
+Result<bool> hand_deep_links_to_running_copy() {
     const auto urls = deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME);
     if (urls.empty())
         return false;
-    auto forwarded = deep_link::forward_deep_links(deep_link::default_socket_path(IDENTIFIER), urls);
-    // Any failure to hand over leaves this launch to start a copy of its own.
-    return forwarded && *forwarded;
+    return deep_link::forward_deep_links(deep_link::default_socket_path(IDENTIFIER), urls);
 }
 
 void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
