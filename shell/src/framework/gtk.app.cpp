@@ -168,6 +168,9 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
 App::App(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 App::~App() {
+    // Tasks of the pools may still use the application (commands receive
+    // it): they finish before anything here goes away.
+    m_impl->runtime->shut_down();
     m_impl->events->attach({});
     if (m_impl->window)
         gtk_widget_destroy(m_impl->window);
