@@ -4,6 +4,9 @@
 #include "framework/event_registry.hpp"
 #include "framework/gtk.app_impl.hpp"
 #include "framework/ipc_message.hpp"
+#include "framework/plugins/app/app_plugin.hpp"
+#include "framework/plugins/resources/resources_plugin.hpp"
+#include "framework/plugins/support/resource_table.hpp"
 #include "framework/reply.hpp"
 #include "framework/schemes.hpp"
 #include "framework/wkg.ptr.hpp"
@@ -35,14 +38,23 @@ PluginCallCheck plugin_call_check(std::shared_ptr<const Capability> capability) 
     };
 }
 
+// The framework's own command groups, there before any plug-in.
+std::vector<std::shared_ptr<Plugin>> builtin_plugins(App& app) {
+    const Identity& identity = app.context().identity;
+    return {
+        std::make_shared<AppPlugin>(AppIdentity{identity.product_name, identity.version, identity.identifier}),
+        std::make_shared<ResourcesPlugin>(app.resources()),
+    };
+}
+
 } // namespace
 
 // ---- App::Impl ----
 
 App::Impl::Impl(AppContext context_, AppDirs dirs_, std::shared_ptr<Runtime> runtime_,
-                std::shared_ptr<PageEventSink> events_)
+                std::shared_ptr<PageEventSink> events_, std::shared_ptr<ResourceTable> resources_)
     : context(std::move(context_)), dirs(std::move(dirs_)), runtime(std::move(runtime_)),
-      events(std::move(events_)), router(std::string(app_origin), plugin_call_check(context.capability)),
+      events(std::move(events_)), resources(std::move(resources_)), router(std::string(app_origin), plugin_call_check(context.capability)),
       ipc_token(random_token()), main_window(make_main_window_handle(*this)) {}
 
 IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
@@ -80,6 +92,7 @@ struct AppBuilder::State {
 
     std::shared_ptr<Runtime> runtime;
     std::shared_ptr<PageEventSink> events;
+    std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::vector<std::shared_ptr<Plugin>> plugins;
     std::vector<std::string> scripts;
     AppCommandHandler command_handler;
@@ -118,10 +131,13 @@ std::shared_ptr<Runtime> AppBuilder::runtime() const {
 std::shared_ptr<EventSink> AppBuilder::events() const {
     return m_state->events;
 }
+std::shared_ptr<ResourceTable> AppBuilder::resources() const {
+    return m_state->resources;
+}
 
 Result<std::unique_ptr<App>> AppBuilder::State::assemble(AppContext context) {
     auto dirs = app_dirs(context.identity.identifier);
-    auto impl = std::make_unique<App::Impl>(std::move(context), std::move(dirs), runtime, events);
+    auto impl = std::make_unique<App::Impl>(std::move(context), std::move(dirs), runtime, events, resources);
     impl->setup = std::move(setup);
 
     std::unique_ptr<App> app(new App(std::move(impl)));
@@ -131,6 +147,10 @@ Result<std::unique_ptr<App>> AppBuilder::State::assemble(AppContext context) {
             [target, handler = std::move(command_handler)](IpcCall call, IpcReply reply) {
                 return handler(*target, std::move(call), std::move(reply));
             });
+    }
+    for (auto& plugin : builtin_plugins(*app)) {
+        if (auto registered = app->register_plugin(std::move(plugin)); !registered)
+            return fail(registered.error());
     }
     for (auto& plugin : plugins) {
         if (auto registered = app->register_plugin(std::move(plugin)); !registered)
@@ -199,6 +219,9 @@ std::shared_ptr<Runtime> App::runtime() const {
 }
 std::shared_ptr<EventSink> App::events() const {
     return m_impl->events;
+}
+std::shared_ptr<ResourceTable> App::resources() const {
+    return m_impl->resources;
 }
 const AppDirs& App::dirs() const {
     return m_impl->dirs;

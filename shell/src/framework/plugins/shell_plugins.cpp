@@ -3,14 +3,12 @@
 #include "build_config.hpp"
 
 #include "framework/capability/capability.hpp"
-#include "framework/plugins/app/app_plugin.hpp"
 #include "framework/plugins/deep_link/deep_link_plugin.hpp"
 #include "framework/plugins/deep_link/deep_link_urls.hpp"
 #include "framework/plugins/dialog/dialog_plugin.hpp"
 #include "framework/plugins/http/http_plugin.hpp"
 #include "framework/plugins/opener/opener_plugin.hpp"
 #include "framework/plugins/process/process_plugin.hpp"
-#include "framework/plugins/resources/resources_plugin.hpp"
 #include "framework/plugins/sql/database_restart.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
@@ -28,10 +26,9 @@ namespace {
 const std::string IDENTIFIER(build_config::identifier);
 const std::string DEEP_LINK_SCHEME(build_config::deep_link_scheme);
 
-// What the plug-ins of this process share: ids the page holds, the program
-// as it was at start, and the capability once the application exists.
+// What the plug-ins of this process share: the program as it was at start,
+// and the capability once the application exists.
 struct SharedState {
-    std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::filesystem::path program = current_program_path();
     std::shared_ptr<const Capability> capability;
 };
@@ -61,7 +58,7 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
     builder.plugin(std::make_shared<HttpPlugin>(
-        HttpPluginOptions{builder.runtime(), state.resources, [&state](std::string_view url) {
+        HttpPluginOptions{builder.runtime(), builder.resources(), [&state](std::string_view url) {
                               return state.capability != nullptr && http_url_allowed(*state.capability, url);
                           }}));
     builder.startup_script(std::string(HttpPlugin::startup_script()));
@@ -95,18 +92,8 @@ Result<void> setup_menu_and_updater(App& app) {
 
     SharedState& state = shared_state();
     const AppContext& context = app.context();
-    if (auto registered = app.register_plugin(std::make_shared<AppPlugin>(AppIdentity{
-            context.identity.product_name, context.identity.version, context.identity.identifier}));
-        !registered) {
-        return registered;
-    }
-    if (auto registered = app.register_plugin(std::make_shared<ResourcesPlugin>(state.resources));
-        !registered) {
-        return registered;
-    }
-
     UpdaterPluginOptions updater{app.runtime(),
-                                 state.resources,
+                                 app.resources(),
                                  app.events(),
                                  context.identity.version,
                                  {},

@@ -34,8 +34,7 @@ void attach_shell_plugins(App& app);
 
 // Set-up: the native menu in English with the start actions, its state and
 // click handler, the development builds' menu test hook under automation,
-// the app and resources groups (they need the application's identity and the
-// shared ids), then the updater plug-in.
+// then the updater plug-in.
 Result<void> setup_menu_and_updater(App& app);
 
 // desktop_set_menu_locale and desktop_set_menu_enabled.
