@@ -4,9 +4,12 @@
 #include "framework/event_registry.hpp"
 #include "framework/gtk.app_impl.hpp"
 #include "framework/ipc_message.hpp"
+#include "framework/base_dirs.hpp"
 #include "framework/plugins/app/app_plugin.hpp"
+#include "framework/plugins/path/path_plugin.hpp"
 #include "framework/plugins/resources/resources_plugin.hpp"
 #include "framework/plugins/support/resource_table.hpp"
+#include "framework/plugins/unsupported/unsupported_plugin.hpp"
 #include "framework/reply.hpp"
 #include "framework/schemes.hpp"
 #include "framework/wkg.ptr.hpp"
@@ -44,6 +47,12 @@ std::vector<std::shared_ptr<Plugin>> builtin_plugins(App& app) {
     return {
         std::make_shared<AppPlugin>(AppIdentity{identity.product_name, identity.version, identity.identifier}),
         std::make_shared<ResourcesPlugin>(app.resources()),
+        std::make_shared<PathPlugin>(xdg_base_directories(app.dirs(), identity.identifier)),
+        // Page-built menus and images have no use here (the shell builds the
+        // one menu), and there is no tray.
+        std::make_shared<UnsupportedPlugin>("menu"),
+        std::make_shared<UnsupportedPlugin>("image"),
+        std::make_shared<UnsupportedPlugin>("tray"),
     };
 }
 
@@ -55,7 +64,9 @@ App::Impl::Impl(AppContext context_, AppDirs dirs_, std::shared_ptr<Runtime> run
                 std::shared_ptr<PageEventSink> events_, std::shared_ptr<ResourceTable> resources_)
     : context(std::move(context_)), dirs(std::move(dirs_)), runtime(std::move(runtime_)),
       events(std::move(events_)), resources(std::move(resources_)), router(std::string(app_origin), plugin_call_check(context.capability)),
-      ipc_token(random_token()), main_window(make_main_window_handle(*this)) {}
+      ipc_token(random_token()), main_window(make_main_window_handle(*this)) {
+    router.set_event_sink(events);
+}
 
 IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
     IpcCaller caller;
