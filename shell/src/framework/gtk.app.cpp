@@ -10,6 +10,7 @@
 #include "framework/plugins/resources/resources_plugin.hpp"
 #include "framework/plugins/support/resource_table.hpp"
 #include "framework/plugins/unsupported/unsupported_plugin.hpp"
+#include "framework/plugins/window/window_plugin.hpp"
 #include "framework/reply.hpp"
 #include "framework/schemes.hpp"
 #include "framework/wkg.ptr.hpp"
@@ -44,7 +45,11 @@ PluginCallCheck plugin_call_check(std::shared_ptr<const Capability> capability) 
 // The framework's own command groups, there before any plug-in.
 std::vector<std::shared_ptr<Plugin>> builtin_plugins(App& app) {
     const Identity& identity = app.context().identity;
+    const WindowDirectory windows{[&app](std::string_view label) { return app.window(label); },
+                                  {app.context().window.label}};
     return {
+        std::make_shared<WindowPlugin>(windows),
+        std::make_shared<WebviewPlugin>(windows),
         std::make_shared<AppPlugin>(AppIdentity{identity.product_name, identity.version, identity.identifier}),
         std::make_shared<ResourcesPlugin>(app.resources()),
         std::make_shared<PathPlugin>(xdg_base_directories(app.dirs(), identity.identifier)),
