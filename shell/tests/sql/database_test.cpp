@@ -1,5 +1,7 @@
 #include "framework/plugins/sql/database.hpp"
 
+#include "temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -123,4 +125,67 @@ TEST(Database, execute_reports_rows_affected_and_last_insert_id) {
 TEST(Database, empty_query_is_an_error) {
     auto db = memory_database();
     EXPECT_FALSE(db.select("  -- nothing\n", Json::array()));
+}
+
+// Statements that would let the page's SQL reach code addresses, other files,
+// or the database's durability and schema; each is refused before it runs.
+TEST(Database, page_sql_that_could_take_over_or_damage_the_database_is_refused) {
+    TempDir dir;
+    auto db = Database::open(dir.path() / "page.db");
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec_script("CREATE TABLE t (n INTEGER)"));
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"SELECT fts3_tokenizer('simple') AS p", "not authorized: fts3_tokenizer()"},
+        {"SELECT FTS3_TOKENIZER('evil', x'4141414141414141') AS p", "not authorized: fts3_tokenizer()"},
+        {"SELECT fts3_tokenizer('evil', $1) AS p", "not authorized: fts3_tokenizer()"},
+        {"SELECT * FROM (SELECT fts3_tokenizer('simple'))", "not authorized: fts3_tokenizer()"},
+        {"SELECT load_extension('/tmp/x.so')", "not authorized: load_extension()"},
+        {"ATTACH DATABASE '/tmp/other.db' AS other", "not authorized: ATTACH"},
+        {"DETACH DATABASE main", "not authorized: DETACH"},
+        {"PRAGMA writable_schema = ON", "not authorized: PRAGMA writable_schema"},
+        {"PRAGMA journal_mode = DELETE", "not authorized: PRAGMA journal_mode"},
+        {"PRAGMA journal_mode", "not authorized: PRAGMA journal_mode"},
+        {"PRAGMA synchronous = OFF", "not authorized: PRAGMA synchronous"},
+        {"PRAGMA locking_mode = EXCLUSIVE", "not authorized: PRAGMA locking_mode"},
+        {"PRAGMA foreign_keys = OFF", "not authorized: PRAGMA foreign_keys"},
+        {"PRAGMA user_version = 9", "not authorized: PRAGMA user_version"},
+        {"SELECT * FROM pragma_journal_mode", "not authorized: PRAGMA journal_mode"},
+        {"PRAGMA main.schema_version", "not authorized: PRAGMA schema_version"},
+    };
+    for (const auto& [sql, error] : refused) {
+        auto selected = db->select(sql, Json::array({"0x41"}));
+        ASSERT_FALSE(selected) << sql;
+        EXPECT_EQ(selected.error(), error) << sql;
+        auto executed = db->execute(sql, Json::array({"0x41"}));
+        ASSERT_FALSE(executed) << sql;
+        EXPECT_EQ(executed.error(), error) << sql;
+    }
+    auto journal = db->exec_script("PRAGMA journal_mode");
+    ASSERT_TRUE(journal) << "the shell's own scripts are not checked";
+}
+
+TEST(Database, reads_of_the_schema_and_of_harmless_settings_are_allowed) {
+    auto db = memory_database();
+    ASSERT_TRUE(db.exec_script("CREATE TABLE t (n INTEGER)"));
+    for (const char* sql : {"PRAGMA foreign_keys", "PRAGMA user_version", "PRAGMA table_info(t)",
+                            "SELECT name FROM pragma_table_info('t')", "PRAGMA index_list('t')"}) {
+        auto rows = db.select(sql, Json::array());
+        EXPECT_TRUE(rows) << sql << ": " << rows.error();
+    }
+}
+
+// Defensive mode: even with the schema table reachable, plain SQL cannot
+// rewrite it into something that fails every later open.
+TEST(Database, the_schema_table_cannot_be_written) {
+    TempDir dir;
+    {
+        auto db = Database::open(dir.path() / "page.db");
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec_script("CREATE TABLE t (n INTEGER)"));
+        EXPECT_FALSE(db->execute("UPDATE sqlite_master SET sql = 'garbage' WHERE name = 't'", Json::array()));
+        EXPECT_FALSE(db->execute("DELETE FROM sqlite_schema", Json::array()));
+    }
+    auto reopened = Database::open(dir.path() / "page.db");
+    ASSERT_TRUE(reopened) << reopened.error();
+    EXPECT_TRUE(reopened->execute("INSERT INTO t VALUES (1)", Json::array()));
 }
