@@ -41,7 +41,7 @@ describe('page SQL', () => {
     }
     // Even so, a write to the schema table changes nothing.
     assert.equal((await sql('execute', "UPDATE sqlite_master SET sql = 'garbage' WHERE name = 'offline_documents'")).ok, false);
-    assert.deepEqual(await sql('select', 'PRAGMA foreign_keys'), { ok: true, value: [{ foreign_keys: 0 }] });
+    assert.deepEqual(await sql('select', 'PRAGMA user_version'), { ok: true, value: { columns: ['user_version'], rows: [[0]] } });
     const inserted = await sql(
       'execute',
       `INSERT INTO offline_documents (account_id, doc_id, title, theme, content, local_revision, base_revision, sync_state)
@@ -55,7 +55,15 @@ describe('page SQL', () => {
     shell = await startShell({ profile });
     assert.deepEqual(await sql('select', "SELECT title FROM offline_documents WHERE account_id = 'probe'"), {
       ok: true,
-      value: [{ title: 'Kept' }],
+      value: { columns: ['title'], rows: [['Kept']] },
+    });
+  });
+
+  test('an oversized answer fails its own call and the shell keeps serving', async () => {
+    assert.match((await sql('select', 'SELECT zeroblob(150000000) AS b')).error, /^sql_result_too_large: /);
+    assert.deepEqual(await sql('select', "SELECT x'00ff' AS b"), {
+      ok: true,
+      value: { columns: ['b'], rows: [[{ base64: 'AP8=' }]] },
     });
   });
 });

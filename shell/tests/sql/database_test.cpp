@@ -1,5 +1,6 @@
 #include "framework/plugins/sql/database.hpp"
 
+#include "select_rows.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,14 @@ Database memory_database() {
 
 TEST(Database, dollar_parameters_bind_by_number_out_of_order_and_repeated) {
     auto db = memory_database();
-    auto rows = db.select("SELECT $2 AS b, $1 AS a, $2 || $1 AS ba", Json::array({"one", "two"}));
+    auto rows = select_rows(db, "SELECT $2 AS b, $1 AS a, $2 || $1 AS ba", Json::array({"one", "two"}));
     ASSERT_TRUE(rows) << rows.error();
     EXPECT_EQ(*rows, Json::parse(R"([{"b":"two","a":"one","ba":"twoone"}])"));
 }
 
 TEST(Database, parameter_beyond_the_values_is_an_error_not_null) {
     auto db = memory_database();
-    auto rows = db.select("SELECT $1 AS a, $3 AS c", Json::array({1, 2}));
+    auto rows = select_rows(db, "SELECT $1 AS a, $3 AS c", Json::array({1, 2}));
     ASSERT_FALSE(rows);
     EXPECT_NE(rows.error().find("$3"), std::string::npos) << rows.error();
 
@@ -35,9 +36,9 @@ TEST(Database, parameter_beyond_the_values_is_an_error_not_null) {
 
 TEST(Database, named_parameters_other_than_dollar_numbers_are_refused) {
     auto db = memory_database();
-    EXPECT_FALSE(db.select("SELECT :name", Json::array({1})));
-    EXPECT_FALSE(db.select("SELECT $name", Json::array({1})));
-    EXPECT_FALSE(db.select("SELECT $0", Json::array({1})));
+    EXPECT_FALSE(select_rows(db, "SELECT :name", Json::array({1})));
+    EXPECT_FALSE(select_rows(db, "SELECT $name", Json::array({1})));
+    EXPECT_FALSE(select_rows(db, "SELECT $0", Json::array({1})));
 }
 
 TEST(Database, json_values_map_to_sqlite_types_and_back) {
@@ -47,7 +48,7 @@ TEST(Database, json_values_map_to_sqlite_types_and_back) {
                                      Json::array({1, "x"}), Json::object({{"k", "v"}})});
     for (const auto& value : values)
         ASSERT_TRUE(db.execute("INSERT INTO t (v) VALUES ($1)", Json::array({value})));
-    auto rows = db.select("SELECT typeof(v) AS type, v FROM t ORDER BY rowid", Json::array());
+    auto rows = select_rows(db, "SELECT typeof(v) AS type, v FROM t ORDER BY rowid", Json::array());
     ASSERT_TRUE(rows) << rows.error();
 
     const Json expected = Json::parse(R"([
@@ -65,18 +66,44 @@ TEST(Database, json_values_map_to_sqlite_types_and_back) {
     EXPECT_EQ(*rows, expected);
 }
 
-TEST(Database, blobs_come_back_as_byte_arrays) {
+TEST(Database, the_answer_names_columns_once_and_carries_blobs_as_base64) {
     auto db = memory_database();
-    auto rows = db.select("SELECT x'00ff10' AS bytes, x'' AS empty", Json::array());
-    ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, Json::parse(R"([{"bytes":[0,255,16],"empty":[]}])"));
+    auto text = db.select("SELECT x'00ff10' AS bytes, x'' AS empty, 'a\"b\\c' AS text, 2.5 AS real, NULL AS none "
+                          "UNION ALL SELECT x'ff', NULL, char(10, 1, 233), 9e999, 1",
+                          Json::array());
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(Json::parse(*text), Json::parse(R"({"columns":["bytes","empty","text","real","none"],"rows":[
+        [{"base64":"AP8Q"},{"base64":""},"a\"b\\c",2.5,null],
+        [{"base64":"/w=="},null,"\n\u0001é",null,1]]})"));
+}
+
+TEST(Database, text_that_is_not_utf8_still_gives_a_valid_answer) {
+    auto db = memory_database();
+    auto text = db.select("SELECT CAST(x'61ff62c3' AS TEXT) AS t, CAST(x'eda080' AS TEXT) AS surrogate", Json::array());
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(Json::parse(*text)["rows"][0], Json::parse(R"(["a\ufffdb\ufffd", "\ufffd\ufffd\ufffd"])"));
+}
+
+TEST(Database, an_answer_past_the_limit_fails_without_copying_the_value) {
+    auto db = memory_database();
+    const std::size_t limit = std::size_t{1} << 20;
+    for (const char* sql : {"SELECT zeroblob(150000000) AS b", "SELECT zeroblob(800000) AS b",
+                            "SELECT printf('%.*c', 2000000, 'x') AS t",
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+                            "SELECT i FROM n"}) {
+        auto answer = db.select(sql, Json::array(), limit);
+        ASSERT_FALSE(answer) << sql;
+        EXPECT_EQ(answer.error(), "sql_result_too_large: the answer would be larger than 1 MiB; ask for fewer "
+                                  "rows or columns");
+    }
+    EXPECT_TRUE(db.select("SELECT zeroblob(700000) AS b", Json::array(), limit));
 }
 
 TEST(Database, sqlite_error_text_is_passed_unchanged) {
     auto db = memory_database();
     ASSERT_TRUE(db.exec_script("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER CHECK (n > 0))"));
 
-    auto missing = db.select("SELECT * FROM nowhere", Json::array());
+    auto missing = select_rows(db, "SELECT * FROM nowhere", Json::array());
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "no such table: nowhere");
 
@@ -94,9 +121,9 @@ TEST(Database, a_second_statement_in_one_call_is_refused_and_not_run) {
     auto db = memory_database();
     ASSERT_TRUE(db.exec_script("CREATE TABLE t (n INTEGER)"));
     EXPECT_FALSE(db.execute("INSERT INTO t VALUES (1); DROP TABLE t", Json::array()));
-    EXPECT_FALSE(db.select("SELECT 1; SELECT 2", Json::array()));
+    EXPECT_FALSE(select_rows(db, "SELECT 1; SELECT 2", Json::array()));
 
-    auto rows = db.select("SELECT count(*) AS n FROM t", Json::array());
+    auto rows = select_rows(db, "SELECT count(*) AS n FROM t", Json::array());
     ASSERT_TRUE(rows) << rows.error();
     EXPECT_EQ((*rows)[0]["n"], 0);
 
@@ -124,7 +151,7 @@ TEST(Database, execute_reports_rows_affected_and_last_insert_id) {
 
 TEST(Database, empty_query_is_an_error) {
     auto db = memory_database();
-    EXPECT_FALSE(db.select("  -- nothing\n", Json::array()));
+    EXPECT_FALSE(select_rows(db, "  -- nothing\n", Json::array()));
 }
 
 // Statements that would let the page's SQL reach code addresses, other files,
@@ -153,7 +180,7 @@ TEST(Database, page_sql_that_could_take_over_or_damage_the_database_is_refused) 
         {"PRAGMA main.schema_version", "not authorized: PRAGMA schema_version"},
     };
     for (const auto& [sql, error] : refused) {
-        auto selected = db->select(sql, Json::array({"0x41"}));
+        auto selected = select_rows(*db, sql, Json::array({"0x41"}));
         ASSERT_FALSE(selected) << sql;
         EXPECT_EQ(selected.error(), error) << sql;
         auto executed = db->execute(sql, Json::array({"0x41"}));
@@ -169,7 +196,7 @@ TEST(Database, reads_of_the_schema_and_of_harmless_settings_are_allowed) {
     ASSERT_TRUE(db.exec_script("CREATE TABLE t (n INTEGER)"));
     for (const char* sql : {"PRAGMA foreign_keys", "PRAGMA user_version", "PRAGMA table_info(t)",
                             "SELECT name FROM pragma_table_info('t')", "PRAGMA index_list('t')"}) {
-        auto rows = db.select(sql, Json::array());
+        auto rows = select_rows(db, sql, Json::array());
         EXPECT_TRUE(rows) << sql << ": " << rows.error();
     }
 }

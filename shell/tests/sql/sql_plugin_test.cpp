@@ -36,7 +36,13 @@ Result<Json> call(SqlPlugin& plugin, const std::string& command, Json args) {
     ipc.payload.json = std::move(args);
     Answer answer;
     plugin.invoke(command, std::move(ipc), answer.reply());
-    return answer.get();
+    auto result = answer.get();
+    // What the page receives: select answers are sent on as JSON text.
+    if (result) {
+        if (auto text = json_text_of(*result))
+            return Json::parse(*text);
+    }
+    return result;
 }
 
 SqlPluginOptions options_for(const std::filesystem::path& dir) {
@@ -102,7 +108,7 @@ TEST(SqlPlugin, load_select_execute_close_answer_in_the_page_shapes) {
         call(plugin, "select",
              {{"db", "sqlite:notes.db"}, {"query", "SELECT id, t FROM n WHERE t = $1"}, {"values", {"b"}}});
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, Json::parse(R"([{"id":2,"t":"b"}])"));
+    EXPECT_EQ(*rows, Json::parse(R"({"columns":["id","t"],"rows":[[2,"b"]]})"));
 
     auto failed =
         call(plugin, "select",
@@ -148,7 +154,7 @@ TEST(SqlPlugin, statements_and_close_run_off_the_calling_thread_in_order) {
     release.set_value();
     auto rows = answer.get();
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, Json::parse(R"([{"n":7}])"));
+    EXPECT_EQ(Json::parse(*json_text_of(*rows))["rows"], Json::parse("[[7]]"));
     auto close_answer = closed.get();
     ASSERT_TRUE(close_answer) << close_answer.error();
     EXPECT_EQ(*close_answer, true);
@@ -172,7 +178,7 @@ TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database) {
                       {"query", "SELECT count(*) AS n FROM _vantrel_migrations"},
                       {"values", Json::array()}});
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ((*rows)[0]["n"], 7);
+    EXPECT_EQ((*rows)["rows"], Json::parse("[[7]]"));
 
     // The page loading the preloaded database reuses the same connection.
     auto loaded = call(plugin, "load", {{"db", "sqlite:vantrel-offline.db"}});
@@ -192,4 +198,40 @@ TEST(SqlPlugin, preload_fails_with_a_description_when_a_migration_fails) {
     auto initialized = plugin.initialize();
     ASSERT_FALSE(initialized);
     EXPECT_EQ(initialized.error(), "sqlite:broken.db: migration 1 (broken) failed: near \"(\": syntax error");
+}
+
+TEST(SqlPlugin, arguments_over_the_bytes_channel_and_oversized_answers) {
+    TempDir dir;
+    auto options = options_for(dir.path());
+    options.max_result_bytes = 4096;
+    SqlPlugin plugin(options);
+    ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:b.db"}}));
+
+    const auto as_bytes = [](const Json& args) {
+        IpcCall ipc;
+        ipc.command = "plugin:sql|select";
+        ipc.payload.is_bytes = true;
+        const std::string text = args.dump();
+        ipc.payload.bytes.assign(text.begin(), text.end());
+        return ipc;
+    };
+    const auto select_bytes = [&](const Json& args) {
+        Answer answer;
+        plugin.invoke("select", as_bytes(args), answer.reply());
+        return answer.get();
+    };
+    auto rows = select_bytes({{"db", "sqlite:b.db"}, {"query", "SELECT $1 AS v"}, {"values", {"é"}}});
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(Json::parse(*json_text_of(*rows)), Json::parse(R"({"columns":["v"],"rows":[["é"]]})"));
+
+    auto oversized = select_bytes({{"db", "sqlite:b.db"}, {"query", "SELECT zeroblob(150000000)"}});
+    ASSERT_FALSE(oversized);
+    EXPECT_TRUE(oversized.error().starts_with("sql_result_too_large")) << oversized.error();
+    EXPECT_TRUE(select_bytes({{"db", "sqlite:b.db"}, {"query", "SELECT 1"}}));
+
+    IpcCall garbage = as_bytes({});
+    garbage.payload.bytes = {'{', 'x'};
+    Answer answer;
+    plugin.invoke("select", std::move(garbage), answer.reply());
+    EXPECT_EQ(answer.get().error(), "sql.select expects a JSON object of arguments");
 }

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include "common/json_text.hpp"
 #include "common/text.hpp"
+#include "framework/plugins/support/base64.hpp"
 
 #include <algorithm>
 #include <array>
@@ -128,26 +130,57 @@ Result<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const Json& v
     return {};
 }
 
-Json column_value(sqlite3_stmt* statement, int column) {
+std::string result_too_large(std::size_t max_bytes) {
+    return "sql_result_too_large: the answer would be larger than " + std::to_string(max_bytes >> 20) +
+           " MiB; ask for fewer rows or columns";
+}
+
+std::size_t base64_length(std::size_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
+
+// One value in the answer's JSON text; false when it would take the text past
+// max_bytes. Sizes are checked before a text or blob is read, so an oversized
+// value (zeroblob(n) included) is never copied.
+bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::size_t max_bytes) {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(statement, column);
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(statement, column)).ptr;
+        out.append(digits, end);
+        return out.size() <= max_bytes;
+    }
+    case SQLITE_FLOAT: {
+        const double number = sqlite3_column_double(statement, column);
+        if (!std::isfinite(number)) {
+            out.append("null");
+        } else {
+            char digits[32];
+            out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+        }
+        return out.size() <= max_bytes;
+    }
     case SQLITE_TEXT: {
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        if (out.size() + size + 2 > max_bytes)
+            return false;
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+        append_json_string(out, std::string_view(text, size));
+        return out.size() <= max_bytes;
     }
     case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-        Json array = Json::array();
-        for (std::size_t i = 0; i < size; ++i)
-            array.push_back(bytes[i]);
-        return array;
+        if (out.size() + base64_length(size) + 14 > max_bytes)
+            return false;
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+        out.append("{\"base64\":\"");
+        out.append(encode_base64(std::span<const std::uint8_t>(bytes, size)));
+        out.append("\"}");
+        return true;
     }
     default:
-        return nullptr;
+        out.append("null");
+        return out.size() <= max_bytes;
     }
 }
 
@@ -295,7 +328,7 @@ Unexpected<std::string> Database::failure(std::string text) const {
     return fail(std::move(text));
 }
 
-Result<Json> Database::select(std::string_view sql, const Json& values) {
+Result<std::string> Database::select(std::string_view sql, const Json& values, std::size_t max_bytes) {
     sqlite3* handle = m_handle.get();
     m_guard->refused.clear();
     auto statement = prepare_bound(handle, sql, values);
@@ -303,18 +336,32 @@ Result<Json> Database::select(std::string_view sql, const Json& values) {
         return failure(statement.error());
     sqlite3_stmt* raw = statement->get();
     const int columns = sqlite3_column_count(raw);
-    Json rows = Json::array();
-    for (;;) {
+    std::string out = "{\"columns\":[";
+    for (int column = 0; column < columns; ++column) {
+        if (column > 0)
+            out.push_back(',');
+        append_json_string(out, sqlite3_column_name(raw, column));
+    }
+    out.append("],\"rows\":[");
+    for (bool first = true;; first = false) {
         const int rc = sqlite3_step(raw);
         if (rc == SQLITE_DONE)
-            return rows;
+            break;
         if (rc != SQLITE_ROW)
             return failure(error_text(handle));
-        Json row = Json::object();
-        for (int column = 0; column < columns; ++column)
-            row[sqlite3_column_name(raw, column)] = column_value(raw, column);
-        rows.push_back(std::move(row));
+        out.append(first ? "[" : ",[");
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                out.push_back(',');
+            if (!append_column(out, raw, column, max_bytes))
+                return fail(result_too_large(max_bytes));
+        }
+        out.push_back(']');
     }
+    out.append("]}");
+    if (out.size() > max_bytes)
+        return fail(result_too_large(max_bytes));
+    return out;
 }
 
 Result<ExecuteOutcome> Database::execute(std::string_view sql, const Json& values) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -38,7 +39,14 @@ class Database {
     // Exactly one statement; "$n" parameters take values[n-1] (a parameter
     // may repeat or come out of order), "?" and "?n" take their position.
     // Failures carry SQLite's own error text.
-    Result<Json> select(std::string_view sql, const Json& values);
+    //
+    // select answers JSON text, written as the rows are read:
+    //   {"columns": [name, ...], "rows": [[value, ...], ...]}
+    // with integers, reals, texts and nulls as JSON values and a blob as
+    // {"base64": "..."}. Once the text would pass max_bytes the call fails
+    // with "sql_result_too_large: ...".
+    Result<std::string> select(std::string_view sql, const Json& values,
+                               std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
     Result<ExecuteOutcome> execute(std::string_view sql, const Json& values);
 
     // Any number of statements, no parameters: the shell's own scripts

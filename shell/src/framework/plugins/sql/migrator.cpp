@@ -44,7 +44,7 @@ Result<bool> is_recorded(Database& database, std::int64_t version) {
         database.select("SELECT 1 FROM _vantrel_migrations WHERE version = $1", Json::array({version}));
     if (!rows)
         return fail(rows.error());
-    return !rows->empty();
+    return !Json::parse(*rows).at("rows").empty();
 }
 
 Result<void> run_migration(Database& database, const Migration& migration) {

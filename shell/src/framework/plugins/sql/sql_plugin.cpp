@@ -4,6 +4,7 @@
 #include "framework/plugins/sql/offline_migrations.hpp"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <system_error>
 
@@ -20,6 +21,22 @@ Result<std::string> string_arg(const Json& args, const char* key) {
 
 std::string not_loaded(const std::string& url) {
     return "database " + url + " not loaded";
+}
+
+Result<Json> run_statement(Result<Database*>& database, bool select, const std::string& query,
+                           const Json& values, std::size_t max_bytes) {
+    if (!database)
+        return fail(database.error());
+    if (select) {
+        auto rows = (*database)->select(query, values, max_bytes);
+        if (!rows)
+            return fail(rows.error());
+        return json_text_answer(*rows);
+    }
+    auto outcome = (*database)->execute(query, values);
+    if (!outcome)
+        return fail(outcome.error());
+    return Json::array({outcome->rows_affected, outcome->last_insert_id});
 }
 
 } // namespace
@@ -82,8 +99,14 @@ Result<std::shared_ptr<SqlConnection>> SqlPlugin::connection_for_call(const Json
 }
 
 void SqlPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply) {
+    // Over the bytes channel, whose answers reach the page faster, the
+    // arguments come as the UTF-8 JSON text of the same object.
+    if (call.payload.is_bytes) {
+        const auto& bytes = call.payload.bytes;
+        call.payload.json = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
+    }
     const Json& args = call.payload.json;
-    if (call.payload.is_bytes || !args.is_object())
+    if (!args.is_object())
         return reply(fail("sql." + command + " expects a JSON object of arguments"));
     if (command == "load")
         return load(args, std::move(reply));
@@ -101,15 +124,14 @@ void SqlPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply)
     Json values = args.contains("values") ? args["values"] : Json::array();
     (*connection)
         ->submit([select = command == "select", query = std::move(*query), values = std::move(values),
-                  reply = std::move(reply)](Result<Database*> database) {
-            if (!database)
-                return reply(fail(database.error()));
-            if (select)
-                return reply((*database)->select(query, values));
-            auto outcome = (*database)->execute(query, values);
-            if (!outcome)
-                return reply(fail(outcome.error()));
-            reply(Json::array({outcome->rows_affected, outcome->last_insert_id}));
+                  max_bytes = m_options.max_result_bytes, reply = std::move(reply)](Result<Database*> database) {
+            // A statement that fails in any way fails its own call; the
+            // worker and the shell go on.
+            try {
+                reply(run_statement(database, select, query, values, max_bytes));
+            } catch (const std::exception& error) {
+                reply(fail(std::string("sql statement failed: ") + error.what()));
+            }
         });
 }
 
