@@ -200,38 +200,16 @@ TEST(SqlPlugin, preload_fails_with_a_description_when_a_migration_fails) {
     EXPECT_EQ(initialized.error(), "sqlite:broken.db: migration 1 (broken) failed: near \"(\": syntax error");
 }
 
-TEST(SqlPlugin, arguments_over_the_bytes_channel_and_oversized_answers) {
+TEST(SqlPlugin, an_oversized_answer_fails_its_own_call_and_the_connection_goes_on) {
     TempDir dir;
     auto options = options_for(dir.path());
     options.max_result_bytes = 4096;
     SqlPlugin plugin(options);
     ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:b.db"}}));
-
-    const auto as_bytes = [](const Json& args) {
-        IpcCall ipc;
-        ipc.command = "plugin:sql|select";
-        ipc.payload.is_bytes = true;
-        const std::string text = args.dump();
-        ipc.payload.bytes.assign(text.begin(), text.end());
-        return ipc;
-    };
-    const auto select_bytes = [&](const Json& args) {
-        Answer answer;
-        plugin.invoke("select", as_bytes(args), answer.reply());
-        return answer.get();
-    };
-    auto rows = select_bytes({{"db", "sqlite:b.db"}, {"query", "SELECT $1 AS v"}, {"values", {"é"}}});
-    ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(Json::parse(*json_text_of(*rows)), Json::parse(R"({"columns":["v"],"rows":[["é"]]})"));
-
-    auto oversized = select_bytes({{"db", "sqlite:b.db"}, {"query", "SELECT zeroblob(150000000)"}});
+    auto oversized = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT zeroblob(150000000)"}});
     ASSERT_FALSE(oversized);
     EXPECT_TRUE(oversized.error().starts_with("sql_result_too_large")) << oversized.error();
-    EXPECT_TRUE(select_bytes({{"db", "sqlite:b.db"}, {"query", "SELECT 1"}}));
-
-    IpcCall garbage = as_bytes({});
-    garbage.payload.bytes = {'{', 'x'};
-    Answer answer;
-    plugin.invoke("select", std::move(garbage), answer.reply());
-    EXPECT_EQ(answer.get().error(), "sql.select expects a JSON object of arguments");
+    auto next = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT x'00ff' AS b"}});
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(*next, Json::parse(R"({"columns":["b"],"rows":[[{"base64":"AP8="}]]})"));
 }

@@ -25,16 +25,13 @@ export type PageTiming = (pageMs: number, roundTripMs: number) => void;
 export function pageInvoke(shell: ShellPage, onTiming?: PageTiming): ShellInvoke {
   return async <T>(cmd: string, args?: unknown): Promise<T> => {
     const start = performance.now();
-    // WebDriver carries JSON only: bytes cross as an array and are rebuilt in the page.
-    const bytes = args instanceof Uint8Array;
     const answer = (await shell.executeAsync(
-      `const [cmd, sent, bytes, done] = arguments;
-       const args = bytes ? new Uint8Array(sent) : sent;
+      `const [cmd, args, done] = arguments;
        const start = performance.now();
        window.__VANTREL_IPC__.invoke(cmd, args).then(
          (value) => done({ ok: true, value, ms: performance.now() - start }),
          (error) => done({ ok: false, error: typeof error === 'string' ? error : String(error) }));`,
-      [cmd, bytes ? Array.from(args) : (args ?? {}), bytes],
+      [cmd, args ?? {}],
     )) as PageAnswer;
     if (!answer.ok) throw new Error(answer.error);
     onTiming?.(answer.ms ?? 0, performance.now() - start);

@@ -58,15 +58,12 @@ describe('SQL plug-in client', () => {
     const commands: string[] = [];
     const invoke = async <T,>(cmd: string, args?: unknown): Promise<T> => {
       commands.push(cmd);
-      // Selects travel as the bytes of their JSON arguments.
-      const decoded = args instanceof Uint8Array ? JSON.parse(new TextDecoder().decode(args)) : (args ?? {});
-      const { db, query, values } = decoded as { db?: string; query: string; values: SqlValue[] };
+      const { db, query, values } = (args ?? {}) as { db?: string; query: string; values: SqlValue[] };
       if (cmd === 'plugin:sql|load') return 'sqlite:vantrel-offline.db' as T;
       expect(db).toBe('sqlite:vantrel-offline.db');
       // The plug-in receives JSON: what survives a round trip is all it sees.
       const sent = JSON.parse(JSON.stringify(values)) as SqlValue[];
       if (cmd === 'plugin:sql|select') {
-        expect(args).toBeInstanceOf(Uint8Array);
         const rows = await backing.select<Record<string, unknown>>(query, sent);
         const columns = Object.keys(rows[0] ?? {});
         return { columns, rows: rows.map((row) => columns.map((column) => row[column])) } as T;

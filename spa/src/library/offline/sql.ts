@@ -48,20 +48,12 @@ export function rowsFromAnswer<Row>(answer: SelectAnswer): Row[] {
   });
 }
 
-const utf8 = new TextEncoder();
-
 /** Loads the database through the shell's SQL plug-in and wraps its handle. */
 export async function loadPluginDatabase(invoke: ShellInvoke, url = OFFLINE_DATABASE_URL): Promise<SqlDatabase> {
   const db = await invoke<string>('plugin:sql|load', { db: url });
   return {
-    // Arguments go as bytes: the shell answers calls on that channel through
-    // the page's fetch, which hands a large answer over several times faster
-    // than a script message does. TextEncoder turns half surrogate pairs into
-    // U+FFFD, as the bridge does for its JSON messages.
     select: async <Row>(query: string, values: readonly SqlValue[] = []) =>
-      rowsFromAnswer<Row>(
-        await invoke<SelectAnswer>('plugin:sql|select', utf8.encode(JSON.stringify({ db, query, values }))),
-      ),
+      rowsFromAnswer<Row>(await invoke<SelectAnswer>('plugin:sql|select', { db, query, values })),
     async execute(query, values = []) {
       const [rowsAffected, lastInsertId] = await invoke<[number, number | null]>('plugin:sql|execute', {
         db,

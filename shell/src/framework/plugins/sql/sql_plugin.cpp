@@ -99,14 +99,8 @@ Result<std::shared_ptr<SqlConnection>> SqlPlugin::connection_for_call(const Json
 }
 
 void SqlPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply) {
-    // Over the bytes channel, whose answers reach the page faster, the
-    // arguments come as the UTF-8 JSON text of the same object.
-    if (call.payload.is_bytes) {
-        const auto& bytes = call.payload.bytes;
-        call.payload.json = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-    }
     const Json& args = call.payload.json;
-    if (!args.is_object())
+    if (call.payload.is_bytes || !args.is_object())
         return reply(fail("sql." + command + " expects a JSON object of arguments"));
     if (command == "load")
         return load(args, std::move(reply));

@@ -7,9 +7,6 @@
 //   select {db, query, values} -> {columns: [name...], rows: [[value...]...]},
 //       a blob value as {base64}; see Database::select
 //   execute {db, query, values} -> [rowsAffected, lastInsertId]
-//
-// Arguments come as a JSON object, or over the bytes channel as the UTF-8
-// JSON text of that object.
 
 #include "common/ipc.hpp"
 #include "common/result.hpp"
