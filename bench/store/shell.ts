@@ -24,6 +24,8 @@ interface Shell {
 interface Figures {
   list: number[];
   search: number[];
+  listSelect: number[];
+  listCount: number[];
 }
 
 const outDir = mkdtempSync(join(tmpdir(), 'vantrel-store-bench-'));
@@ -75,6 +77,7 @@ try {
   console.log('offline store in the page of the real shell (WebKitGTK), timed by the page');
   const signedIn = await run('signedIn', 10000);
   report('list 10,000 documents (signed in)', signedIn.list, 50, 100);
+  console.log(`  of which the list's SELECT through the bridge: median ${median(signedIn.listSelect).toFixed(1)} ms, the same SELECT counted in SQLite: ${median(signedIn.listCount).toFixed(1)} ms`);
   report('search 10,000 documents, rare word (full scan)', signedIn.search, 200);
   const local = await run('local', 1000);
   report('list 1,000 documents (local, encrypted)', local.list, 100);

@@ -54,11 +54,19 @@ export async function signedIn(count: number, runs: number) {
   await seed('bench-user', count, async (text) => text);
   const { documents } = await desktopListDocuments();
   if (documents.length !== count) throw new Error(`listed ${documents.length} of ${count}`);
+  const db = await openOfflineDatabase();
   return {
     list: await time(runs, () => desktopListDocuments()),
     search: await time(runs, () => desktopSearchDocuments('ZANZIBAR', 20)),
+    listSelect: await time(runs, () => db.select(LIST_QUERY, ['bench-user'])),
+    listCount: await time(runs, () => db.select(`SELECT count(*) FROM (${LIST_QUERY})`, ['bench-user'])),
   };
 }
+
+// The list's own statement, to show the plug-in's share of the list.
+const LIST_QUERY = `SELECT doc_id, title, folder_id, sort_order, local_revision, created_at, updated_at FROM offline_documents
+     WHERE account_id = $1 AND sync_state <> 'trash'
+     ORDER BY folder_id IS NOT NULL, folder_id, sort_order, updated_at DESC, doc_id DESC`;
 
 export async function local(count: number, runs: number) {
   await configureDesktopLocalMode('benchmark password');

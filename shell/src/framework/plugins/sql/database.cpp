@@ -294,6 +294,9 @@ Result<Database> Database::open(const std::filesystem::path& file) {
     confine_to_own_file(raw);
     sqlite3_busy_timeout(raw, busy_timeout_ms);
     database.m_guard->shell_script = true;
+    // Reading pages through a mapping instead of a read call each halves the
+    // time of a full listing; a failure leaves ordinary reads, which work.
+    sqlite3_exec(raw, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     // Readers (the page) and the shell's own writer do not block each other.
     // Switching the journal mode answers SQLITE_BUSY at once, without the
     // busy handler, while another copy of the shell is opening the same new
