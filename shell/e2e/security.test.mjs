@@ -4,9 +4,14 @@
 // page of the real shell.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 
 import { makeProfile, startShell } from './webdriver.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const db = 'sqlite:vantrel-offline.db';
 
@@ -65,5 +70,111 @@ describe('page SQL', () => {
       ok: true,
       value: { columns: ['b'], rows: [[{ base64: 'AP8=' }]] },
     });
+  });
+});
+
+// The development origin is in the HTTP scope of test builds; a proxy from the
+// environment stands in for it, so every request the shell makes arrives here.
+describe('page requests through the shell', () => {
+  const seen = [];
+  const proxy = createServer((request, response) => {
+    seen.push(`${request.method} ${request.url} host=${request.headers.host}`);
+    const path = new URL(request.url, 'http://localhost:5173').pathname;
+    response.on('error', () => {});
+    if (path === '/endless') {
+      response.writeHead(200, { 'content-type': 'application/octet-stream' });
+      const chunk = Buffer.alloc(1 << 20, 120);
+      const pump = () => {
+        while (!response.destroyed && response.write(chunk));
+        if (!response.destroyed) response.once('drain', pump);
+      };
+      pump();
+    } else if (path === '/trickle') {
+      response.writeHead(200, { 'content-type': 'text/plain' });
+      const timer = setInterval(() => response.write('.'), 100);
+      response.on('close', () => clearInterval(timer));
+    } else {
+      response.end('fine');
+    }
+  });
+  let shell;
+  before(async () => {
+    await new Promise((r) => proxy.listen(0, '127.0.0.1', r));
+    const profile = makeProfile();
+    const address = `http://127.0.0.1:${proxy.address().port}`;
+    Object.assign(profile.env, {
+      http_proxy: address,
+      HTTP_PROXY: address,
+      // The driver reaches the shell's automation over the loopback address.
+      no_proxy: '127.0.0.1',
+      NO_PROXY: '127.0.0.1',
+      VANTREL_TEST_HTTP_TIMEOUT_MS: '1500',
+    });
+    shell = await startShell({ profile });
+    await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
+  });
+  after(async () => {
+    await shell?.close();
+    proxy.closeAllConnections();
+    await new Promise((r) => proxy.close(r));
+  });
+
+  const send = (clientConfig) =>
+    shell.executeAsync(
+      `const [clientConfig, done] = arguments;
+       const ipc = window.__VANTREL_IPC__;
+       ipc.invoke('plugin:http|fetch', { clientConfig })
+         .then((rid) => ipc.invoke('plugin:http|fetch_send', { rid }))
+         .then((answer) => done({ ok: true, status: answer.status }), (error) => done({ ok: false, error: String(error) }));`,
+      [{ method: 'GET', headers: [], data: null, ...clientConfig }],
+    );
+
+  test('an endless body fails with the size error and a trickling one with the timeout', async () => {
+    assert.deepEqual(await send({ url: 'http://localhost:5173/ok' }), { ok: true, status: 200 });
+    assert.deepEqual(await send({ url: 'http://localhost:5173/endless' }), {
+      ok: false,
+      error: 'http_response_too_large: the response body is larger than 268435456 bytes',
+    });
+    const started = Date.now();
+    const trickle = await send({ url: 'http://localhost:5173/trickle' });
+    assert.equal(trickle.ok, false);
+    assert.match(trickle.error, /^http request failed: Timeout/);
+    assert.ok(Date.now() - started < 5000);
+  });
+
+  test('a method with CR/LF and a page-set Host are refused before any request', async () => {
+    const before = seen.length;
+    const injected = await send({ url: 'http://localhost:5173/ok', method: 'GET http://evil.example/ HTTP/1.1\r\nX: y\r\n\r\nGET' });
+    assert.equal(injected.ok, false);
+    assert.match(injected.error, /method not allowed/);
+    const host = await send({ url: 'http://localhost:5173/ok', headers: [['Host', 'evil.example']] });
+    assert.deepEqual(host, {
+      ok: false,
+      error: 'invalid args `clientConfig` for command `fetch`: header not allowed: Host',
+    });
+    assert.equal(seen.length, before);
+  });
+
+  test('closing the window during a trickling request ends the process within a second', async () => {
+    const [pid] = execFileSync('pgrep', ['-P', String(shell.driver.pid)]).toString().trim().split('\n').map(Number);
+    const running = () => {
+      try {
+        return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+      } catch {
+        return false;
+      }
+    };
+    await shell.execute(
+      `window.__VANTREL_HTTP__.fetch('http://localhost:5173/trickle').catch(() => {}); return true;`,
+    );
+    await sleep(300);
+    assert.equal(running(), true);
+    // The menu's Close Window, through the test builds' menu hook: what a
+    // user's click does.
+    await shell.execute(`window.__VANTREL_TEST_MENU__.activate('vantrel.close-window'); return true;`).catch(() => {});
+    const closed = Date.now();
+    while (running() && Date.now() - closed < 3000) await sleep(20);
+    assert.equal(running(), false, 'the shell is still running');
+    assert.ok(Date.now() - closed < 1000, `the shell took ${Date.now() - closed} ms to end`);
   });
 });
