@@ -55,6 +55,18 @@ describe('page SQL', () => {
     assert.equal(inserted.ok, true, inserted.error);
   });
 
+  test('the database, its journal files and the data directories are private', async () => {
+    const { statSync } = await import('node:fs');
+    const { join } = await import('node:path');
+    const config = profile.env.VANTREL_CONFIG_DIR;
+    const data = profile.env.VANTREL_DATA_DIR;
+    const mode = (path) => (statSync(path).mode & 0o777).toString(8);
+    for (const dir of [config, data, join(data, 'webkit'), join(data, 'webkit-cache')]) assert.equal(mode(dir), '700', dir);
+    for (const file of ['vantrel-offline.db', 'vantrel-offline.db-wal', 'vantrel-offline.db-shm']) {
+      assert.equal(mode(join(config, file)), '600', file);
+    }
+  });
+
   test('the database opens after a restart with what was written', async () => {
     await shell.close({ keepProfile: true });
     shell = await startShell({ profile });

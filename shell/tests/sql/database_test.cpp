@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace vt;
 
 namespace {
@@ -215,4 +217,31 @@ TEST(Database, the_schema_table_cannot_be_written) {
     auto reopened = Database::open(dir.path() / "page.db");
     ASSERT_TRUE(reopened) << reopened.error();
     EXPECT_TRUE(reopened->execute("INSERT INTO t VALUES (1)", Json::array()));
+}
+
+TEST(Database, the_database_and_its_journal_files_are_private_whatever_the_umask) {
+    TempDir dir;
+    const mode_t previous = ::umask(022);
+    const auto file = dir.path() / "private.db";
+    {
+        auto db = Database::open(file);
+        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db->execute("CREATE TABLE t (n)", Json::array()));
+        ASSERT_TRUE(db->execute("INSERT INTO t VALUES (1)", Json::array()));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            auto path = file;
+            path += suffix;
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+            EXPECT_EQ(info.st_mode & 0777, 0600) << path;
+        }
+    }
+    // A file left readable by an older run is made private on the next open.
+    ::chmod(file.c_str(), 0644);
+    auto reopened = Database::open(file);
+    ASSERT_TRUE(reopened);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600);
+    ::umask(previous);
 }

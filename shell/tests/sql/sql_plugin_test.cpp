@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <future>
 
@@ -168,9 +170,16 @@ TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database) {
     ASSERT_FALSE(before);
     EXPECT_EQ(before.error(), "desktop_database_not_loaded");
 
+    const mode_t previous = ::umask(022);
     auto initialized = plugin.initialize();
+    ::umask(previous);
     ASSERT_TRUE(initialized) << initialized.error();
     EXPECT_TRUE(std::filesystem::exists(config / "vantrel-offline.db"));
+    for (const auto& created : {config, config.parent_path()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(created.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700) << created;
+    }
     ASSERT_TRUE(offline_sqlite_pool(plugin));
 
     auto rows = call(plugin, "select",

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "common/json_text.hpp"
+#include "common/private_files.hpp"
 #include "common/text.hpp"
 #include "framework/plugins/support/base64.hpp"
 
@@ -282,6 +283,17 @@ Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
 
 Result<Database> Database::open(const std::filesystem::path& file) {
+    // SQLite gives its journal files the database file's mode, so a private
+    // database keeps its WAL and shared-memory files private too; those left
+    // by an older run are made private here as well.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto companion = file;
+        companion += suffix;
+        if (*suffix != '\0' && !std::filesystem::exists(companion))
+            continue;
+        if (auto made = make_private_file(companion); !made)
+            return fail(made.error());
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Database database(raw);

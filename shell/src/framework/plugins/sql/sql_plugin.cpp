@@ -1,5 +1,6 @@
 #include "framework/plugins/sql/sql_plugin.hpp"
 
+#include "common/private_files.hpp"
 #include "framework/plugins/sql/database_url.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
 
@@ -70,11 +71,7 @@ Result<void> SqlPlugin::initialize() {
 }
 
 Result<void> SqlPlugin::create_config_dir() const {
-    std::error_code error;
-    std::filesystem::create_directories(m_options.config_dir, error);
-    if (error)
-        return fail("cannot create " + m_options.config_dir.string() + ": " + error.message());
-    return {};
+    return create_private_directories(m_options.config_dir);
 }
 
 std::vector<Migration> SqlPlugin::migrations_for(const std::string& url) const {
