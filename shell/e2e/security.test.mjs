@@ -15,8 +15,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const db = 'sqlite:vantrel-offline.db';
 
-describe('page SQL', () => {
+describe('page SQL, files and links', () => {
   const profile = makeProfile();
+  const openerLog = `${profile.dir}/opened.txt`;
+  profile.env.VANTREL_TEST_OPENER_LOG = openerLog;
   let shell;
   before(async () => {
     shell = await startShell({ profile });
@@ -65,6 +67,14 @@ describe('page SQL', () => {
     for (const file of ['vantrel-offline.db', 'vantrel-offline.db-wal', 'vantrel-offline.db-shm']) {
       assert.equal(mode(join(config, file)), '600', file);
     }
+  });
+
+  test('mail links go out with the message fields only', async () => {
+    const opened = await shell.invoke('plugin:opener|open_url', {
+      url: 'mailto:team@vantrel.app?subject=Hi&attach=/etc/passwd&body=x',
+    });
+    assert.deepEqual(opened, { ok: true, value: null });
+    assert.equal(readFileSync(openerLog, 'utf8'), 'mailto:team@vantrel.app?subject=Hi&body=x\n');
   });
 
   test('the database opens after a restart with what was written', async () => {
