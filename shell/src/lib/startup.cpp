@@ -108,7 +108,8 @@ void run() {
     // Plug-ins, in the order they are initialised: deep link, dialog, HTTP,
     // opener, process, SQL.
     auto sql =
-        std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations)});
+        std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations),
+                                                     build_config::sql_result_limit});
     register_shell_plugins(builder, sql,
                            build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
     builder.plugin(sql);
