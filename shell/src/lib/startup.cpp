@@ -7,6 +7,7 @@
 #include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/session_commands.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -88,9 +89,15 @@ void run() {
     register_shell_plugins(builder, sql,
                            build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
     builder.plugin(sql);
+    builder.startup_script(service_origin_script(configured_service_origin()));
 
     auto desktop_commands = std::make_shared<DesktopCommands>();
     if (auto registered = register_menu_command_bodies(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
+    auto session = std::make_shared<DesktopSessionCommands>(make_secret_store(desktop_secret_backend()),
+                                                            SessionLock::process(), SessionLockOptions{dirs.data});
+    if (auto registered = register_session_command_bodies(*desktop_commands, session); !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;
