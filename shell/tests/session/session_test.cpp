@@ -1,3 +1,4 @@
+#include "framework/app.hpp"
 #include "lib/desktop_session.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/session_commands.hpp"
@@ -330,18 +331,18 @@ TEST(SessionCommandDispatch, bodies_decode_records_and_an_omitted_session_delete
     ASSERT_TRUE(register_session_command_bodies(
         commands, std::make_shared<DesktopSessionCommands>(make_secret_store(secret_backend::File{root / "s"}),
                                                            lock, SessionLockOptions{root / "d"})));
-    struct NoRuntime final : Runtime {
-        void spawn(std::function<void()>) override {}
-        void spawn_blocking(std::function<void()>) override {}
-        void run_on_main(std::function<void()> task) override { task(); }
-    } runtime;
+    AppContext context;
+    context.window.label = "main";
+    auto app = AppBuilder().build_headless(std::move(context));
+    ASSERT_TRUE(app) << app.error();
     auto shared = std::make_shared<const DesktopCommands>(std::move(commands));
     auto call = [&](std::string name, Json payload) {
         std::optional<Result<Json>> answer;
         IpcCall ipc;
         ipc.command = std::move(name);
         ipc.payload.json = std::move(payload);
-        dispatch_desktop_command(shared, runtime, std::move(ipc), [&](Result<Json> r) { answer = std::move(r); });
+        ipc.caller.window_label = "main";
+        dispatch_desktop_command(shared, **app, std::move(ipc), [&](Result<Json> r) { answer = std::move(r); });
         return std::move(*answer);
     };
     const Json session = session_of("u1");
