@@ -130,6 +130,12 @@ Result<void> setup_desktop_app(App& app) {
     if (auto menu_and_updater = setup_menu_and_updater(app); !menu_and_updater)
         return menu_and_updater;
 
+    // Tells the page to offer its test hooks (sign-out, until a menu leads
+    // there); automation exists only in development builds.
+    if (app.context().automation) {
+        app.add_startup_script(
+            "Object.defineProperty(window, '__VANTREL_AUTOMATION__', {value: true, configurable: false});");
+    }
     return {};
 }
 
