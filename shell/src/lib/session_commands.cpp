@@ -36,14 +36,21 @@ Result<void> DesktopSessionCommands::write_session(const StoredSession& session)
     return m_store->set(session_entry, stored_text(session));
 }
 
-Result<Json> DesktopSessionCommands::get() {
+Result<DesktopSessionCommands::LockedSession> DesktopSessionCommands::lock_and_read() {
     auto guard = lock();
     if (!guard)
         return fail(guard.error());
     auto session = read_session();
     if (!session)
         return fail(session.error());
-    return answer(*session);
+    return LockedSession{std::move(*guard), std::move(*session)};
+}
+
+Result<Json> DesktopSessionCommands::get() {
+    auto locked = lock_and_read();
+    if (!locked)
+        return fail(locked.error());
+    return answer(locked->session);
 }
 
 Result<Json> DesktopSessionCommands::store(const StoredSession& session) {
@@ -67,15 +74,12 @@ Result<Json> DesktopSessionCommands::clear() {
 }
 
 Result<Json> DesktopSessionCommands::prepare_refresh(const std::string& access_token, const std::string& request_id) {
-    auto guard = lock();
-    if (!guard)
-        return fail(guard.error());
-    auto stored = read_session();
-    if (!stored)
-        return fail(stored.error());
-    if (!*stored)
+    auto locked = lock_and_read();
+    if (!locked)
+        return fail(locked.error());
+    if (!locked->session)
         return Json(nullptr);
-    StoredSession session = std::move(**stored);
+    StoredSession& session = *locked->session;
     if (session.access_token == access_token && !session.refresh_request_id) {
         session.refresh_request_id = request_id;
         if (auto written = write_session(session); !written)
@@ -87,15 +91,12 @@ Result<Json> DesktopSessionCommands::prepare_refresh(const std::string& access_t
 Result<Json> DesktopSessionCommands::replace(const std::string& expected_refresh_token,
                                              const std::optional<std::string>& expected_request_id,
                                              const std::optional<StoredSession>& next) {
-    auto guard = lock();
-    if (!guard)
-        return fail(guard.error());
-    auto stored = read_session();
-    if (!stored)
-        return fail(stored.error());
-    if (!*stored)
+    auto locked = lock_and_read();
+    if (!locked)
+        return fail(locked.error());
+    if (!locked->session)
         return Json(nullptr);
-    const StoredSession& session = **stored;
+    const StoredSession& session = *locked->session;
     const bool matches =
         session.refresh_token == expected_refresh_token && session.refresh_request_id == expected_request_id;
     if (!matches)
@@ -107,15 +108,12 @@ Result<Json> DesktopSessionCommands::replace(const std::string& expected_refresh
 }
 
 Result<Json> DesktopSessionCommands::update_user(const std::string& account_id, const std::string& user_json) {
-    auto guard = lock();
-    if (!guard)
-        return fail(guard.error());
-    auto stored = read_session();
-    if (!stored)
-        return fail(stored.error());
-    if (!*stored || (*stored)->account_id != account_id)
+    auto locked = lock_and_read();
+    if (!locked)
+        return fail(locked.error());
+    if (!locked->session || locked->session->account_id != account_id)
         return Json(nullptr);
-    StoredSession session = std::move(**stored);
+    StoredSession& session = *locked->session;
     session.user_json = user_json;
     if (auto written = write_session(session); !written)
         return fail(written.error());

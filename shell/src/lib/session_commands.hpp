@@ -42,7 +42,14 @@ class DesktopSessionCommands {
     Result<Json> pending_clear();
 
   private:
+    // The guard is held until the command has answered.
+    struct LockedSession {
+        std::unique_ptr<SessionGuard> guard;
+        std::optional<StoredSession> session;
+    };
+
     Result<std::unique_ptr<SessionGuard>> lock(Revalidate revalidate = Revalidate::Yes);
+    Result<LockedSession> lock_and_read();
     Result<std::optional<StoredSession>> read_session();
     Result<void> write_session(const StoredSession& session);
 

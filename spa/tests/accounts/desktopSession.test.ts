@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { LOCAL_LIBRARY_USER } from '../../src/accounts/desktopSession';
 import { DesktopCredentialStoreError } from '../../src/accounts/desktopAuth/errors';
 import { ApiError } from '../../src/frame/api/apiError';
@@ -7,26 +7,16 @@ import { configureDesktopLocalMode, lockDesktopLocalMode } from '../../src/libra
 import { seedDocument } from '../library/fixtures';
 import { rows, useStore } from '../library/harness';
 import type { SqliteTestDatabase } from '../library/sqliteDatabase';
-import { installFakeShell } from './fakeShellSession';
-import { startServiceFixture, type ServiceFixture } from './serviceFixture';
+import type { FakeShell } from './fakeShellSession';
+import { useServiceAndShell, type ServiceFixture } from './serviceFixture';
 
+const context = useServiceAndShell();
 let fixture: ServiceFixture;
-let shell: ReturnType<typeof installFakeShell>;
+let shell: FakeShell;
 let db: SqliteTestDatabase;
-
-beforeAll(async () => {
-  fixture = await startServiceFixture();
-});
-afterAll(() => fixture.close());
 beforeEach(() => {
-  shell = installFakeShell();
-  window.__VANTREL_SERVICE_ORIGIN__ = fixture.service.url;
+  ({ fixture, shell } = context);
   db = useStore();
-});
-afterEach(() => {
-  shell.uninstall();
-  delete window.__VANTREL_SERVICE_ORIGIN__;
-  window.localStorage.clear();
 });
 
 const serviceDown = () => {

@@ -86,3 +86,5 @@ export function installFakeShell() {
     uninstall: desktop.uninstall,
   };
 }
+
+export type FakeShell = ReturnType<typeof installFakeShell>;

@@ -1,29 +1,18 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { desktopFetch } from '../../src/accounts/desktopFetch';
 import { DesktopAccountMismatchError, DesktopCredentialStoreError, DesktopSessionChangedError } from '../../src/accounts/desktopAuth/errors';
 import { desktopNativeFetch } from '../../src/accounts/desktopAuth/nativeFetch';
 import { refreshDesktopSession } from '../../src/accounts/desktopAuth/refresh';
 import type { StoredSession } from '../../src/accounts/desktopAuth/tokens';
 import { DESKTOP_LOCAL_MODE_SELECTED_KEY } from '../../src/library/localMode/localMode';
-import { installFakeShell } from './fakeShellSession';
-import { startServiceFixture, type ServiceFixture } from './serviceFixture';
+import type { FakeShell } from './fakeShellSession';
+import { useServiceAndShell, type ServiceFixture } from './serviceFixture';
 
+const context = useServiceAndShell();
 let fixture: ServiceFixture;
-let shell: ReturnType<typeof installFakeShell>;
-
-beforeAll(async () => {
-  fixture = await startServiceFixture();
-});
-afterAll(() => fixture.close());
+let shell: FakeShell;
 beforeEach(() => {
-  shell = installFakeShell();
-  window.__VANTREL_SERVICE_ORIGIN__ = fixture.service.url;
-  fixture.service.desktop.tokenRequests.length = 0;
-});
-afterEach(() => {
-  shell.uninstall();
-  delete window.__VANTREL_SERVICE_ORIGIN__;
-  window.localStorage.clear();
+  ({ fixture, shell } = context);
 });
 
 const refreshRequests = () => fixture.service.desktop.tokenRequests.filter((request) => request.grantType === 'refresh_token');

@@ -1,8 +1,10 @@
 // The stand-in service with two accounts, and sign-ins done the way the
 // service's consent page does them, for page tests of the desktop sign-in.
 import { createHash } from 'node:crypto';
+import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import { startDevService, type DevService } from '../../../devservice/src/server';
 import { parseDesktopTokenResponse, type StoredSession } from '../../src/accounts/desktopAuth/tokens';
+import { installFakeShell, type FakeShell } from './fakeShellSession';
 import { nodeHttpFetch } from './nodeHttp';
 
 export interface ServiceFixture {
@@ -41,4 +43,24 @@ export async function startServiceFixture(): Promise<ServiceFixture> {
   }
 
   return { service, consent, signIn, close: () => service.close() };
+}
+
+/** One service for the file and, for each test, a fresh shell stand-in pointed at it. */
+export function useServiceAndShell(): { fixture: ServiceFixture; shell: FakeShell } {
+  const current = {} as { fixture: ServiceFixture; shell: FakeShell };
+  beforeAll(async () => {
+    current.fixture = await startServiceFixture();
+  });
+  afterAll(() => current.fixture.close());
+  beforeEach(() => {
+    current.shell = installFakeShell();
+    window.__VANTREL_SERVICE_ORIGIN__ = current.fixture.service.url;
+    current.fixture.service.desktop.tokenRequests.length = 0;
+  });
+  afterEach(() => {
+    current.shell.uninstall();
+    delete window.__VANTREL_SERVICE_ORIGIN__;
+    window.localStorage.clear();
+  });
+  return current;
 }
