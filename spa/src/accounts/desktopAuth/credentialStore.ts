@@ -14,8 +14,18 @@ export async function invokeCredentialStore<T>(command: string, args?: Record<st
   }
 }
 
+let readInFlight: Promise<StoredSession | null> | null = null;
+
+/**
+ * The stored session. Reads asked for while one is on its way share it: the
+ * shell answers commands in order, so none of them can miss a write that had
+ * finished when it asked. Callers must not change the answer.
+ */
 export function getStoredDesktopSession(): Promise<StoredSession | null> {
-  return invokeCredentialStore<StoredSession | null>('desktop_session_get');
+  readInFlight ??= invokeCredentialStore<StoredSession | null>('desktop_session_get').finally(() => {
+    readInFlight = null;
+  });
+  return readInFlight;
 }
 
 export async function getCachedDesktopUser(): Promise<SessionUser | null> {
