@@ -106,6 +106,9 @@ try {
   const budget = 2 * (oneRequest + refresh);
   console.log(`one request ${oneRequest.toFixed(2)} ms, one refresh ${refresh.toFixed(2)} ms, 50 requests meeting an expired token ${burst.toFixed(2)} ms (medians of 5)`);
   report('50 requests meeting one expired token against one request plus a refresh', burst / (oneRequest + refresh), 'x', 'under 2x', burst < budget);
+  // The same bar read per burst: the 50 requests without an expired token, plus the refresh.
+  const burstBudget = fetches.parallelNative + refresh;
+  report('50 requests meeting one expired token against the same 50 unexpired plus a refresh', burst / burstBudget, 'x', 'under 2x', burst < 2 * burstBudget);
   const refreshRequests = service.desktop.tokenRequests.filter((request) => request.grantType === 'refresh_token').length;
   console.log(`token refresh requests at the service: ${refreshRequests} for ${rounds.length * 2} expiries`);
 } finally {
