@@ -21,7 +21,8 @@ template <typename J> J session_object(const StoredSession& session) {
 }
 
 template <typename J> J pending_object(const PendingAuthorization& pending) {
-    return J{{"state", pending.state}, {"codeVerifier", pending.code_verifier}, {"createdAt", pending.created_at}};
+    return J{
+        {"state", pending.state}, {"codeVerifier", pending.code_verifier}, {"createdAt", pending.created_at}};
 }
 
 template <typename T> Result<T> parse_record(std::string_view text) {
@@ -76,7 +77,8 @@ Result<PendingAuthorization> parse_pending_authorization(std::string_view text) 
 
 bool is_valid_session(const StoredSession& session) {
     if (!session.access_token.starts_with(desktop_tokens::access_token_prefix) ||
-        !session.refresh_token.starts_with(desktop_tokens::refresh_token_prefix) || session.account_id.empty())
+        !session.refresh_token.starts_with(desktop_tokens::refresh_token_prefix) ||
+        session.account_id.empty())
         return false;
     const Json user = Json::parse(session.user_json, nullptr, false);
     if (user.is_discarded() || !user.is_object())

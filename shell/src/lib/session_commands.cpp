@@ -73,7 +73,8 @@ Result<Json> DesktopSessionCommands::clear() {
     return Json(nullptr);
 }
 
-Result<Json> DesktopSessionCommands::prepare_refresh(const std::string& access_token, const std::string& request_id) {
+Result<Json> DesktopSessionCommands::prepare_refresh(const std::string& access_token,
+                                                     const std::string& request_id) {
     auto locked = lock_and_read();
     if (!locked)
         return fail(locked.error());
@@ -107,7 +108,8 @@ Result<Json> DesktopSessionCommands::replace(const std::string& expected_refresh
     return answer(next);
 }
 
-Result<Json> DesktopSessionCommands::update_user(const std::string& account_id, const std::string& user_json) {
+Result<Json> DesktopSessionCommands::update_user(const std::string& account_id,
+                                                 const std::string& user_json) {
     auto locked = lock_and_read();
     if (!locked)
         return fail(locked.error());
@@ -183,8 +185,10 @@ Result<void> register_session_command_bodies(DesktopCommands& commands,
         {"desktop_pending_auth_clear", [](auto& s, const CommandArgs&) { return s.pending_clear(); }},
     };
     for (const auto& [name, body] : bodies) {
-        auto registered = commands.register_body(
-            name, [session, body](const CommandArgs& args, const CommandContext&) { return body(*session, args); });
+        auto registered =
+            commands.register_body(name, [session, body](const CommandArgs& args, const CommandContext&) {
+                return body(*session, args);
+            });
         if (!registered)
             return registered;
     }

@@ -88,7 +88,8 @@ void SessionGuard::mark_sound() {
     m_lock.m_poisoned = false;
 }
 
-Result<std::unique_ptr<SessionGuard>> lock_desktop_session(SessionLock& lock, const SessionLockOptions& options,
+Result<std::unique_ptr<SessionGuard>> lock_desktop_session(SessionLock& lock,
+                                                           const SessionLockOptions& options,
                                                            SecretStore& store, Revalidate revalidation) {
     const auto deadline = Clock::now() + options.wait_bound;
     std::unique_lock held(lock.m_mutex, std::defer_lock);

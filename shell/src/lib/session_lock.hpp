@@ -33,7 +33,8 @@ class SessionGuard;
 
 // Fails with the file system's text, the secret store's or JSON reader's
 // text of a re-validation read, "session_invalid", or the wait-bound text.
-Result<std::unique_ptr<SessionGuard>> lock_desktop_session(SessionLock& lock, const SessionLockOptions& options,
+Result<std::unique_ptr<SessionGuard>> lock_desktop_session(SessionLock& lock,
+                                                           const SessionLockOptions& options,
                                                            SecretStore& store, Revalidate revalidate);
 
 // The process-wide half. Its poisoned flag is set when a holder's work ended

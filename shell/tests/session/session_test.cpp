@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vt;
@@ -36,7 +36,9 @@ class SessionTest : public ::testing::Test {
         return std::make_unique<DesktopSessionCommands>(secrets(), on,
                                                         SessionLockOptions{root / "data" / "app", bound});
     }
-    std::unique_ptr<SecretStore> secrets() { return make_secret_store(secret_backend::File{root / "secrets"}); }
+    std::unique_ptr<SecretStore> secrets() {
+        return make_secret_store(secret_backend::File{root / "secrets"});
+    }
     std::optional<std::string> entry(std::string_view name) { return *secrets()->get(name); }
     void put_entry(std::string_view name, std::string_view text) { ASSERT_TRUE(secrets()->set(name, text)); }
 
@@ -57,11 +59,13 @@ class SessionTest : public ::testing::Test {
 
 TEST(StoredRecords, keys_are_written_in_order_with_the_mark_last_and_only_when_set) {
     StoredSession session{"vtl_app_at_a", "vtl_app_rt_b", "u1", R"({"authUserId":"u1"})", std::nullopt};
-    EXPECT_EQ(stored_text(session),
-              R"({"accessToken":"vtl_app_at_a","refreshToken":"vtl_app_rt_b","accountId":"u1","userJson":"{\"authUserId\":\"u1\"}"})");
+    EXPECT_EQ(
+        stored_text(session),
+        R"({"accessToken":"vtl_app_at_a","refreshToken":"vtl_app_rt_b","accountId":"u1","userJson":"{\"authUserId\":\"u1\"}"})");
     session.refresh_request_id = "r1";
-    EXPECT_EQ(stored_text(session),
-              R"({"accessToken":"vtl_app_at_a","refreshToken":"vtl_app_rt_b","accountId":"u1","userJson":"{\"authUserId\":\"u1\"}","refreshRequestId":"r1"})");
+    EXPECT_EQ(
+        stored_text(session),
+        R"({"accessToken":"vtl_app_at_a","refreshToken":"vtl_app_rt_b","accountId":"u1","userJson":"{\"authUserId\":\"u1\"}","refreshRequestId":"r1"})");
     EXPECT_EQ(stored_text(PendingAuthorization{"s", "v", 1700000000123}),
               R"({"state":"s","codeVerifier":"v","createdAt":1700000000123})");
 }
@@ -120,10 +124,10 @@ TEST_F(SessionTest, replace_writes_only_when_token_and_mark_both_match) {
         bool writes;
     };
     const Case cases[] = {
-        {false, std::nullopt, true, true},  {false, std::nullopt, false, false},
-        {false, "r1", true, false},         {false, "r1", false, false},
-        {true, std::nullopt, true, false},  {true, std::nullopt, false, false},
-        {true, "r1", true, true},           {true, "r1", false, false},
+        {false, std::nullopt, true, true}, {false, std::nullopt, false, false},
+        {false, "r1", true, false},        {false, "r1", false, false},
+        {true, std::nullopt, true, false}, {true, std::nullopt, false, false},
+        {true, "r1", true, true},          {true, "r1", false, false},
         {true, "r2", true, false},
     };
     for (const auto& c : cases) {
@@ -173,7 +177,8 @@ TEST_F(SessionTest, prepare_refresh_marks_once_and_hands_out_the_existing_mark) 
         {"already marked: that mark", "vtl_app_at_1", "r2", marked},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(commands->prepare_refresh(c.access_token, c.request_id)->get<StoredSession>(), c.expected) << c.name;
+        EXPECT_EQ(commands->prepare_refresh(c.access_token, c.request_id)->get<StoredSession>(), c.expected)
+            << c.name;
         EXPECT_EQ(commands->get()->get<StoredSession>(), c.expected) << c.name;
     }
     EXPECT_EQ(*entry(session_entry), stored_text(marked));
@@ -329,8 +334,9 @@ TEST(SessionCommandDispatch, bodies_decode_records_and_an_omitted_session_delete
     SessionLock lock;
     DesktopCommands commands;
     ASSERT_TRUE(register_session_command_bodies(
-        commands, std::make_shared<DesktopSessionCommands>(make_secret_store(secret_backend::File{root / "s"}),
-                                                           lock, SessionLockOptions{root / "d"})));
+        commands,
+        std::make_shared<DesktopSessionCommands>(make_secret_store(secret_backend::File{root / "s"}), lock,
+                                                 SessionLockOptions{root / "d"})));
     AppContext context;
     context.window.label = "main";
     auto app = AppBuilder().build_headless(std::move(context));
@@ -342,19 +348,22 @@ TEST(SessionCommandDispatch, bodies_decode_records_and_an_omitted_session_delete
         ipc.command = std::move(name);
         ipc.payload.json = std::move(payload);
         ipc.caller.window_label = "main";
-        dispatch_desktop_command(shared, **app, std::move(ipc), [&](Result<Json> r) { answer = std::move(r); });
+        dispatch_desktop_command(shared, **app, std::move(ipc),
+                                 [&](Result<Json> r) { answer = std::move(r); });
         return std::move(*answer);
     };
     const Json session = session_of("u1");
     EXPECT_EQ(*call("desktop_session_store", {{"session", session}}), Json(nullptr));
     auto bad = call("desktop_session_store", {{"session", {{"accessToken", 1}}}});
     ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().starts_with("invalid args `session` for command `desktop_session_store`")) << bad.error();
+    EXPECT_TRUE(bad.error().starts_with("invalid args `session` for command `desktop_session_store`"))
+        << bad.error();
 
     EXPECT_EQ(*call("desktop_session_replace", {{"expectedRefreshToken", "vtl_app_rt_1"}}), Json(nullptr));
     EXPECT_EQ(*call("desktop_session_get", Json::object()), Json(nullptr));
 
-    EXPECT_EQ(*call("desktop_pending_auth_store", {{"pending", {{"state", "s"}, {"codeVerifier", "v"}, {"createdAt", 5}}}}),
+    EXPECT_EQ(*call("desktop_pending_auth_store",
+                    {{"pending", {{"state", "s"}, {"codeVerifier", "v"}, {"createdAt", 5}}}}),
               Json(nullptr));
     EXPECT_EQ(*call("desktop_pending_auth_get", Json::object()),
               (Json{{"state", "s"}, {"codeVerifier", "v"}, {"createdAt", 5}}));
