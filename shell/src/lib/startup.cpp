@@ -95,8 +95,8 @@ void run() {
     if (auto registered = register_menu_command_bodies(*desktop_commands); !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
-    auto session = std::make_shared<DesktopSessionCommands>(make_secret_store(desktop_secret_backend()),
-                                                            SessionLock::process(), SessionLockOptions{dirs.data});
+    auto session = std::make_shared<DesktopSessionCommands>(
+        make_secret_store(desktop_secret_backend()), SessionLock::process(), SessionLockOptions{dirs.data});
     if (auto registered = register_session_command_bodies(*desktop_commands, session); !registered) {
         stop("error while running Vantrel: " + registered.error());
     }

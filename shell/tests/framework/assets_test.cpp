@@ -40,8 +40,8 @@ TEST_F(AssetTableTest, serves_decompressed_bytes_with_the_type_of_the_extension)
 }
 
 TEST_F(AssetTableTest, root_page_routes_and_query_strings_resolve_to_the_page) {
-    for (std::string_view path : {"/", "", "/index.html?x=1", "/index.html#top", "/editor", "/editor/doc-1?create=1",
-                                  "/desktop/authorize"}) {
+    for (std::string_view path : {"/", "", "/index.html?x=1", "/index.html#top", "/editor",
+                                  "/editor/doc-1?create=1", "/desktop/authorize"}) {
         auto found = table.lookup(path);
         ASSERT_TRUE(found && *found) << path;
         EXPECT_EQ(text_of((*found)->bytes), "<!doctype html>") << path;
