@@ -29,6 +29,10 @@ export function boot(): Promise<void> {
     const home = homeAddressOfEntryFile(window.location);
     if (home) window.history.replaceState(window.history.state, '', home);
     invalidateOnDesktopSync(queryClient);
+    // Not awaited: the sign-in reports its own failures.
+    void import('../../accounts/desktopAuth')
+      .then((desktopAuth) => desktopAuth.initializeDesktopAuth())
+      .catch((failure: unknown) => console.error('Desktop sign-in could not start', failure));
   }
   const router = createAppRouter();
   const root = document.getElementById('root');
