@@ -91,3 +91,22 @@ describe('Markdown bridge in an editor', () => {
     expect(paste('**literal**', true)).toBeUndefined();
   });
 });
+
+describe('undo after opening a document', () => {
+  it('keeps the loaded body and reports nothing, with the real undo keys', async () => {
+    const { pressKey, surfaceEditor, typeText } = await import('./surfaceHarness');
+    const editor = surfaceEditor('# Title\n\nbody text');
+    let updates = 0;
+    editor.on('update', () => updates++);
+    for (const [key, shift] of [['z', false], ['z', true], ['y', false]] as const) pressKey(editor, key, { mod: true, shift });
+    expect(getMarkdown(editor)).toBe('# Title\n\nbody text');
+    expect(updates).toBe(0);
+    // Edits made after the load are undone back to the loaded body, not past it.
+    editor.commands.focus('end');
+    typeText(editor, '!');
+    expect(pressKey(editor, 'z', { mod: true })).toBe(true);
+    pressKey(editor, 'z', { mod: true });
+    expect(getMarkdown(editor)).toBe('# Title\n\nbody text');
+    editor.destroy();
+  });
+});
