@@ -16,7 +16,7 @@ describe('editor schema', () => {
     expect(defaults('orderedList')).toMatchObject({ start: 1, tight: true });
     expect(defaults('codeBlock')).toEqual({ language: 'plaintext' });
     expect(defaults('taskItem')).toEqual({ checked: false });
-    expect(defaults('image')).toEqual({ src: null, alt: null, title: null, width: null, height: null });
+    expect(defaults('image')).toEqual({ src: null, alt: null, title: null, width: null, height: null, linkHref: null, linkTitle: null });
     expect(defaults('tableCell')).toEqual({ colspan: 1, rowspan: 1, colwidth: null, align: null });
     expect(defaults('tableHeader')).toEqual({ colspan: 1, rowspan: 1, colwidth: null, align: null });
     expect(defaults('inlineMath')).toEqual({ latex: '' });
