@@ -75,6 +75,29 @@ describe('useSignOut', () => {
     expect(client.getQueryData(['share', 't', 'reader'])).toBeDefined();
   });
 
+  it('shows the signed-out state at once to a mounted session observer', async () => {
+    vi.stubGlobal('fetch', async (path: string) =>
+      path.endsWith('/api/auth/logout') ? new Response('{}') : new Promise<Response>(() => undefined));
+    const { client, signOut } = signedInClient();
+    client.setQueryData(['documents'], []);
+    const { useUser } = await import('../../src/frame/query/session');
+    function Who() {
+      const user = useUser();
+      return <p>{user ? `signed in as ${user.authUserId}` : 'signed out'}</p>;
+    }
+    render(
+      <QueryClientProvider client={client}>
+        <Who />
+      </QueryClientProvider>,
+    );
+    expect(screen.getByText('signed in as a')).toBeTruthy();
+    await act(async () => signOut());
+    // Without a refetch: the session request is never answered here.
+    expect(await screen.findByText('signed out')).toBeTruthy();
+    expect(client.getQueryData(['documents'])).toBeUndefined();
+    expect(client.getQueryData(['share', 't', 'reader'])).toBeUndefined();
+  });
+
   it('clears the local session in the shell even when the request fails', async () => {
     const desktop = installFakeDesktop();
     logoutStatus = 500;
