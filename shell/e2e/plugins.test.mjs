@@ -58,6 +58,26 @@ describe('shell plug-ins and the native menu', () => {
     assert.deepEqual(await shell.execute('return window.__menuActions;'), ['open-documentation', 'export-pdf']);
   });
 
+  test('unlisten drops the callback from the bridge as well as in the shell', async () => {
+    await shell.invoke('desktop_set_menu_enabled', { enabledActions: ['export-pdf'] });
+    await shell.executeAsync(`
+      const done = arguments[0];
+      window.__unlistenIds = [];
+      window.__VANTREL_IPC__
+        .listen('vantrel:desktop-menu-action', (event) => window.__unlistenIds.push(event.id))
+        .then(() => done(true));`);
+    assert.equal(await menu('activate', 'vantrel.export-pdf'), 'true');
+    await shell.waitFor('window.__unlistenIds.length === 1');
+    const count = await shell.executeAsync(`
+      const done = arguments[0];
+      const [id] = window.__unlistenIds;
+      window.__VANTREL_IPC__.unlisten('vantrel:desktop-menu-action', id).then(() => {
+        window.__VANTREL_IPC__.__emit([id], 'vantrel:desktop-menu-action', 'export-pdf');
+        done(window.__unlistenIds.length);
+      }, (error) => done(String(error)));`);
+    assert.equal(count, 1);
+  });
+
   test('the locale command relabels the bar and keeps the enabled items', async () => {
     assert.deepEqual(await shell.invoke('desktop_set_menu_locale', { locale: 'ja' }), { ok: true, value: true });
     assert.deepEqual(await shell.invoke('desktop_set_menu_locale', { locale: 'ja' }), { ok: true, value: false });

@@ -36,17 +36,29 @@ describe('storage quota dialog', () => {
     );
     await act(async () => router.load());
 
+    const outside = document.body.appendChild(document.createElement('button'));
+    outside.focus();
     act(() => {
       window.dispatchEvent(new CustomEvent(IMAGE_QUOTA_EVENT, { detail: { usedBytes: 1536, quotaBytes: 1048576 } }));
     });
     const dialog = await screen.findByRole('alertdialog');
     expect(dialog.textContent).toContain("You've used 1.5 KB of your 1 MB cloud storage");
     expect(hasOpenModal()).toBe(true);
+    // It takes the focus and keeps Tab inside itself.
+    const [dismiss, manage] = ['Got it', 'View usage'].map((name) => screen.getByRole('button', { name }));
+    expect(document.activeElement).toBe(dismiss);
+    fireEvent.keyDown(dismiss, { key: 'Tab' });
+    expect(document.activeElement).toBe(manage);
+    fireEvent.keyDown(manage, { key: 'Tab' });
+    expect(document.activeElement).toBe(dismiss);
+    fireEvent.keyDown(dismiss, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(manage);
     expect(invalidate).toHaveBeenCalledWith({ queryKey: ['storage-usage'] });
 
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(hasOpenModal()).toBe(false);
+    expect(document.activeElement).toBe(outside);
 
     act(() => {
       window.dispatchEvent(new CustomEvent(IMAGE_QUOTA_EVENT, { detail: { usedBytes: 0, quotaBytes: 0 } }));

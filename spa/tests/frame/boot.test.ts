@@ -71,3 +71,27 @@ describe('homeAddressOfEntryFile', () => {
     expect(homeAddressOfEntryFile(location)).toBe(expected);
   });
 });
+
+describe('a failing boot', () => {
+  it.each([
+    ['without #root', '<main></main>'],
+    ['when mounting throws', '<div id="root"></div>'],
+  ])('shows a plain error text %s', async (_name, html) => {
+    const { boot } = await import('../../src/frame/boot/boot');
+    const { showBootFailure } = await import('../../src/frame/boot/bootFailure');
+    document.body.innerHTML = html;
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const root = document.getElementById('root');
+    if (root) vi.spyOn(root, 'querySelector').mockImplementation(() => {
+      throw new Error('mount failed');
+    });
+    await boot().then(
+      () => expect.unreachable(),
+      (failure: unknown) => showBootFailure(failure),
+    );
+    expect(document.body.querySelector('[role="alert"]')?.textContent).toBe('Vantrel could not start. Reload the page to try again.');
+    expect(error).toHaveBeenCalled();
+    error.mockRestore();
+    document.body.innerHTML = '';
+  });
+});

@@ -131,6 +131,8 @@ describe('page head', () => {
     ['  a \n\t b  ', 'a b'],
     ['x'.repeat(160), 'x'.repeat(160)],
     [`${'x'.repeat(158)} yz`, `${'x'.repeat(158)}…`],
+    ['😀'.repeat(161), `${'😀'.repeat(159)}…`],
+    [`${'x'.repeat(158)}😀😀😀`, `${'x'.repeat(158)}😀…`],
   ])('truncateDescription(%j)', (text, expected) => {
     expect(truncateDescription(text)).toBe(expected);
   });

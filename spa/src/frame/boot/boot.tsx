@@ -21,8 +21,8 @@ function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
   });
 }
 
-/** Starts the page inside `#root`. */
-export function boot(): Promise<void> {
+/** Starts the page inside `#root`; every failure rejects the answer. */
+export async function boot(): Promise<void> {
   const queryClient = createAppQueryClient();
   blockFileDropNavigation();
   if (isDesktopApp()) {
