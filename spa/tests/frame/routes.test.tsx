@@ -93,7 +93,7 @@ describe('page head', () => {
     ['/', false, 'Vantrel — Online Markdown Editor'],
     ['/docs', false, 'Docs · Guides and references — Vantrel'],
     ['/changelog', false, 'Changelog — Vantrel'],
-    ['/repositories', false, 'Public repositories · Repository hub — Vantrel'],
+    ['/repositories', false, 'Skills/Agent Hub · An open library of agent skills — Vantrel'],
     ['/settings', false, 'Vantrel — Online Markdown Editor'],
     ['/no/such/page', true, 'Page not found — Vantrel'],
   ])('%s (not found: %s) is titled %j', (pathname, notFound, title) => {
