@@ -1,5 +1,7 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { boot } from '../../src/frame/boot/boot';
+import { showBootFailure } from '../../src/frame/boot/bootFailure';
 import { homeAddressOfEntryFile } from '../../src/frame/boot/entryAddress';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from '../../src/frame/boot/listeners';
 import { mountWhenReady } from '../../src/frame/boot/mountWhenReady';
@@ -77,8 +79,6 @@ describe('a failing boot', () => {
     ['without #root', '<main></main>'],
     ['when mounting throws', '<div id="root"></div>'],
   ])('shows a plain error text %s', async (_name, html) => {
-    const { boot } = await import('../../src/frame/boot/boot');
-    const { showBootFailure } = await import('../../src/frame/boot/bootFailure');
     document.body.innerHTML = html;
     const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     const root = document.getElementById('root');
