@@ -167,6 +167,16 @@ describe('writing typed documents', () => {
     expect(codec.serialize(reread)).toBe(stored);
   });
 
+  it('writes a list again by its place when an edit moves the lists before it', () => {
+    const list = (type: string, text: string) => node(type, null, node('listItem', null, p(text)));
+    const [first, second, ordered, later] = [list('bulletList', 'a'), list('bulletList', 'b'), list('orderedList', 'c'), list('orderedList', 'd')];
+    expect(codec.serialize(doc(first, second, ordered, later))).toBe('- a\n\n\n+ b\n\n1. c\n\n\n1) d');
+    // The same list nodes, now without the lists that stood before them.
+    expect(codec.serialize(doc(second, later))).toBe('- b\n\n1. d');
+    expect(codec.serialize(doc(p('x'), second, p('y'), later))).toBe('x\n\n- b\n\ny\n\n1. d');
+    expect(codec.serialize(doc(first, second, ordered, later))).toBe('- a\n\n\n+ b\n\n1. c\n\n\n1) d');
+  });
+
   it('keeps link and image addresses with spaces as addresses', () => {
     const typed = doc(p(text('x', ['link', { href: 'a b.html' }])), node('image', { src: 'my pic.png', alt: 'a' }));
     const stored = codec.serialize(typed);
