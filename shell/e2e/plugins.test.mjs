@@ -22,7 +22,8 @@ describe('shell plug-ins and the native menu', () => {
     profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
     mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
     profileEnv = profile.env;
-    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel']);
+    // In order: the message box test (its alert takes the second), then confirmAction's two.
+    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel', 'Ok', 'Ok', 'Cancel']);
     profile.env.VANTREL_TEST_OPENER_LOG = openerLog;
     shell = await startShell({ profile });
     await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
@@ -111,6 +112,16 @@ describe('shell plug-ins and the native menu', () => {
     });
     // alert no longer blocks the page.
     assert.equal(await shell.execute('return window.alert("saved");'), null);
+  });
+
+  test("the page's confirmAction asks through the native message box and awaits its answer", async () => {
+    await shell.waitFor('window.__VANTREL_TEST_PAGE__ !== undefined');
+    const answers = await shell.executeAsync(`
+      const done = arguments[0];
+      const { confirmAction } = window.__VANTREL_TEST_PAGE__;
+      (async () => [await confirmAction('Delete this document?'), await confirmAction('Delete it again?')])()
+        .then(done, (error) => done({ error: String(error) }));`);
+    assert.deepEqual(answers, [true, false]);
   });
 
   test('a link to another site opens in the system browser, not the web view', async () => {

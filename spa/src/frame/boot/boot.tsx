@@ -10,6 +10,7 @@ import { createAppRouter, type AppRouter } from '../routes/router';
 import { homeAddressOfEntryFile } from './entryAddress';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from './listeners';
 import { mountWhenReady } from './mountWhenReady';
+import { exposeShellTestHooks } from './testHooks';
 
 function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
   const { pathname, search } = window.location;
@@ -29,6 +30,7 @@ export async function boot(): Promise<void> {
     const home = homeAddressOfEntryFile(window.location);
     if (home) window.history.replaceState(window.history.state, '', home);
     invalidateOnDesktopSync(queryClient);
+    exposeShellTestHooks();
   }
   const router = createAppRouter();
   const root = document.getElementById('root');
