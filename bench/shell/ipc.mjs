@@ -63,7 +63,7 @@ try {
          const start = performance.now();
          const result = await ipc.invoke('plugin:sql|select', { db, query: 'SELECT id, title, body FROM bench_rows', values: [] });
          times.push(performance.now() - start);
-         rows = result.length;
+         rows = result.rows.length;
        }
        done({ times, rows });
      })().catch((e) => done(String(e)));`,

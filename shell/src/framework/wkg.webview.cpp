@@ -1,3 +1,4 @@
+#include "common/private_files.hpp"
 #include "framework/gtk.app_impl.hpp"
 #include "framework/schemes.hpp"
 
@@ -54,12 +55,13 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 } // namespace
 
 Result<void> create_web_context(App::Impl& impl) {
-    std::error_code error;
     auto website_data = impl.dirs.data / "webkit";
     auto website_cache = impl.dirs.data / "webkit-cache";
-    std::filesystem::create_directories(website_data, error);
-    if (error)
-        return fail("cannot create " + website_data.string() + ": " + error.message());
+    // localStorage and IndexedDB hold the user's documents and settings.
+    for (const auto& dir : {website_data, website_cache}) {
+        if (auto created = create_private_directories(dir); !created)
+            return fail(created.error());
+    }
 
     // A fixed base directory keeps localStorage and IndexedDB across runs.
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(

@@ -15,7 +15,7 @@ beforeEach(() => {
   logoutStatus = 200;
   window.localStorage.clear();
   vi.stubGlobal('fetch', async (path: string) => {
-    if (path.endsWith('/api/auth/logout')) return new Response('{}', { status: logoutStatus });
+    if (path.endsWith('/api/auth/logout') || path.endsWith('/api/auth/desktop/revoke')) return new Response('{}', { status: logoutStatus });
     return new Response(JSON.stringify({ user: null }));
   });
 });
@@ -110,11 +110,12 @@ describe('useSignOut', () => {
     expect(client.getQueryData(['share', 't', 'reader'])).toBeUndefined();
   });
 
-  it('clears the local session in the shell even when the request fails', async () => {
+  it('clears the local session in the shell even when the service fails', async () => {
     const desktop = installFakeDesktop();
     logoutStatus = 500;
     const { client, signOut } = signedInClient();
-    await expect(signOut()).rejects.toMatchObject({ status: 500 });
+    await signOut();
+    expect(desktop.calls.map((call) => call.cmd)).toContain('desktop_session_clear');
     expect(client.getQueryData(['session'])).toBeUndefined();
     expect(client.getQueryData(['share', 't', 'reader'])).toBeUndefined();
     desktop.uninstall();

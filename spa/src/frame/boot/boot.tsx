@@ -30,6 +30,10 @@ export async function boot(): Promise<void> {
     const home = homeAddressOfEntryFile(window.location);
     if (home) window.history.replaceState(window.history.state, '', home);
     invalidateOnDesktopSync(queryClient);
+    // Not awaited: the sign-in reports its own failures.
+    void import('../../accounts/desktopAuth')
+      .then((desktopAuth) => desktopAuth.initializeDesktopAuth())
+      .catch((failure: unknown) => console.error('Desktop sign-in could not start', failure));
     exposeShellTestHooks();
   }
   const router = createAppRouter();
