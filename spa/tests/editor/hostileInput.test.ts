@@ -79,6 +79,14 @@ describe('hostile input', () => {
     expectSafe(editor);
   });
 
+  it.each(['file:///etc/passwd', 'https://ok.test/a'])('a single address pasted over selected text: %s', (address) => {
+    editor = surfaceEditor('select me');
+    editor.commands.setTextSelection({ from: 1, to: 7 });
+    editor.view.pasteText(address);
+    expect(addresses(editor).filter(unsafe)).toEqual([]);
+    if (!unsafe(address)) expect(addresses(editor)).toEqual([address]);
+  });
+
   it('typed Markdown with an allowed source still makes an image', () => {
     editor = surfaceEditor();
     typeText(editor, '![x](https://ok.test/i.png)');
