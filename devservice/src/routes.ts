@@ -200,7 +200,8 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
   ['DELETE', '/api/documents/:docId', (context) => {
     const row = ownDocument(context);
     context.store.setTrashed(row.owner, row.doc_id, true);
-    context.response.writeHead(204).end();
+    // The same answer as the desktop store's trash operation.
+    sendJson(context.response, 200, { success: true });
   }],
   ['POST', '/api/documents/:docId/restore', (context) => {
     const row = ownDocument(context);
@@ -240,6 +241,14 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
   }],
 ];
 
+function decodeSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    throw new HttpError(400, 'bad_request', 'Malformed path');
+  }
+}
+
 /** Finds the handler of a request; path parameters are single, decoded segments. */
 export function matchRoute(method: string, pathname: string): { handler: Handler; params: Record<string, string> } | null {
   const segments = pathname.split('/');
@@ -250,7 +259,7 @@ export function matchRoute(method: string, pathname: string): { handler: Handler
     const params: Record<string, string> = {};
     const matched = parts.every((part, index) => {
       if (part.startsWith(':')) {
-        params[part.slice(1)] = decodeURIComponent(segments[index]);
+        params[part.slice(1)] = decodeSegment(segments[index]);
         return segments[index] !== '';
       }
       return part === segments[index];

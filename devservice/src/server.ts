@@ -24,9 +24,9 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   const store = openStore(options.databasePath);
   const desktop = new DesktopAuthority();
   const server: Server = createServer((request, response) => {
-    const url = new URL(request.url ?? '/', 'http://localhost');
-    const route = matchRoute(request.method ?? 'GET', url.pathname);
     const run = async () => {
+      const url = new URL(request.url ?? '/', 'http://localhost');
+      const route = matchRoute(request.method ?? 'GET', url.pathname);
       if (!route) throw new HttpError(404, 'not_found', 'Not found');
       await route.handler({ request, response, params: route.params, store, desktop, query: url.searchParams });
     };
