@@ -15,6 +15,8 @@ import notFound from './notFound';
 import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
+import transfer from './transfer';
+import desktopLocalMode from './desktopLocalMode';
 
 const en = {
   agentWorkspace,
@@ -32,6 +34,8 @@ const en = {
   storage,
   versionGuide,
   wechatGuide,
+  transfer,
+  desktopLocalMode,
 };
 
 export type Dictionary = typeof en;

@@ -14,6 +14,8 @@ import notFound from './notFound';
 import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
+import transfer from './transfer';
+import desktopLocalMode from './desktopLocalMode';
 
 const fr: Dictionary = {
   agentWorkspace,
@@ -31,6 +33,8 @@ const fr: Dictionary = {
   storage,
   versionGuide,
   wechatGuide,
+  transfer,
+  desktopLocalMode,
 };
 
 export default fr;

@@ -1,0 +1,3 @@
+export default {
+  networkDisabled: "The local library works offline; this needs a network connection and an account.",
+};

@@ -1,0 +1,3 @@
+export default {
+  networkDisabled: "La bibliothèque locale fonctionne hors ligne ; cette action nécessite une connexion réseau et un compte.",
+};
