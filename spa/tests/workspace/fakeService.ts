@@ -27,7 +27,11 @@ export class FakeService {
   down = false;
   /** While set, document writes wait for it before answering. */
   hold: Promise<void> | null = null;
+  /** While set, image uploads wait for it before answering. */
+  uploadHold: Promise<void> | null = null;
   uploads = 0;
+  readonly uploadedNames: string[] = [];
+  readonly fetchedUrls: string[] = [];
   concurrentWrites = 0;
   maxConcurrentWrites = 0;
 
@@ -43,6 +47,15 @@ export class FakeService {
 
   writes(docId?: string): RecordedRequest[] {
     return this.requests.filter((request) => request.method === 'PUT' && (!docId || request.path.endsWith(`/${docId}`)));
+  }
+
+  holdUploads(): () => void {
+    let release!: () => void;
+    this.uploadHold = new Promise<void>((resolve) => (release = resolve));
+    return () => {
+      this.uploadHold = null;
+      release();
+    };
   }
 
   holdWrites(): () => void {
@@ -61,7 +74,19 @@ export class FakeService {
     if (this.down) throw new TypeError('Failed to fetch');
     const documentMatch = /^\/api\/documents\/([^/]+)$/.exec(path);
     if (documentMatch && method === 'PUT') return this.write(decodeURIComponent(documentMatch[1]), body!);
+    if (documentMatch && method === 'GET') {
+      const docId = decodeURIComponent(documentMatch[1]);
+      const served = this.documents.get(docId);
+      return served ? json(200, { document: { docId, ...served } }) : json(404, { error: 'Document not found', code: 'not_found' });
+    }
+    if (path === '/api/images/fetch' && method === 'POST') {
+      this.fetchedUrls.push(String(body!.url));
+      const key = `u/ada/${String(this.fetchedUrls.length).padStart(8, 'f')}.png`;
+      return json(200, { image: { key, url: `https://img.test/${key}` } });
+    }
     if (path === '/api/images' && method === 'POST') {
+      this.uploadedNames.push(init.body instanceof File ? init.body.name : '');
+      if (this.uploadHold) await this.uploadHold;
       this.uploads += 1;
       const key = `u/ada/${String(this.uploads).padStart(8, '0')}.png`;
       return json(200, { image: { key, url: `https://img.test/${key}` } });

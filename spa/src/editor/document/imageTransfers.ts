@@ -1,4 +1,5 @@
 import type { Editor } from '@tiptap/core';
+import { NodeSelection } from '@tiptap/pm/state';
 import { htmlImageSources, isExternalImageUrl, pastedImageFile, replaceHtmlImageSources } from '../paste/pastedImages';
 import type { DocumentEditorServices } from './documentEditorServices';
 
@@ -31,11 +32,18 @@ async function storeFile(file: File, services: DocumentEditorServices, report: T
   }
 }
 
+/** Inserts an image at the selection; right after an image that is selected, so images in a row keep their order. */
+function insertImage(editor: Editor, src: string): void {
+  const { selection } = editor.state;
+  const range = selection instanceof NodeSelection ? selection.to : { from: selection.from, to: selection.to };
+  editor.chain().focus().insertContentAt(range, { type: 'image', attrs: { src } }).run();
+}
+
 /** Stores the files in order, inserting each stored image at the selection. */
 export async function uploadImageFiles(editor: Editor, files: File[], services: DocumentEditorServices, report: TransferReport): Promise<void> {
   for (const file of files) {
     const url = await storeFile(file, services, report);
-    if (url && !editor.isDestroyed) editor.chain().focus().setImage({ src: url }).run();
+    if (url && !editor.isDestroyed) insertImage(editor, url);
   }
 }
 
