@@ -79,6 +79,14 @@ export function EditorPane(props: EditorPaneProps) {
     [docId],
   );
   const onFlush = useCallback(() => void saver.flush(docId), [saver, docId]);
+  const onContentStale = useCallback(
+    (collect: () => void) => {
+      saver.setEditSource(docId, collect);
+      saver.markEdited(docId);
+    },
+    [saver, docId],
+  );
+  useEffect(() => () => saver.setEditSource(docId, null), [saver, docId]);
 
   if (query.isError) return <>{props.notFound ?? null}</>;
   if (!loaded || seededId !== docId) return null;
@@ -95,6 +103,7 @@ export function EditorPane(props: EditorPaneProps) {
         saveErrorCode={errorCode}
         services={services}
         onChange={onChange}
+        onContentStale={onContentStale}
         onContentLoaded={(content) => (lastContent.current = content)}
         onImageSourceMapped={onImageSourceMapped}
         onFlush={onFlush}

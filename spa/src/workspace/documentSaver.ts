@@ -56,6 +56,8 @@ interface Entry {
   forceVersion: boolean;
   revisionConflict: boolean;
   written: WrittenDraft | null;
+  /** Edits were made whose text the editor has not handed over yet (see `markEdited`). */
+  stale: boolean;
 }
 
 interface StatusRecord {
@@ -100,6 +102,7 @@ export class DocumentSaver {
   private readonly entries = new Map<string, Entry>();
   private readonly statuses = new Map<string, StatusRecord>();
   private readonly listeners = new Set<() => void>();
+  private readonly editSources = new Map<string, () => void>();
 
   constructor(options: DocumentSaverOptions = {}) {
     this.account = options.account ?? getConflictDraftOwner();
@@ -135,7 +138,8 @@ export class DocumentSaver {
   }
 
   isDirty(docId: string): boolean {
-    return this.entries.get(docId)?.dirty ?? false;
+    const entry = this.entries.get(docId);
+    return Boolean(entry?.dirty || entry?.stale);
   }
 
   isSaving(docId: string): boolean {
@@ -167,6 +171,7 @@ export class DocumentSaver {
       forceVersion: false,
       revisionConflict: false,
       written: null,
+      stale: false,
     };
   }
 
@@ -248,12 +253,42 @@ export class DocumentSaver {
     }
     if (!changed) return;
     entry.dirty = true;
+    this.restartTimer(docId, entry);
+    this.notify();
+  }
+
+  /**
+   * Writing a large body as Markdown on every key would cost more than a frame,
+   * so the editor may only say that something changed; the source hands the
+   * text over (through `queue`) when a save is about to send it.
+   */
+  setEditSource(docId: string, collect: (() => void) | null): void {
+    if (collect) this.editSources.set(docId, collect);
+    else this.editSources.delete(docId);
+  }
+
+  /** Counts as an edit for the autosave timer; the text comes from the edit source when saving. */
+  markEdited(docId: string): void {
+    const entry = this.entries.get(docId);
+    if (!entry) return;
+    const wasClean = !entry.dirty && !entry.stale;
+    entry.stale = true;
+    this.restartTimer(docId, entry);
+    if (wasClean) this.notify();
+  }
+
+  private collectEdits(docId: string, entry: Entry): void {
+    if (!entry.stale) return;
+    entry.stale = false;
+    this.editSources.get(docId)?.();
+  }
+
+  private restartTimer(docId: string, entry: Entry): void {
     this.cancelTimer(entry);
     entry.timer = setTimeout(() => {
       entry.timer = null;
       void this.flush(docId);
     }, AUTOSAVE_DELAY_MS);
-    this.notify();
   }
 
   private cancelTimer(entry: Entry): void {
@@ -265,8 +300,12 @@ export class DocumentSaver {
   flush(docId: string): Promise<boolean> {
     const entry = this.entries.get(docId);
     if (!entry) return Promise.resolve(true);
+    if (entry.inFlight) {
+      this.cancelTimer(entry);
+      return entry.inFlight;
+    }
+    this.collectEdits(docId, entry);
     this.cancelTimer(entry);
-    if (entry.inFlight) return entry.inFlight;
     if (!entry.dirty) return Promise.resolve(true);
     const running = this.saveLoop(docId, entry).finally(() => {
       if (entry.inFlight === running) entry.inFlight = null;
@@ -303,6 +342,8 @@ export class DocumentSaver {
       entry.pending.revision = document.revision;
       entry.forceVersion = false;
       entry.revisionConflict = false;
+      this.collectEdits(docId, entry);
+      this.cancelTimer(entry);
       if (!sameFields(entry.pending, copy)) continue;
       entry.dirty = false;
       entry.titleDirty = false;

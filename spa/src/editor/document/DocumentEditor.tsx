@@ -29,6 +29,8 @@ import { TitleField } from './TitleField';
 /** The drag type of an item of the documents tree; such drags never drop into a document. */
 export const DOCUMENT_TREE_DRAG_TYPE = 'application/x-vantrel-tree-item';
 const INFO_LINE_MS = 5000;
+// The character count of a large body is refreshed once typing pauses.
+const CHAR_COUNT_DELAY_MS = 250;
 
 export interface EditedDocument {
   docId: string;
@@ -50,6 +52,12 @@ export interface DocumentEditorProps {
   saveErrorCode?: string;
   services: DocumentEditorServices;
   onChange: (patch: DocumentPatch) => void;
+  /**
+   * When given, an edit only reports that the text changed, with the function
+   * that writes it as Markdown and passes it to `onChange` (at most once per
+   * change): writing a large body on every key costs more than a frame.
+   */
+  onContentStale?: (collect: () => void) => void;
   onContentLoaded?: (content: string) => void;
   onImageSourceMapped?: (localURL: string, remoteURL: string) => void;
   onFlush: () => void;
@@ -88,6 +96,15 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const ownScrollRef = useRef<HTMLDivElement | null>(null);
   const scrollRef = props.scrollContainerRef ?? ownScrollRef;
 
+  const contentStale = useRef(false);
+  const charCountTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const collectContent = useRef(() => {
+    const current = editorRef.current;
+    if (!contentStale.current || !current || current.isDestroyed) return;
+    contentStale.current = false;
+    latest.current.onChange({ content: getMarkdown(current) });
+  }).current;
+
   const report = useMemo<TransferReport>(
     () => ({
       onUploading: (delta) => setUploading((count) => count + delta),
@@ -114,9 +131,16 @@ export function DocumentEditor(props: DocumentEditorProps) {
         },
       },
       onUpdate: ({ editor: current, transaction }) => {
-        setCharCount(current.state.doc.textContent.length);
+        if (charCountTimer.current !== null) clearTimeout(charCountTimer.current);
+        charCountTimer.current = setTimeout(() => {
+          charCountTimer.current = null;
+          if (!current.isDestroyed) setCharCount(current.state.doc.textContent.length);
+        }, CHAR_COUNT_DELAY_MS);
         if (transaction.getMeta(DESKTOP_IMAGE_MAPPING_META)) return;
-        latest.current.onChange({ content: getMarkdown(current) });
+        contentStale.current = true;
+        const { onContentStale } = latest.current;
+        if (onContentStale) onContentStale(collectContent);
+        else collectContent();
       },
     },
     [extensions],
@@ -176,8 +200,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
   useEffect(() => {
     latest.current.onEditorReady?.(editor);
-    return () => latest.current.onEditorReady?.(null);
-  }, [editor, latest]);
+    return () => {
+      // Text typed just before the editor goes is handed over while it still exists.
+      collectContent();
+      if (charCountTimer.current !== null) clearTimeout(charCountTimer.current);
+      latest.current.onEditorReady?.(null);
+    };
+  }, [editor, latest, collectContent]);
 
   useEffect(() => {
     editor?.setOptions({
