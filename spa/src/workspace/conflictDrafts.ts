@@ -1,4 +1,5 @@
 import { registerConflictDraftLink } from '../frame/api/conflictDraftLink';
+import type { SavedSnapshot } from './savedSnapshot';
 
 // Conflict drafts: the local backup of a save the service or the offline store
 // refused. They live in local storage, shared by every tab of the profile, so
@@ -10,15 +11,7 @@ const REVOCATION_PREFIX = 'vantrel:conflict-draft-revocation:';
 /** Drafts of the local library are sealed; such values carry this prefix and are never parsed here. */
 export const SEALED_DRAFT_PREFIX = 'vantrel-encrypted-v1:';
 
-export interface ConflictDraft {
-  title: string;
-  content: string;
-  theme: string;
-  coverMode: string;
-  coverRatio: string;
-  coverImageSource: string;
-  coverPrompt: string;
-  revision: number;
+export interface ConflictDraft extends SavedSnapshot {
   conflict: boolean;
   /** Only in unscoped drafts: the account that wrote it. */
   owner?: string;

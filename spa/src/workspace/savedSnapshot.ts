@@ -1,17 +1,10 @@
 import type { Document } from '../frame/api/operations/library';
 
-/** The pending copy of a document: what the user sees and the next save sends. */
-export interface SavedSnapshot {
-  title: string;
-  content: string;
-  theme: string;
-  coverMode: string;
-  coverRatio: string;
-  coverImageSource: string;
-  coverPrompt: string;
-  /** The service revision these values are based on. */
-  revision: number;
-}
+/** The pending copy of a document: what the user sees and the next save sends (`revision`: the one they are based on). */
+export type SavedSnapshot = Pick<
+  Document,
+  'title' | 'content' | 'theme' | 'coverMode' | 'coverRatio' | 'coverImageSource' | 'coverPrompt' | 'revision'
+>;
 
 export type SnapshotField = Exclude<keyof SavedSnapshot, 'revision'>;
 export type SnapshotPatch = Partial<Pick<SavedSnapshot, SnapshotField>>;
