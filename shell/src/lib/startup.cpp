@@ -6,6 +6,7 @@
 #include "framework/plugins/shell_plugins.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
+#include "lib/config_commands.hpp"
 #include "lib/dispatch.hpp"
 
 #include <cstdlib>
@@ -91,6 +92,12 @@ void run() {
 
     auto desktop_commands = std::make_shared<DesktopCommands>();
     if (auto registered = register_menu_command_bodies(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
+    if (auto registered = register_config_command_bodies(
+            *desktop_commands,
+            shell_dialog_backend(build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No));
+        !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;

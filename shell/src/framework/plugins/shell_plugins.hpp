@@ -9,6 +9,7 @@
 #include "framework/app.hpp"
 #include "lib/desktop_commands.hpp"
 #include "platform/development_build.hpp"
+#include "platform/dialogs.hpp"
 
 #include <memory>
 
@@ -35,6 +36,10 @@ void attach_shell_plugins(App& app);
 // the app and resources groups (they need the application's identity and the
 // shared ids), then the updater plug-in.
 Result<void> setup_menu_and_updater(App& app);
+
+// The one dialog backend of this process, shared by the dialog plug-in and
+// the commands that show dialogs (scripted answers form one queue).
+std::shared_ptr<DialogBackend> shell_dialog_backend(DevelopmentBuild development);
 
 // desktop_set_menu_locale and desktop_set_menu_enabled.
 Result<void> register_menu_command_bodies(DesktopCommands& commands);
