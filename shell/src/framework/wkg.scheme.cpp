@@ -1,5 +1,6 @@
 #include "framework/bridge_script.hpp"
 #include "framework/gtk.app_impl.hpp"
+#include "framework/ipc_frame.hpp"
 #include "framework/ipc_message.hpp"
 #include "framework/schemes.hpp"
 #include "framework/wkg.ptr.hpp"
@@ -78,8 +79,11 @@ std::vector<std::pair<std::string, std::string>> cors_headers() {
     return {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Vary", "Origin"}};
 }
 
-void settle_ipc_request(WebKitURISchemeRequest* request, std::string reply) {
-    respond(request, 200, "text/plain; charset=utf-8", text_bytes(std::move(reply)), cors_headers());
+void settle_ipc_request(WebKitURISchemeRequest* request, std::string reply,
+                        ReplyEncoding encoding = ReplyEncoding::Text) {
+    respond(request, 200,
+            encoding == ReplyEncoding::Frame ? "application/octet-stream" : "text/plain; charset=utf-8",
+            text_bytes(std::move(reply)), cors_headers());
 }
 
 struct BodyRead {
@@ -88,15 +92,33 @@ struct BodyRead {
     GObjectPtr<GInputStream> body;
     IpcCall call;
     std::string token;
+    bool framed = false;
 };
 
 void dispatch_bytes_call(std::unique_ptr<BodyRead> read) {
     auto request = std::move(read->request);
+    const auto encoding = read->framed ? ReplyEncoding::Frame : ReplyEncoding::Text;
+    if (read->framed) {
+        // A framed call is an ordinary JSON call whose byte values travel
+        // raw; the body is released as soon as it has been unpacked.
+        auto value = decode_ipc_frame(read->call.payload.bytes);
+        std::vector<std::uint8_t>().swap(read->call.payload.bytes);
+        if (!value || !value->is_object()) {
+            settle_ipc_request(request.get(),
+                               encode_ipc_reply(fail(value ? "invalid IPC message: the arguments must be an object"
+                                                           : value.error())));
+            return;
+        }
+        read->call.payload.json = std::move(value).value();
+        read->call.payload.is_bytes = false;
+    }
     read->call.caller =
         read->impl->caller(webkit_uri_scheme_request_get_web_view(request.get()), read->token);
-    read->impl->route(std::move(read->call),
-                      [request = std::shared_ptr<WebKitURISchemeRequest>(request.release(), GObjectUnref())](
-                          std::string reply) { settle_ipc_request(request.get(), std::move(reply)); });
+    read->impl->route(
+        std::move(read->call),
+        [request = std::shared_ptr<WebKitURISchemeRequest>(request.release(), GObjectUnref()),
+         encoding](std::string reply) { settle_ipc_request(request.get(), std::move(reply), encoding); },
+        encoding);
 }
 
 void read_next_chunk(std::unique_ptr<BodyRead> read);
@@ -172,6 +194,10 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     if (auto token = headers.find(std::string(ipc_token_header)); token != headers.end()) {
         read->token = token->second;
         headers.erase(token);
+    }
+    if (auto frame = headers.find(std::string(ipc_frame_header)); frame != headers.end()) {
+        read->framed = true;
+        headers.erase(frame);
     }
     read->call.headers = std::move(headers);
 
