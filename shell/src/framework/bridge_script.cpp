@@ -70,9 +70,17 @@ constexpr std::string_view bridge_source = R"JS((() => {
     };
     const value = strip(args === undefined ? {} : args, '');
     const head = new TextEncoder().encode(JSON.stringify({ value, bytes: places }, wellFormed));
-    const length = new Uint8Array(4);
-    new DataView(length.buffer).setUint32(0, head.byteLength);
-    return new Blob([length, head, ...parts]);
+    // One buffer, not a Blob: WebKit's custom-scheme handler loses the page
+    // when a fetch body is a Blob made of parts.
+    const body = new Uint8Array(4 + head.byteLength + parts.reduce((sum, part) => sum + part.byteLength, 0));
+    new DataView(body.buffer).setUint32(0, head.byteLength);
+    body.set(head, 4);
+    let offset = 4 + head.byteLength;
+    for (const part of parts) {
+      body.set(part, offset);
+      offset += part.byteLength;
+    }
+    return body;
   }
 
   function unframe(bytes) {
