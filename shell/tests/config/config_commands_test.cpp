@@ -1,4 +1,5 @@
 #include "config_restore/dialog_copy.hpp"
+#include "framework/app.hpp"
 #include "home_fixture.hpp"
 #include "lib/config_commands.hpp"
 #include "lib/dispatch.hpp"
@@ -54,14 +55,24 @@ class RecordingDialogs final : public DialogBackend {
 
 class ConfigCommands : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(register_config_command_bodies(*commands, dialogs)); }
+    void SetUp() override {
+        ASSERT_TRUE(register_config_command_bodies(*commands, dialogs));
+        AppContext context;
+        context.identity = {"Vantrel", "1.1.29", "app.vantrel.desktop"};
+        context.window.label = "main";
+        AppBuilder builder(runtime);
+        auto built = builder.build_headless(std::move(context));
+        ASSERT_TRUE(built) << built.error();
+        app = std::move(*built);
+    }
 
     Result<Json> call(const std::string& name, Json payload = Json::object()) {
         IpcCall call;
         call.command = name;
         call.payload.json = std::move(payload);
+        call.caller.window_label = "main";
         std::optional<Result<Json>> answer;
-        const bool handled = dispatch_desktop_command(commands, runtime, std::move(call),
+        const bool handled = dispatch_desktop_command(commands, *app, std::move(call),
                                                       [&](Result<Json> result) { answer = std::move(result); });
         EXPECT_TRUE(handled);
         return answer ? std::move(*answer) : Result<Json>(fail("no answer"));
@@ -72,7 +83,8 @@ class ConfigCommands : public ::testing::Test {
     }
 
     HomeFixture home;
-    InlineRuntime runtime;
+    std::shared_ptr<InlineRuntime> runtime = std::make_shared<InlineRuntime>();
+    std::unique_ptr<App> app;
     std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
     std::shared_ptr<DesktopCommands> commands = std::make_shared<DesktopCommands>();
 };

@@ -143,17 +143,17 @@ Result<void> setup_menu_and_updater(App& app) {
 
 Result<void> register_menu_command_bodies(DesktopCommands& commands) {
     if (auto registered = commands.register_body("desktop_set_menu_locale",
-                                                 [](const CommandArgs& args, const CommandContext&) {
+                                                 [](const CommandArgs& args, const CommandContext& context) {
                                                      return menu::desktop_set_menu_locale_command(
-                                                         args.string("locale").value_or(""));
+                                                         context.app, args.string("locale").value_or(""));
                                                  });
         !registered) {
         return registered;
     }
     return commands.register_body(
-        "desktop_set_menu_enabled", [](const CommandArgs& args, const CommandContext&) {
+        "desktop_set_menu_enabled", [](const CommandArgs& args, const CommandContext& context) {
             return menu::desktop_set_menu_enabled_command(
-                args.string_list("enabledActions").value_or(std::vector<std::string>{}));
+                context.app, args.string_list("enabledActions").value_or(std::vector<std::string>{}));
         });
 }
 
