@@ -7,16 +7,12 @@
 import assert from 'node:assert/strict';
 import { createDecipheriv, pbkdf2Sync } from 'node:crypto';
 import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { requireFromSpa, snapshotModuleScript } from './snapshotModule.mjs';
 import { makeProfile, startShell } from './webdriver.mjs';
 
-const spa = resolve(dirname(fileURLToPath(import.meta.url)), '../../spa');
-const requireFromSpa = createRequire(join(spa, 'package.json'));
-const esbuild = requireFromSpa('esbuild');
 const { unzipSync } = requireFromSpa('fflate');
 
 const PASSWORD = 'e2e migration password';
@@ -28,18 +24,6 @@ const homeFiles = {
   '.config/empty.conf': Buffer.alloc(0),
   '.config/Code/User/settings.json': Buffer.from('{"editor.fontSize": 14}'),
 };
-
-async function snapshotModule() {
-  const result = await esbuild.build({
-    entryPoints: [join(spa, 'src/snapshots/index.ts')],
-    bundle: true,
-    format: 'iife',
-    globalName: 'VantrelSnapshots',
-    target: 'es2022',
-    write: false,
-  });
-  return `${result.outputFiles[0].text}\nwindow.VantrelSnapshots = VantrelSnapshots;`;
-}
 
 describe('configuration snapshots in the shell', () => {
   let shell;
@@ -57,7 +41,7 @@ describe('configuration snapshots in the shell', () => {
     profile.env.HOME = home;
     profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify([restoreFolder]);
     shell = await startShell({ profile });
-    await shell.execute(await snapshotModule());
+    await shell.execute(await snapshotModuleScript());
   });
   after(async () => {
     await shell?.close();

@@ -1,5 +1,6 @@
 #include "framework/ipc_frame.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,43 +41,97 @@ void take_binaries(Json& value, const std::string& pointer, std::vector<Piece>& 
 
 } // namespace
 
-Result<Json> decode_ipc_frame(std::span<const std::uint8_t> frame) {
-    const auto invalid = [] { return fail("invalid IPC message: malformed binary frame"); };
-    if (frame.size() < 4)
-        return invalid();
-    const std::size_t head_size = (std::size_t{frame[0]} << 24) | (std::size_t{frame[1]} << 16) |
-                                  (std::size_t{frame[2]} << 8) | std::size_t{frame[3]};
-    if (head_size > frame.size() - 4)
-        return invalid();
-    Json head = Json::parse(frame.begin() + 4, frame.begin() + 4 + static_cast<std::ptrdiff_t>(head_size), nullptr,
-                            /*allow_exceptions=*/false);
+namespace {
+
+Unexpected<std::string> malformed() {
+    return fail("invalid IPC message: malformed binary frame");
+}
+
+} // namespace
+
+Result<void> IpcFrameReader::read_head() {
+    Json head = Json::parse(m_head.begin() + 4, m_head.end(), nullptr, /*allow_exceptions=*/false);
+    std::vector<std::uint8_t>().swap(m_head);
     if (head.is_discarded() || !head.is_object() || !head.contains("value"))
-        return invalid();
-    Json value = std::move(head["value"]);
-    const Json& places = head.value("bytes", Json::array());
+        return malformed();
+    m_value = std::move(head["value"]);
+    const Json places = head.value("bytes", Json::array());
     if (!places.is_array())
-        return invalid();
-    std::size_t offset = 4 + head_size;
+        return malformed();
+    std::size_t declared = 0;
     for (const auto& place : places) {
         if (!place.is_array() || place.size() != 2 || !place[0].is_string() || !place[1].is_number_unsigned())
-            return invalid();
-        const auto length = place[1].get<std::size_t>();
-        if (length > frame.size() - offset)
-            return invalid();
+            return malformed();
+        declared += place[1].get<std::size_t>();
+        if (place[1].get<std::size_t>() > ipc_frame_max_bytes || declared > ipc_frame_max_bytes)
+            return malformed();
         try {
-            Json& target = value.at(Json::json_pointer(place[0].get<std::string>()));
+            Json& target = m_value.at(Json::json_pointer(place[0].get<std::string>()));
             if (!target.is_null())
-                return invalid();
-            const auto* start = frame.data() + offset;
-            target = Json::binary(Json::binary_t::container_type(start, start + length));
+                return malformed();
+            target = Json::binary({});
+            m_places.emplace_back(&target.get_binary(), place[1].get<std::size_t>());
         } catch (const Json::exception&) {
-            return invalid();
+            return malformed();
         }
-        offset += length;
     }
-    if (offset != frame.size())
-        return invalid();
-    return value;
+    m_head_read = true;
+    skip_empty_places();
+    return {};
+}
+
+void IpcFrameReader::skip_empty_places() {
+    while (m_place < m_places.size() && m_places[m_place].first->size() == m_places[m_place].second)
+        ++m_place;
+}
+
+Result<void> IpcFrameReader::feed(std::span<const std::uint8_t> chunk) {
+    if (m_failed)
+        return malformed();
+    const auto failed = [this] {
+        m_failed = true;
+        return malformed();
+    };
+    while (!m_head_read && !chunk.empty()) {
+        const std::size_t wanted = m_head.size() < 4 ? 4 - m_head.size() : 4 + m_head_size - m_head.size();
+        const std::size_t take = std::min(wanted, chunk.size());
+        m_head.insert(m_head.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
+        chunk = chunk.subspan(take);
+        if (m_head.size() == 4 && m_head_size == 0) {
+            m_head_size = (std::size_t{m_head[0]} << 24) | (std::size_t{m_head[1]} << 16) |
+                          (std::size_t{m_head[2]} << 8) | std::size_t{m_head[3]};
+            if (m_head_size == 0)
+                return failed();
+        } else if (m_head.size() == 4 + m_head_size) {
+            if (!read_head())
+                return failed();
+        }
+    }
+    while (!chunk.empty()) {
+        if (m_place >= m_places.size())
+            return failed(); // bytes beyond the last value
+        auto& [bytes, length] = m_places[m_place];
+        if (bytes->capacity() < length)
+            bytes->reserve(length);
+        const std::size_t take = std::min(length - bytes->size(), chunk.size());
+        bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
+        chunk = chunk.subspan(take);
+        skip_empty_places();
+    }
+    return {};
+}
+
+Result<Json> IpcFrameReader::finish() && {
+    if (m_failed || !m_head_read || m_place < m_places.size())
+        return malformed();
+    return std::move(m_value);
+}
+
+Result<Json> decode_ipc_frame(std::span<const std::uint8_t> frame) {
+    IpcFrameReader reader;
+    if (auto fed = reader.feed(frame); !fed)
+        return fail(fed.error());
+    return std::move(reader).finish();
 }
 
 namespace {

@@ -18,11 +18,37 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vt {
 
+// The most bytes one framed call may carry.
+inline constexpr std::size_t ipc_frame_max_bytes = std::size_t{512} * 1024 * 1024;
+
 // Request header by which the page marks a framed call.
 inline constexpr std::string_view ipc_frame_header = "x-vantrel-ipc-frame";
+
+// Unpacks a frame as its bytes arrive, straight into the binary values, so a
+// large call is never held twice.
+class IpcFrameReader {
+  public:
+    Result<void> feed(std::span<const std::uint8_t> chunk);
+    // The value, once the whole frame has arrived and nothing more.
+    Result<Json> finish() &&;
+
+  private:
+    Result<void> read_head();
+    void skip_empty_places();
+
+    std::vector<std::uint8_t> m_head; // the length prefix and the head
+    std::size_t m_head_size = 0;
+    bool m_head_read = false;
+    Json m_value;
+    std::vector<std::pair<Json::binary_t*, std::size_t>> m_places;
+    std::size_t m_place = 0;
+    bool m_failed = false;
+};
 
 Result<Json> decode_ipc_frame(std::span<const std::uint8_t> frame);
 

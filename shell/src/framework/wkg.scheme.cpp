@@ -93,16 +93,17 @@ struct BodyRead {
     IpcCall call;
     std::string token;
     bool framed = false;
+    IpcFrameReader frame;
+    std::size_t received = 0;
 };
 
 void dispatch_bytes_call(std::unique_ptr<BodyRead> read) {
     auto request = std::move(read->request);
     const auto encoding = read->framed ? ReplyEncoding::Frame : ReplyEncoding::Text;
     if (read->framed) {
-        // A framed call is an ordinary JSON call whose byte values travel
-        // raw; the body is released as soon as it has been unpacked.
-        auto value = decode_ipc_frame(read->call.payload.bytes);
-        std::vector<std::uint8_t>().swap(read->call.payload.bytes);
+        // A framed call is an ordinary JSON call whose byte values arrived
+        // raw, straight into their places.
+        auto value = std::move(read->frame).finish();
         if (!value || !value->is_object()) {
             settle_ipc_request(request.get(),
                                encode_ipc_reply(fail(value ? "invalid IPC message: the arguments must be an object"
@@ -139,12 +140,20 @@ void on_chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
         dispatch_bytes_call(std::move(read));
         return;
     }
-    auto& buffer = read->call.payload.bytes;
-    if (buffer.size() + size > max_ipc_body) {
+    read->received += size;
+    if (read->received > max_ipc_body) {
         settle_ipc_request(read->request.get(), encode_ipc_reply(fail("the payload is larger than 512 MiB")));
         return;
     }
-    buffer.insert(buffer.end(), bytes, bytes + size);
+    if (read->framed) {
+        if (auto fed = read->frame.feed({bytes, size}); !fed) {
+            settle_ipc_request(read->request.get(), encode_ipc_reply(fail(fed.error())));
+            return;
+        }
+    } else {
+        auto& buffer = read->call.payload.bytes;
+        buffer.insert(buffer.end(), bytes, bytes + size);
+    }
     read_next_chunk(std::move(read));
 }
 

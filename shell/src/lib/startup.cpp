@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 #include <pthread.h>
 
@@ -75,6 +76,11 @@ SecretBackend desktop_secret_backend() {
 }
 
 void run() {
+    // File contents pass through the shell in large buffers (a configuration
+    // scan or restore holds up to 128 MiB). With glibc's adaptive threshold
+    // such buffers soon come from the heap, whose freed pages stay with the
+    // process; mapped ones go back to the system as soon as they are freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     if (hand_deep_links_to_running_copy()) return;
     const std::string offline_url(offline_database_url);
     std::map<std::string, std::vector<Migration>> migrations{{offline_url, offline_migrations()}};

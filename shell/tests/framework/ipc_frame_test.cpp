@@ -25,6 +25,17 @@ TEST(IpcFrame, binary_values_travel_raw_and_come_back_in_place) {
     EXPECT_EQ(*decoded, original);
 }
 
+TEST(IpcFrame, a_frame_arriving_in_pieces_unpacks_the_same) {
+    const Json original = {{"a", Json::binary(bytes_of("first"))}, {"b", {Json::binary({}), Json::binary(bytes_of("2nd"))}}};
+    const std::string frame = encode_ipc_frame(original);
+    IpcFrameReader reader;
+    for (char byte : frame)
+        ASSERT_TRUE(reader.feed(std::span(reinterpret_cast<const std::uint8_t*>(&byte), 1)));
+    auto decoded = std::move(reader).finish();
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(*decoded, original);
+}
+
 TEST(IpcFrame, a_whole_value_may_be_bytes) {
     const std::string frame = encode_ipc_frame(Json::binary(bytes_of("raw")));
     auto decoded = decode_ipc_frame(std::span(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));
@@ -49,6 +60,8 @@ TEST(IpcFrame, malformed_frames_are_refused) {
         frame_of(R"({"value":{"a":1},"bytes":[["/a",1]]})", "a"),
         frame_of(R"({"value":{"a":null},"bytes":[["/missing/x",1]]})", "a"),
         frame_of(R"({"value":{"a":null},"bytes":[["/a",-1]]})", "a"),
+        frame_of(R"({"value":{"a":null},"bytes":[["/a",1],["/a",1]]})", "ab"),
+        frame_of(R"({"value":{"a":null},"bytes":[["/a",9999999999]]})", "a"),
     };
     for (const auto& frame : cases) {
         auto decoded = decode_ipc_frame(std::span(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()));

@@ -24,14 +24,22 @@ export function normalizeConfigPath(path: string): string {
   return normalized;
 }
 
-/** A new list with normalised paths and copied bytes, in input order. */
-export function validateConfigFiles(files: readonly ConfigFile[]): ConfigFile[] {
+/**
+ * The list with normalised paths, in input order, sharing the bytes: for
+ * sealing and unpacking, where a copy of up to 128 MiB would only cost memory.
+ */
+export function normalizeConfigFiles(files: readonly ConfigFile[]): ConfigFile[] {
   if (files.length === 0) throw new Error('config_file_count_invalid');
   const seen = new Set<string>();
   return files.map((file) => {
     const path = normalizeConfigPath(file.path);
     if (seen.has(path)) throw new Error('config_path_duplicate');
     seen.add(path);
-    return { path, bytes: new Uint8Array(file.bytes) };
+    return { path, bytes: file.bytes };
   });
+}
+
+/** A new list with normalised paths and copied bytes, in input order. */
+export function validateConfigFiles(files: readonly ConfigFile[]): ConfigFile[] {
+  return normalizeConfigFiles(files).map(({ path, bytes }) => ({ path, bytes: new Uint8Array(bytes) }));
 }

@@ -4,7 +4,7 @@
 // the page hands them, so the format is a contract outside the page.
 
 import { buildConfigSnapshotArchive, readConfigSnapshotArchive } from './snapshotArchive';
-import { validateConfigFiles, type ConfigFile } from './configPaths';
+import { normalizeConfigFiles, type ConfigFile } from './configPaths';
 
 export const CONFIG_ENVELOPE_VERSION = 1;
 export const CONFIG_KDF_ITERATIONS = 310_000;
@@ -39,7 +39,17 @@ export interface DecryptedConfigSnapshot {
   decryptionKey: string;
 }
 
+// Newer engines (WebKit among them) convert without an intermediate string.
+interface Base64Codec {
+  toBase64?: (this: Uint8Array) => string;
+}
+interface Base64Constructor {
+  fromBase64?: (text: string) => Uint8Array<ArrayBuffer>;
+}
+
 export function bytesToBase64(bytes: Uint8Array): string {
+  const native = (Uint8Array.prototype as Base64Codec).toBase64;
+  if (native) return native.call(bytes);
   let binary = '';
   for (let offset = 0; offset < bytes.length; offset += BASE64_CHUNK) {
     binary += String.fromCharCode(...bytes.subarray(offset, offset + BASE64_CHUNK));
@@ -48,6 +58,8 @@ export function bytesToBase64(bytes: Uint8Array): string {
 }
 
 export function base64ToBytes(text: string): Uint8Array<ArrayBuffer> {
+  const native = (Uint8Array as Base64Constructor).fromBase64;
+  if (native) return native(text);
   const binary = atob(text);
   const bytes = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
@@ -72,7 +84,7 @@ export async function deriveSnapshotKey(
 }
 
 export async function encryptConfigSnapshot(files: readonly ConfigFile[], password: string): Promise<EncryptedConfigSnapshot> {
-  const validated = validateConfigFiles(files);
+  const validated = normalizeConfigFiles(files);
   const archive = buildConfigSnapshotArchive(validated);
   const salt = crypto.getRandomValues(new Uint8Array(SALT_BYTES));
   const iv = crypto.getRandomValues(new Uint8Array(IV_BYTES));
@@ -87,7 +99,8 @@ export async function encryptConfigSnapshot(files: readonly ConfigFile[], passwo
     ciphertext: bytesToBase64(ciphertext),
   };
   const text = JSON.stringify(envelope);
-  return { envelope: text, fileCount: validated.length, bytes: new TextEncoder().encode(text).byteLength };
+  // Base64 and the fixed members are ASCII: one byte per character.
+  return { envelope: text, fileCount: validated.length, bytes: text.length };
 }
 
 function parseEnvelope(text: string): ConfigSnapshotEnvelope {
@@ -134,5 +147,6 @@ export async function decryptConfigSnapshot(text: string, password: string): Pro
     if (error instanceof Error && error.message === 'config_snapshot_invalid') throw error;
     throw new Error('config_snapshot_invalid');
   }
-  return { files: validateConfigFiles(entries), decryptionKey };
+  // The unpacked entries are fresh arrays; they need no second copy.
+  return { files: normalizeConfigFiles(entries), decryptionKey };
 }
