@@ -42,27 +42,13 @@ bool is_agent_workspace_directory(const fs::path& directory, const fs::path& hom
 
 Result<void> collect_agent_workspace_directory(const fs::path& directory, const ConfigHome& home,
                                                ConfigFileCollection& collection, HomePlatform platform) {
-    auto entries = list_directory(directory);
-    if (!entries)
+    return for_each_entry(directory, [&](const fs::path& entry, EntryKind kind) -> Result<void> {
+        if (kind == EntryKind::Directory && !is_excluded_config_directory(entry, platform))
+            return collect_agent_workspace_directory(entry, home, collection, platform);
+        if (kind == EntryKind::File || kind == EntryKind::LinkToFile)
+            return append_config_file(entry, home, collection);
         return {};
-    for (const auto& entry : *entries) {
-        Result<void> collected;
-        switch (entry_kind(entry)) {
-        case EntryKind::Directory:
-            if (!is_excluded_config_directory(entry, platform))
-                collected = collect_agent_workspace_directory(entry, home, collection, platform);
-            break;
-        case EntryKind::File:
-        case EntryKind::LinkToFile:
-            collected = append_config_file(entry, home, collection);
-            break;
-        default:
-            break;
-        }
-        if (!collected)
-            return collected;
-    }
-    return {};
+    });
 }
 
 Result<std::vector<DesktopConfigFile>> scan_agent_workspace_files(HomePlatform platform) {

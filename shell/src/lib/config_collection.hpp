@@ -101,4 +101,9 @@ Result<EntryKind> root_kind(const std::filesystem::path& path);
 // be listed.
 Result<std::vector<std::filesystem::path>> list_directory(const std::filesystem::path& directory);
 
+// Visits every entry of a directory with its kind; a directory that cannot be
+// listed has none. The first failure ends the visit and is returned.
+Result<void> for_each_entry(const std::filesystem::path& directory,
+                            const std::function<Result<void>(const std::filesystem::path&, EntryKind)>& visit);
+
 } // namespace vt

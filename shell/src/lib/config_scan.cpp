@@ -84,31 +84,18 @@ Result<void> collect_config_directory(const fs::path& directory, const ConfigHom
     }
     complete = complete || is_complete_config_directory(directory, home.unresolved);
 
-    auto entries = list_directory(directory);
-    if (!entries)
-        return {};
-    for (const auto& entry : *entries) {
-        Result<void> collected;
-        switch (entry_kind(entry)) {
-        case EntryKind::Directory:
+    return for_each_entry(directory, [&](const fs::path& entry, EntryKind kind) -> Result<void> {
+        if (kind == EntryKind::Directory) {
             if (is_agent_workspace_directory(entry, home.unresolved))
-                break;
+                return {};
             if (is_excluded_config_directory(entry, platform) && !is_complete_config_directory(entry, home.unresolved))
-                break;
-            collected = collect_config_directory(entry, home, collection, complete, platform);
-            break;
-        case EntryKind::File:
-        case EntryKind::LinkToFile:
-            if (complete || is_config_candidate(entry))
-                collected = append_config_file(entry, home, collection);
-            break;
-        default:
-            break;
+                return {};
+            return collect_config_directory(entry, home, collection, complete, platform);
         }
-        if (!collected)
-            return collected;
-    }
-    return {};
+        if ((kind == EntryKind::File || kind == EntryKind::LinkToFile) && (complete || is_config_candidate(entry)))
+            return append_config_file(entry, home, collection);
+        return {};
+    });
 }
 
 Result<std::vector<DesktopConfigFile>> scan_config_files(const ConfigScanOptions& options) {
