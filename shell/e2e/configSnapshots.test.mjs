@@ -5,7 +5,7 @@
 // folder dialog picks.
 
 import assert from 'node:assert/strict';
-import { createDecipheriv, pbkdf2Sync } from 'node:crypto';
+import { createDecipheriv, pbkdf2Sync, randomBytes } from 'node:crypto';
 import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -23,6 +23,8 @@ const homeFiles = {
   '.config/fish/config.fish': Buffer.from('set -x A 1\n'),
   '.config/empty.conf': Buffer.alloc(0),
   '.config/Code/User/settings.json': Buffer.from('{"editor.fontSize": 14}'),
+  // Over one upload part: the restore's call reaches the shell in parts.
+  '.config/large.json': Buffer.concat([Buffer.alloc(8.5 * 1024 * 1024, '{"k": 1}\n'), randomBytes(64)]),
 };
 
 describe('configuration snapshots in the shell', () => {

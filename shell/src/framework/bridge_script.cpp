@@ -103,14 +103,27 @@ constexpr std::string_view bridge_source = R"JS((() => {
     return value;
   }
 
-  async function invokeFramed(cmd, args, headers) {
-    headers[__TOKEN_HEADER__] = token;
-    headers[__FRAME_HEADER__] = '1';
-    const response = await fetch(ipcOrigin + '/' + encodeURIComponent(cmd), { method: 'POST', body: frame(args), headers });
+  async function post(cmd, body, headers) {
+    const response = await fetch(ipcOrigin + '/' + encodeURIComponent(cmd), { method: 'POST', body, headers });
     const reply = new Uint8Array(await response.arrayBuffer());
     if (reply.length === 0) throw 'invalid IPC reply';
     if (reply[0] !== 49) throw new TextDecoder().decode(reply.subarray(1));
-    return unframe(reply.subarray(1));
+    return reply.subarray(1);
+  }
+
+  async function invokeFramed(cmd, args, headers) {
+    headers[__TOKEN_HEADER__] = token;
+    headers[__FRAME_HEADER__] = '1';
+    const body = frame(args);
+    if (body.byteLength <= __UPLOAD_PART__) return unframe(await post(cmd, body, headers));
+    // WebKit keeps a whole request body in memory several times over on the
+    // shell's side; a large frame goes in parts, one after the other.
+    headers[__UPLOAD_HEADER__] = crypto.randomUUID();
+    let offset = 0;
+    for (; offset + __UPLOAD_PART__ < body.byteLength; offset += __UPLOAD_PART__) {
+      await post(cmd, body.subarray(offset, offset + __UPLOAD_PART__), { ...headers, [__UPLOAD_MORE_HEADER__]: '1' });
+    }
+    return unframe(await post(cmd, body.subarray(offset), headers));
   }
 
   async function invoke(cmd, args, options) {
@@ -178,6 +191,9 @@ std::string ipc_bridge_script(std::string_view token, std::string_view ipc_origi
     replace_all(script, "__IPC_ORIGIN__", nlohmann::json(ipc_origin).dump());
     replace_all(script, "__TOKEN_HEADER__", nlohmann::json(ipc_token_header).dump());
     replace_all(script, "__FRAME_HEADER__", nlohmann::json(ipc_frame_header).dump());
+    replace_all(script, "__UPLOAD_HEADER__", nlohmann::json(ipc_upload_header).dump());
+    replace_all(script, "__UPLOAD_MORE_HEADER__", nlohmann::json(ipc_upload_more_header).dump());
+    replace_all(script, "__UPLOAD_PART__", std::to_string(ipc_upload_part_bytes));
     replace_all(script, "__HANDLER__", ipc_handler_name);
     return script;
 }
