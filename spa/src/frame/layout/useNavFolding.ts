@@ -44,7 +44,8 @@ export function useNavFolding(items: readonly NavItemKey[]) {
       frame = 0;
       const rowElement = row.current;
       const measureElement = measure.current;
-      if (!rowElement || !measureElement) return;
+      // Nothing laid out (a hidden window, or no layout engine): keep the current answer.
+      if (!rowElement || !measureElement || width(measureElement) === 0) return;
       const widths: Partial<Record<NavItemKey, number>> = {};
       for (const key of items) widths[key] = width(measureElement.querySelector(`[data-measure="${key}"]`));
       const moreWidth = width(measureElement.querySelector('[data-measure="more"]'));
