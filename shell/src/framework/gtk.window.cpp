@@ -268,6 +268,21 @@ class GtkAppWindow final : public Window {
     App::Impl& m_impl;
 };
 
+// The focused widget sees every key before the menu's accelerators (GTK's
+// own order is the other way round). WebKitGTK answers a key as handled at
+// once and, when the page leaves its keydown unprevented, dispatches the same
+// event again; only that second pass reaches the accelerators here, so a key
+// the page acts on never fires a menu item too.
+gboolean on_window_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+    GtkWindow* window = GTK_WINDOW(widget);
+    if (gtk_window_propagate_key_event(window, event) || gtk_window_activate_key(window, event))
+        return TRUE;
+    // Handled here for good: the default handler would hand the key to the
+    // web view a second time.
+    gtk_bindings_activate_event(G_OBJECT(window), event);
+    return TRUE;
+}
+
 } // namespace
 
 std::unique_ptr<Window> make_main_window_handle(App::Impl& impl) {
@@ -296,6 +311,7 @@ void create_main_window(App::Impl& impl) {
 
     g_object_set_data_full(G_OBJECT(impl.window), "vt-close-flush", std::make_unique<CloseFlush>().release(),
                            [](gpointer flush) { std::unique_ptr<CloseFlush>(static_cast<CloseFlush*>(flush)); });
+    g_signal_connect(impl.window, "key-press-event", G_CALLBACK(on_window_key_press), nullptr);
     g_signal_connect(impl.window, "delete-event", G_CALLBACK(on_window_delete), &impl);
     // However the window goes, nothing of its close runs afterwards.
     g_signal_connect(impl.window, "destroy", G_CALLBACK(+[](GtkWidget* window, gpointer) {
