@@ -1,6 +1,7 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { homeAddressOfEntryFile } from '../../src/frame/boot/entryAddress';
+import { isFramed } from '../../src/frame/boot/framed';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from '../../src/frame/boot/listeners';
 import { mountWhenReady } from '../../src/frame/boot/mountWhenReady';
 
@@ -69,5 +70,21 @@ describe('homeAddressOfEntryFile', () => {
     [{ pathname: '/', search: '', hash: '' }, null],
   ])('%j becomes %j', (location, expected) => {
     expect(homeAddressOfEntryFile(location)).toBe(expected);
+  });
+});
+
+describe('isFramed', () => {
+  it('tells a top-level page from one inside a frame, and takes an unreadable parent for a frame', () => {
+    const self = {};
+    expect(isFramed({ top: self, self })).toBe(false);
+    expect(isFramed({ top: {}, self })).toBe(true);
+    const guarded = {
+      self,
+      get top(): unknown {
+        throw new DOMException('Blocked', 'SecurityError');
+      },
+    };
+    expect(isFramed(guarded)).toBe(true);
+    expect(isFramed()).toBe(false);
   });
 });
