@@ -44,12 +44,15 @@ struct UpdaterPluginOptions {
 class UpdaterPlugin final : public Plugin {
   public:
     explicit UpdaterPlugin(UpdaterPluginOptions options) : m_options(std::move(options)) {}
+    // Stops a check or download still running, so the process can end.
+    ~UpdaterPlugin() override { m_closing->cancel(); }
 
     std::string name() const override { return "updater"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
 
   private:
     UpdaterPluginOptions m_options;
+    std::shared_ptr<http::CancelToken> m_closing = std::make_shared<http::CancelToken>();
 };
 
 } // namespace vt
