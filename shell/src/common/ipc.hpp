@@ -82,6 +82,10 @@ public:
     virtual void spawn(std::function<void()> task) = 0;
     virtual void spawn_blocking(std::function<void()> task) = 0;
     virtual void run_on_main(std::function<void()> task) = 0;
+    // Called by the application as it goes away, on the main thread: lets
+    // the work already started finish, then accepts no more (later work is
+    // dropped, so its reply rejects).
+    virtual void shut_down() {}
 };
 
 class Plugin {
@@ -95,6 +99,9 @@ public:
     // Only called for commands the capability grants, from the main thread.
     // The plug-in answers through reply, now or later.
     virtual void invoke(const std::string& command, IpcCall call, IpcReply reply) = 0;
+    // The application is ending: stop work that would keep it waiting, such
+    // as requests in flight. Called on the main thread before the pools drain.
+    virtual void stop() {}
 };
 
 } // namespace vt

@@ -44,11 +44,12 @@ struct UpdaterPluginOptions {
 class UpdaterPlugin final : public Plugin {
   public:
     explicit UpdaterPlugin(UpdaterPluginOptions options) : m_options(std::move(options)) {}
-    // Stops a check or download still running, so the process can end.
-    ~UpdaterPlugin() override { m_closing->cancel(); }
+    ~UpdaterPlugin() override { stop(); }
 
     std::string name() const override { return "updater"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
+    // A check or download still running ends, so the process can.
+    void stop() override { m_closing->cancel(); }
 
   private:
     UpdaterPluginOptions m_options;
