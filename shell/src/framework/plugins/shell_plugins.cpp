@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
 
 namespace vt {
 namespace {
