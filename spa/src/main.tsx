@@ -1,6 +1,7 @@
 import './styles.css';
 import { boot } from './frame/boot/boot';
+import { showBootFailure } from './frame/boot/bootFailure';
 import { registerConflictDraftStore } from './workspace/conflictDrafts';
 
 registerConflictDraftStore();
-void boot();
+boot().catch((error: unknown) => showBootFailure(error));

@@ -4,6 +4,8 @@ import agentWorkspace from './agentWorkspace';
 import aiGuide from './aiGuide';
 import changelog from './changelog';
 import common from './common';
+import desktopAuth from './desktopAuth';
+import desktopLocalMode from './desktopLocalMode';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -16,13 +18,14 @@ import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
 import transfer from './transfer';
-import desktopLocalMode from './desktopLocalMode';
 
 const en = {
   agentWorkspace,
   aiGuide,
   changelog,
   common,
+  desktopAuth,
+  desktopLocalMode,
   docsCenter,
   editor,
   errors,
@@ -35,7 +38,6 @@ const en = {
   versionGuide,
   wechatGuide,
   transfer,
-  desktopLocalMode,
 };
 
 export type Dictionary = typeof en;

@@ -3,6 +3,8 @@ import agentWorkspace from './agentWorkspace';
 import aiGuide from './aiGuide';
 import changelog from './changelog';
 import common from './common';
+import desktopAuth from './desktopAuth';
+import desktopLocalMode from './desktopLocalMode';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -15,13 +17,14 @@ import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
 import transfer from './transfer';
-import desktopLocalMode from './desktopLocalMode';
 
 const zh: Dictionary = {
   agentWorkspace,
   aiGuide,
   changelog,
   common,
+  desktopAuth,
+  desktopLocalMode,
   docsCenter,
   editor,
   errors,
@@ -34,7 +37,6 @@ const zh: Dictionary = {
   versionGuide,
   wechatGuide,
   transfer,
-  desktopLocalMode,
 };
 
 export default zh;
