@@ -17,7 +17,7 @@
 namespace vt {
 
 struct CommandContext {
-    const IpcCall& call; // caller, headers and raw payload (the export save reads bytes)
+    IpcCall& call; // caller, headers and raw payload (the export save moves the bytes out)
     Runtime& runtime;
 };
 

@@ -9,7 +9,7 @@ namespace vt {
 namespace {
 
 Result<Json> run_command(const DesktopCommands& commands, const CommandSpec& spec, Runtime& runtime,
-                         const IpcCall& call) {
+                         IpcCall& call) {
     auto args = CommandArgs::decode(spec, call.payload);
     if (!args)
         return fail(args.error());
@@ -33,7 +33,7 @@ bool dispatch_desktop_command(const std::shared_ptr<const DesktopCommands>& comm
         reply(run_command(*commands, *spec, runtime, call));
         return true;
     }
-    runtime.spawn([commands, spec, &runtime, call = std::move(call), reply = std::move(reply)] {
+    runtime.spawn([commands, spec, &runtime, call = std::move(call), reply = std::move(reply)]() mutable {
         reply(run_command(*commands, *spec, runtime, call));
     });
     return true;

@@ -251,6 +251,13 @@ Result<std::shared_ptr<GtkMenuHost>> install_desktop_menu(App& app) {
     return host;
 }
 
+MenuLocale current_menu_locale() {
+    if (!g_installed_menu.state)
+        return MenuLocale::English;
+    return g_installed_menu.state->with_lock([](DesktopMenuSettings& settings) { return settings.locale; })
+        .value_or(MenuLocale::English);
+}
+
 Result<Json> desktop_set_menu_locale_command(const std::string& locale) {
     if (!g_installed_menu.state)
         return fail("desktop_menu_missing");

@@ -93,6 +93,9 @@ void run() {
     if (auto registered = register_menu_command_bodies(*desktop_commands); !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
+    if (auto registered = register_export_commands(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;
     auto runtime = builder.runtime();
     builder.setup(setup_desktop_app);

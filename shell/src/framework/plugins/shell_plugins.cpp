@@ -14,7 +14,10 @@
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "framework/plugins/updater/updater_plugin.hpp"
 #include "framework/process_arguments.hpp"
+#include "lib/export_commands.hpp"
 #include "lib/menu.gtk.hpp"
+#include "framework/gtk.app.hpp"
+#include "pdf_export/wkg.print.hpp"
 #include "lib/updater_manifest.hpp"
 
 #include <gtk/gtk.h>
@@ -35,7 +38,16 @@ struct SharedState {
     std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::filesystem::path program = current_program_path();
     std::shared_ptr<const Capability> capability;
+    // The dialogs and the save record are shared by the dialog plug-in and
+    // the export commands.
+    std::shared_ptr<DialogBackend> dialogs;
+    std::shared_ptr<SavePathRecord> saved_paths = std::make_shared<SavePathRecord>();
+    App* app = nullptr;
 };
+
+std::string replace_question(const std::string& file_name) {
+    return menu::replace_existing_file_question(file_name, menu::current_menu_locale());
+}
 
 SharedState& shared_state() {
     static SharedState state;
@@ -60,7 +72,8 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
         DEEP_LINK_SCHEME, deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME),
         deep_link::default_socket_path(IDENTIFIER), builder.events()}));
 
-    builder.plugin(std::make_shared<DialogPlugin>(make_dialog_backend(development)));
+    state.dialogs = make_dialog_backend(development);
+    builder.plugin(std::make_shared<DialogPlugin>(DialogPluginOptions{state.dialogs, state.saved_paths, replace_question}));
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
     builder.plugin(std::make_shared<HttpPlugin>(
@@ -95,6 +108,7 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
 
 void attach_shell_plugins(App& app) {
     shared_state().capability = app.context().capability;
+    shared_state().app = &app;
 }
 
 Result<void> setup_menu_and_updater(App& app) {
@@ -147,6 +161,21 @@ Result<void> register_menu_command_bodies(DesktopCommands& commands) {
             return menu::desktop_set_menu_enabled_command(
                 args.string_list("enabledActions").value_or(std::vector<std::string>{}));
         });
+}
+
+Result<void> register_export_commands(DesktopCommands& commands) {
+    SharedState& state = shared_state();
+    auto services = std::make_shared<ExportCommandServices>();
+    services->dialogs = state.dialogs;
+    services->replace_question = replace_question;
+    services->saved_paths = state.saved_paths;
+    services->print_window = [&state](const std::string& window, const std::string& output,
+                                      std::function<void(Result<void>)> done) -> Result<void> {
+        if (state.app == nullptr || window != state.app->context().window.label)
+            return fail("pdf_export_window_missing");
+        return export_platform_pdf(native_web_view(*state.app), output, std::move(done));
+    };
+    return register_export_command_bodies(commands, std::move(services));
 }
 
 } // namespace vt
