@@ -7,6 +7,7 @@ import common from './common';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
+import exportTexts from './export';
 import footer from './footer';
 import home from './home';
 import legal from './legal';
@@ -24,6 +25,7 @@ const en = {
   docsCenter,
   editor,
   errors,
+  export: exportTexts,
   footer,
   home,
   legal,

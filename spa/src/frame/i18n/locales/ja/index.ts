@@ -6,6 +6,7 @@ import common from './common';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
+import exportTexts from './export';
 import footer from './footer';
 import home from './home';
 import legal from './legal';
@@ -23,6 +24,7 @@ const ja: Dictionary = {
   docsCenter,
   editor,
   errors,
+  export: exportTexts,
   footer,
   home,
   legal,
