@@ -6,6 +6,10 @@
 namespace vt {
 namespace {
 
+// The print style sheet's page margins.
+constexpr double PRINT_MARGIN_TOP_BOTTOM_MM = 18;
+constexpr double PRINT_MARGIN_SIDES_MM = 16;
+
 // The job keeps itself alive until one of its signals has answered.
 struct PrintJob {
     WebKitPrintOperation* operation = nullptr;
@@ -50,16 +54,17 @@ Result<void> export_platform_pdf(WebKitWebView* web_view, const std::string& pat
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     g_free(uri);
 
-    // WebKitGTK cannot scale to the page width: the print style sheet's
-    // @page margins keep the text inside the page, so the paper has none.
+    // WebKitGTK neither scales to the page width nor applies the print
+    // style sheet's @page margins: the page setup carries those margins, so
+    // the text is laid out inside them.
     GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
     GtkPageSetup* page = gtk_page_setup_new();
     gtk_page_setup_set_paper_size(page, a4);
     gtk_page_setup_set_orientation(page, GTK_PAGE_ORIENTATION_PORTRAIT);
-    gtk_page_setup_set_top_margin(page, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_bottom_margin(page, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_left_margin(page, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_right_margin(page, 0, GTK_UNIT_MM);
+    gtk_page_setup_set_top_margin(page, PRINT_MARGIN_TOP_BOTTOM_MM, GTK_UNIT_MM);
+    gtk_page_setup_set_bottom_margin(page, PRINT_MARGIN_TOP_BOTTOM_MM, GTK_UNIT_MM);
+    gtk_page_setup_set_left_margin(page, PRINT_MARGIN_SIDES_MM, GTK_UNIT_MM);
+    gtk_page_setup_set_right_margin(page, PRINT_MARGIN_SIDES_MM, GTK_UNIT_MM);
     gtk_print_settings_set_paper_size(settings, a4);
     gtk_paper_size_free(a4);
 
