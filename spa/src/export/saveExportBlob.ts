@@ -26,7 +26,10 @@ export async function saveExportBlob(blob: Blob, fileName: string, extension: st
     downloadBlob(blob, fileName);
     return true;
   }
-  const saved = await invoke<boolean>('desktop_save_export', blob, {
+  // WebKitGTK's page process dies on a Blob as the body of a request to the
+  // shell's scheme, so the bytes go as an array.
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  const saved = await invoke<boolean>('desktop_save_export', bytes, {
     headers: {
       'x-vantrel-export-filename': encodeURIComponent(fileName),
       'x-vantrel-export-extension': extension,

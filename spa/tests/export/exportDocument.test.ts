@@ -89,7 +89,7 @@ describe('saveExportBlob on the desktop', () => {
     expect(desktop.calls).toEqual([
       {
         cmd: 'desktop_save_export',
-        args: blob,
+        args: new TextEncoder().encode('# x\n'),
         options: { headers: { 'x-vantrel-export-filename': '%E6%96%87%20a%2Bb.md', 'x-vantrel-export-extension': 'md' } },
       },
     ]);
@@ -109,8 +109,7 @@ describe('saveExportBlob on the desktop', () => {
     await expect(exportHTML(editor, '', 'Sans titre', { readImage })).resolves.toBe(true);
     const [markdown, html] = desktop.calls;
     expect(markdown.options?.headers?.['x-vantrel-export-filename']).toBe('My%20notes.md');
-    expect(await (markdown.args as Blob).text()).toBe('# Heading\n\nText.');
-    expect((markdown.args as Blob).type).toBe('text/markdown;charset=utf-8');
+    expect(new TextDecoder().decode(markdown.args as Uint8Array)).toBe('# Heading\n\nText.');
     expect(html.options?.headers?.['x-vantrel-export-extension']).toBe('html');
     expect(html.options?.headers?.['x-vantrel-export-filename']).toBe('Sans%20titre.html');
   });
