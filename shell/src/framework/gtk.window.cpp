@@ -36,7 +36,20 @@ GdkPixbuf* window_icon(const AssetTable& assets) {
     return gdk_pixbuf_scale_simple(image, window_icon_size, window_icon_size, GDK_INTERP_BILINEAR);
 }
 
+class GtkAppWindow final : public Window {
+  public:
+    explicit GtkAppWindow(App::Impl& impl) : m_impl(impl) {}
+    const std::string& label() const override { return m_impl.context.window.label; }
+
+  private:
+    App::Impl& m_impl;
+};
+
 } // namespace
+
+std::unique_ptr<Window> make_main_window_handle(App::Impl& impl) {
+    return std::make_unique<GtkAppWindow>(impl);
+}
 
 void create_main_window(App::Impl& impl) {
     const WindowOptions& options = impl.context.window;

@@ -1,6 +1,7 @@
 #include "lib/export_commands.hpp"
 
 #include "file_export/atomic_write.hpp"
+#include "framework/window.hpp"
 #include "file_export/export_request.hpp"
 #include "platform/save_dialog.hpp"
 
@@ -8,8 +9,6 @@
 
 namespace vt {
 namespace {
-
-constexpr std::string_view NO_WINDOW = "the command was not called from a window";
 
 std::string upper_ascii(std::string text) {
     for (char& c : text) {
@@ -32,8 +31,6 @@ template <typename T, typename Start> T await_answer(Start start) {
 } // namespace
 
 Result<Json> desktop_save_export(IpcCall& call, Runtime& runtime, const ExportCommandServices& services) {
-    if (call.caller.window_label.empty())
-        return fail(std::string(NO_WINDOW));
     auto request = read_export_save_request(call);
     if (!request)
         return fail(request.error());
@@ -69,15 +66,15 @@ Result<void> register_export_command_bodies(DesktopCommands& commands,
     }
     return commands.register_body("desktop_export_pdf", [services](const CommandArgs& args,
                                                                    const CommandContext& context) -> Result<Json> {
-        const std::string window = context.call.caller.window_label;
-        if (window.empty())
-            return fail(std::string(NO_WINDOW));
+        App& app = context.app;
+        Window& window = context.window;
         PdfExportServices pdf{context.runtime, *services->saved_paths,
-                              [services, window](const std::string& output, std::function<void(Result<void>)> done) {
-                                  return services->print_window(window, output, std::move(done));
+                              [services, &app, &window](const std::string& output,
+                                                        std::function<void(Result<void>)> done) {
+                                  return services->print_window(app, window, output, std::move(done));
                               },
                               *services->clock};
-        return export_pdf(window, args.string("path").value_or(""), pdf);
+        return export_pdf(window.label(), args.string("path").value_or(""), pdf);
     });
 }
 

@@ -21,8 +21,8 @@ struct ExportCommandServices {
     std::function<std::string(const std::string& file_name)> replace_question;
     // The dialog plug-in's record of the paths its save dialog answered.
     std::shared_ptr<SavePathRecord> saved_paths;
-    // Prints the named window's page into a file (main thread).
-    std::function<Result<void>(const std::string& window, const std::string& output_path,
+    // Prints the calling window's page into a file (main thread).
+    std::function<Result<void>(App& app, Window& window, const std::string& output_path,
                                std::function<void(Result<void>)> done)>
         print_window;
     PdfClock* clock = &system_pdf_clock();

@@ -97,10 +97,9 @@ void run() {
         stop("error while running Vantrel: " + registered.error());
     }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;
-    auto runtime = builder.runtime();
     builder.setup(setup_desktop_app);
-    builder.command_handler([commands, runtime](IpcCall call, IpcReply reply) {
-        return dispatch_desktop_command(commands, *runtime, std::move(call), std::move(reply));
+    builder.command_handler([commands](App& app, IpcCall call, IpcReply reply) {
+        return dispatch_desktop_command(commands, app, std::move(call), std::move(reply));
     });
 
     AppContext context = build_context_on_own_thread();

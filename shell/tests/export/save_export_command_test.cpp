@@ -96,9 +96,6 @@ TEST(DesktopSaveExport, a_bad_request_fails_before_any_dialog) {
     auto saved = desktop_save_export(call, f.runtime, f.services);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "export_extension_unsupported");
-    auto windowless = SaveExportFixture::call("Notes.md", "md", {'#'});
-    windowless.caller.window_label.clear();
-    EXPECT_FALSE(desktop_save_export(windowless, f.runtime, f.services));
     EXPECT_TRUE(f.dialogs->asked.empty());
 }
 

@@ -45,13 +45,15 @@ struct SharedState {
     App* app = nullptr;
 };
 
-std::string replace_question(const std::string& file_name) {
-    return menu::replace_existing_file_question(file_name, menu::current_menu_locale());
-}
-
 SharedState& shared_state() {
     static SharedState state;
     return state;
+}
+
+std::string replace_question(const std::string& file_name) {
+    App* app = shared_state().app;
+    return menu::replace_existing_file_question(
+        file_name, app ? menu::current_menu_locale(*app) : menu::MenuLocale::English);
 }
 
 } // namespace
@@ -149,17 +151,17 @@ Result<void> setup_menu_and_updater(App& app) {
 
 Result<void> register_menu_command_bodies(DesktopCommands& commands) {
     if (auto registered = commands.register_body("desktop_set_menu_locale",
-                                                 [](const CommandArgs& args, const CommandContext&) {
+                                                 [](const CommandArgs& args, const CommandContext& context) {
                                                      return menu::desktop_set_menu_locale_command(
-                                                         args.string("locale").value_or(""));
+                                                         context.app, args.string("locale").value_or(""));
                                                  });
         !registered) {
         return registered;
     }
     return commands.register_body(
-        "desktop_set_menu_enabled", [](const CommandArgs& args, const CommandContext&) {
+        "desktop_set_menu_enabled", [](const CommandArgs& args, const CommandContext& context) {
             return menu::desktop_set_menu_enabled_command(
-                args.string_list("enabledActions").value_or(std::vector<std::string>{}));
+                context.app, args.string_list("enabledActions").value_or(std::vector<std::string>{}));
         });
 }
 
@@ -169,11 +171,10 @@ Result<void> register_export_commands(DesktopCommands& commands) {
     services->dialogs = state.dialogs;
     services->replace_question = replace_question;
     services->saved_paths = state.saved_paths;
-    services->print_window = [&state](const std::string& window, const std::string& output,
-                                      std::function<void(Result<void>)> done) -> Result<void> {
-        if (state.app == nullptr || window != state.app->context().window.label)
-            return fail("pdf_export_window_missing");
-        return export_platform_pdf(native_web_view(*state.app), output, std::move(done));
+    // The application has one window and one web view: the calling window's.
+    services->print_window = [](App& app, Window&, const std::string& output,
+                                std::function<void(Result<void>)> done) {
+        return export_platform_pdf(native_web_view(app), output, std::move(done));
     };
     return register_export_command_bodies(commands, std::move(services));
 }
