@@ -364,6 +364,30 @@ class DocxWriter {
 
 const LIST_PARAGRAPH = { spacing: { after: 80, line: 280 }, widowControl: true } as const;
 
+interface ConcreteNumbering {
+  reference: string;
+  instance: number;
+  numId: number;
+}
+type PackerInternals = { compiler?: { numberingReplacer?: { replace(xml: string, numberings: ConcreteNumbering[]): string } } };
+
+/**
+ * docx fills in list numbers with one regular-expression pass over the whole
+ * document per list, which grows with lists x size: minutes for a long
+ * document. This does the same fill-in in one pass.
+ */
+function fillNumberingInOnePass(): void {
+  const compiler = (Packer as unknown as PackerInternals).compiler;
+  if (!compiler?.numberingReplacer) return;
+  compiler.numberingReplacer = {
+    replace(xml, numberings) {
+      const ids = new Map(numberings.map((numbering) => [`${numbering.reference}-${numbering.instance}`, String(numbering.numId)]));
+      return xml.replace(/\{([^{}]+)\}/g, (whole, key: string) => ids.get(key) ?? whole);
+    },
+  };
+}
+fillNumberingInOnePass();
+
 function childrenOf(node: ProseMirrorNode): ProseMirrorNode[] {
   const children: ProseMirrorNode[] = [];
   node.forEach((child) => children.push(child));
