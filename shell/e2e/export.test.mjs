@@ -19,9 +19,9 @@ const katex = createRequire(join(root, 'spa/package.json'))('katex');
 const MM = 72 / 25.4;
 const A4 = { width: 595.28, height: 841.89 };
 const CODE_LINES = ['function greet(name) {', '  return `Hello ${name}`;', '}'];
-// A 2 x 2 red PNG, as a local image shows in the pane once resolved.
+// A 4 x 3 red PNG, as a local image shows in the pane once resolved.
 const PNG_DATA_URL =
-  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEklEQVR4nGP4z8DAwMDAxMDAAAAhGgH/2lqC0AAAAABJRU5ErkJggg==';
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGPYaa0BRww4OQAKmg1R6YVliQAAAABJRU5ErkJggg==';
 
 // The editor pane's printable area, marked as the pane marks it.
 function printSourceHtml() {
@@ -98,6 +98,8 @@ describe('exports in the shell', () => {
     }
     assert.match(text, /∑/);
     assert.ok(!text.includes('Save failed'), 'alerts are not printed');
+    const images = execFileSync('pdfimages', ['-list', target]).toString().trim().split('\n').slice(2);
+    assert.equal(images.length, 1, 'the local image is printed');
 
     const words = [...execFileSync('pdftotext', ['-bbox', target, '-']).toString().matchAll(
       /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">/g,

@@ -1,7 +1,8 @@
 import type { Editor } from '@tiptap/core';
+import { DOMSerializer } from '@tiptap/pm/model';
 import { getMarkdown } from '../editor/markdown/bridge';
-import { renderMathInHtml } from '../editor/math/renderMath';
-import { escapeHtmlText, exportPageHtml } from './exportStyleSheet';
+import { renderMathIn } from '../editor/math/renderMath';
+import { exportPageHtml } from './exportStyleSheet';
 import { inlineLocalImages, type ImageReader } from './exportImages';
 import { highlightExportCodeBlocks } from './highlightExportCodeBlocks';
 import { mathStyleSheetHref } from './mathStyleSheet';
@@ -23,16 +24,22 @@ export function exportMarkdown(editor: Editor, title: string, fallback: string):
 
 /** The document's HTML as it goes into the exported page: heading, math, code colours, images inside. */
 export async function exportBodyHtml(editor: Editor, title: string, options: ExportOptions): Promise<string> {
-  const heading = title.trim() ? `<h1>${escapeHtmlText(title)}</h1>\n` : '';
-  const withMath = renderMathInHtml(heading + editor.getHTML());
-  // A template's content is inert: nothing in it loads or runs while it is worked on.
-  const template = document.createElement('template');
-  template.innerHTML = withMath;
-  highlightExportCodeBlocks(template.content);
-  await inlineLocalImages(template.content, options.readImage);
+  // A document of its own has no window: nothing in it loads or runs while it
+  // is worked on, and the body is serialised once, at the end.
+  const inert = document.implementation.createHTMLDocument('');
+  const body = inert.createElement('div');
+  if (title.trim()) {
+    const heading = inert.createElement('h1');
+    heading.textContent = title;
+    body.append(heading, '\n');
+  }
+  body.append(DOMSerializer.fromSchema(editor.schema).serializeFragment(editor.state.doc.content, { document: inert }));
+  renderMathIn(body);
+  highlightExportCodeBlocks(body);
+  await inlineLocalImages(body, options.readImage);
   // Only the editor's own nodes, KaTeX's markup (no trusted commands) and
   // highlight spans are in it: nothing that loads or runs.
-  return template.innerHTML;
+  return body.innerHTML;
 }
 
 /** The whole exported page. */

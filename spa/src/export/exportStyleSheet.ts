@@ -35,7 +35,7 @@ hr { border: 0; border-top: 1px solid #d0d7de; margin: 2em 0; }
 }
 `;
 
-export function escapeHtmlText(text: string): string {
+function escapeHtmlText(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }
 
