@@ -62,7 +62,10 @@ describe('the shell', () => {
       query: 'SELECT id, title FROM e2e_notes WHERE title <> $1 ORDER BY id',
       values: ['none'],
     });
-    assert.deepEqual(rows, { ok: true, value: [{ id: 1, title: 'first' }, { id: 2, title: 'second' }] });
+    assert.deepEqual(rows, {
+      ok: true,
+      value: { columns: ['id', 'title'], rows: [[1, 'first'], [2, 'second']] },
+    });
   });
 
   test('half a surrogate pair travels as U+FFFD instead of failing the call; whole pairs are kept', async () => {
@@ -77,7 +80,32 @@ describe('the shell', () => {
           values: ['cut ' + half + ' here', 'fox ' + half + String.fromCharCode(0xdd8a)],
         })
         .then((rows) => done({ ok: true, rows }), (e) => done({ ok: false, e: String(e) }));`);
-    assert.deepEqual(answer, { ok: true, rows: [{ cut: 'cut \uFFFD here', whole: 'fox \uD83E\uDD8A' }] });
+    assert.deepEqual(answer, {
+      ok: true,
+      rows: { columns: ['cut', 'whole'], rows: [['cut \uFFFD here', 'fox \uD83E\uDD8A']] },
+    });
+  });
+
+  test('the page reads its window\'s size and state, and sees a change of size', async () => {
+    assert.deepEqual(await shell.invoke('plugin:window|inner_size'), { ok: true, value: { width: 1280, height: 820 } });
+    for (const [command, value] of [
+      ['title', 'Vantrel'],
+      ['is_visible', true],
+      ['is_minimized', false],
+      ['is_fullscreen', false],
+      ['is_resizable', true],
+    ]) {
+      assert.deepEqual(await shell.invoke(`plugin:window|${command}`), { ok: true, value }, command);
+    }
+    // The bar above the web view, whatever its height, is part of the window only.
+    const webview = await shell.invoke('plugin:webview|webview_size');
+    assert.equal(webview.value.width, 1280);
+    assert.ok(webview.value.height < 820 && webview.value.height > 700, JSON.stringify(webview));
+
+    await shell.command('POST', '/window/rect', { width: 1000, height: 700 });
+    assert.deepEqual(await shell.invoke('plugin:window|inner_size'), { ok: true, value: { width: 1000, height: 700 } });
+    assert.deepEqual(await shell.invoke('plugin:window|activity_name'), { ok: false, error: 'unsupported_on_this_platform' });
+    assert.deepEqual(await shell.invoke('plugin:tray|new', { id: 'x' }), { ok: false, error: 'unsupported_on_this_platform' });
   });
 
   test('plug-in commands outside the capability are refused', async () => {

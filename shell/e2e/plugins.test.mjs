@@ -22,7 +22,8 @@ describe('shell plug-ins and the native menu', () => {
     profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
     mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
     profileEnv = profile.env;
-    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel']);
+    // In order: the message box test (its alert takes the second), then confirmAction's two.
+    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel', 'Ok', 'Ok', 'Cancel']);
     profile.env.VANTREL_TEST_OPENER_LOG = openerLog;
     shell = await startShell({ profile });
     await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
@@ -56,6 +57,26 @@ describe('shell plug-ins and the native menu', () => {
     assert.equal(await menu('activate', 'vantrel.export-pdf'), 'true');
     await shell.waitFor('window.__menuActions.length === 2');
     assert.deepEqual(await shell.execute('return window.__menuActions;'), ['open-documentation', 'export-pdf']);
+  });
+
+  test('unlisten drops the callback from the bridge as well as in the shell', async () => {
+    await shell.invoke('desktop_set_menu_enabled', { enabledActions: ['export-pdf'] });
+    await shell.executeAsync(`
+      const done = arguments[0];
+      window.__unlistenIds = [];
+      window.__VANTREL_IPC__
+        .listen('vantrel:desktop-menu-action', (event) => window.__unlistenIds.push(event.id))
+        .then(() => done(true));`);
+    assert.equal(await menu('activate', 'vantrel.export-pdf'), 'true');
+    await shell.waitFor('window.__unlistenIds.length === 1');
+    const count = await shell.executeAsync(`
+      const done = arguments[0];
+      const [id] = window.__unlistenIds;
+      window.__VANTREL_IPC__.unlisten('vantrel:desktop-menu-action', id).then(() => {
+        window.__VANTREL_IPC__.__emit([id], 'vantrel:desktop-menu-action', 'export-pdf');
+        done(window.__unlistenIds.length);
+      }, (error) => done(String(error)));`);
+    assert.equal(count, 1);
   });
 
   test('the locale command relabels the bar and keeps the enabled items', async () => {
@@ -93,6 +114,16 @@ describe('shell plug-ins and the native menu', () => {
     assert.equal(await shell.execute('return window.alert("saved");'), null);
   });
 
+  test("the page's confirmAction asks through the native message box and awaits its answer", async () => {
+    await shell.waitFor('window.__VANTREL_TEST_PAGE__ !== undefined');
+    const answers = await shell.executeAsync(`
+      const done = arguments[0];
+      const { confirmAction } = window.__VANTREL_TEST_PAGE__;
+      (async () => [await confirmAction('Delete this document?'), await confirmAction('Delete it again?')])()
+        .then(done, (error) => done({ error: String(error) }));`);
+    assert.deepEqual(answers, [true, false]);
+  });
+
   test('a link to another site opens in the system browser, not the web view', async () => {
     await shell.execute(`
       const link = document.createElement('a');
@@ -108,6 +139,13 @@ describe('shell plug-ins and the native menu', () => {
       ok: false,
       error: 'Not allowed to open url file:///etc/passwd',
     });
+  });
+
+  test('revealing a file reaches the file manager backend', async () => {
+    const note = join(profileEnv.VANTREL_CONFIG_DIR, 'vantrel-offline.db');
+    const before = existsSync(openerLog) ? readFileSync(openerLog, 'utf8') : '';
+    assert.deepEqual(await shell.invoke('plugin:opener|reveal_item_in_dir', { path: note }), { ok: true, value: null });
+    assert.equal(readFileSync(openerLog, 'utf8'), `${before}reveal ${note}\n`);
   });
 
   test('the application reports its version', async () => {

@@ -24,6 +24,7 @@
 namespace vt {
 
 class App;
+class ResourceTable;
 class Window;
 
 // Runs once on the main thread after window "main" exists. A failure ends
@@ -55,8 +56,12 @@ class AppBuilder {
 
     std::shared_ptr<Runtime> runtime() const;
     std::shared_ptr<EventSink> events() const;
+    // Objects the page holds by id, shared by the plug-ins that hand them out
+    // and the built-in "resources" group that closes them.
+    std::shared_ptr<ResourceTable> resources() const;
 
-    // Initialises the plug-ins in order; the first failure is returned with
+    // Sets up the framework's built-in command groups (app, resources), then
+    // initialises the plug-ins in order; the first failure is returned with
     // its description and nothing is shown. Must run on the main thread.
     Result<std::unique_ptr<App>> build(AppContext context);
 
@@ -93,6 +98,7 @@ class App {
 
     std::shared_ptr<Runtime> runtime() const;
     std::shared_ptr<EventSink> events() const;
+    std::shared_ptr<ResourceTable> resources() const;
     const AppDirs& dirs() const;
     const AppContext& context() const;
 

@@ -4,6 +4,13 @@
 #include "framework/event_registry.hpp"
 #include "framework/gtk.app_impl.hpp"
 #include "framework/ipc_message.hpp"
+#include "framework/base_dirs.hpp"
+#include "framework/plugins/app/app_plugin.hpp"
+#include "framework/plugins/path/path_plugin.hpp"
+#include "framework/plugins/resources/resources_plugin.hpp"
+#include "framework/plugins/support/resource_table.hpp"
+#include "framework/plugins/unsupported/unsupported_plugin.hpp"
+#include "framework/plugins/window/window_plugin.hpp"
 #include "framework/reply.hpp"
 #include "framework/schemes.hpp"
 #include "framework/wkg.ptr.hpp"
@@ -35,15 +42,36 @@ PluginCallCheck plugin_call_check(std::shared_ptr<const Capability> capability) 
     };
 }
 
+// The framework's own command groups, there before any plug-in.
+std::vector<std::shared_ptr<Plugin>> builtin_plugins(App& app) {
+    const Identity& identity = app.context().identity;
+    const WindowDirectory windows{[&app](std::string_view label) { return app.window(label); },
+                                  {app.context().window.label}};
+    return {
+        std::make_shared<WindowPlugin>(windows),
+        std::make_shared<WebviewPlugin>(windows),
+        std::make_shared<AppPlugin>(AppIdentity{identity.product_name, identity.version, identity.identifier}),
+        std::make_shared<ResourcesPlugin>(app.resources()),
+        std::make_shared<PathPlugin>(xdg_base_directories(app.dirs(), identity.identifier)),
+        // Page-built menus and images have no use here (the shell builds the
+        // one menu), and there is no tray.
+        std::make_shared<UnsupportedPlugin>("menu"),
+        std::make_shared<UnsupportedPlugin>("image"),
+        std::make_shared<UnsupportedPlugin>("tray"),
+    };
+}
+
 } // namespace
 
 // ---- App::Impl ----
 
 App::Impl::Impl(AppContext context_, AppDirs dirs_, std::shared_ptr<Runtime> runtime_,
-                std::shared_ptr<PageEventSink> events_)
+                std::shared_ptr<PageEventSink> events_, std::shared_ptr<ResourceTable> resources_)
     : context(std::move(context_)), dirs(std::move(dirs_)), runtime(std::move(runtime_)),
-      events(std::move(events_)), router(std::string(app_origin), plugin_call_check(context.capability)),
-      ipc_token(random_token()), main_window(make_main_window_handle(*this)) {}
+      events(std::move(events_)), resources(std::move(resources_)), router(std::string(app_origin), plugin_call_check(context.capability)),
+      ipc_token(random_token()), main_window(make_main_window_handle(*this)) {
+    router.set_event_sink(events);
+}
 
 IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
     IpcCaller caller;
@@ -80,6 +108,7 @@ struct AppBuilder::State {
 
     std::shared_ptr<Runtime> runtime;
     std::shared_ptr<PageEventSink> events;
+    std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::vector<std::shared_ptr<Plugin>> plugins;
     std::vector<std::string> scripts;
     AppCommandHandler command_handler;
@@ -118,10 +147,13 @@ std::shared_ptr<Runtime> AppBuilder::runtime() const {
 std::shared_ptr<EventSink> AppBuilder::events() const {
     return m_state->events;
 }
+std::shared_ptr<ResourceTable> AppBuilder::resources() const {
+    return m_state->resources;
+}
 
 Result<std::unique_ptr<App>> AppBuilder::State::assemble(AppContext context) {
     auto dirs = app_dirs(context.identity.identifier);
-    auto impl = std::make_unique<App::Impl>(std::move(context), std::move(dirs), runtime, events);
+    auto impl = std::make_unique<App::Impl>(std::move(context), std::move(dirs), runtime, events, resources);
     impl->setup = std::move(setup);
 
     std::unique_ptr<App> app(new App(std::move(impl)));
@@ -131,6 +163,10 @@ Result<std::unique_ptr<App>> AppBuilder::State::assemble(AppContext context) {
             [target, handler = std::move(command_handler)](IpcCall call, IpcReply reply) {
                 return handler(*target, std::move(call), std::move(reply));
             });
+    }
+    for (auto& plugin : builtin_plugins(*app)) {
+        if (auto registered = app->register_plugin(std::move(plugin)); !registered)
+            return fail(registered.error());
     }
     for (auto& plugin : plugins) {
         if (auto registered = app->register_plugin(std::move(plugin)); !registered)
@@ -168,6 +204,9 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
 App::App(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 App::~App() {
+    // Tasks of the pools may still use the application (commands receive
+    // it): they finish before anything here goes away.
+    m_impl->runtime->shut_down();
     m_impl->events->attach({});
     if (m_impl->window)
         gtk_widget_destroy(m_impl->window);
@@ -196,6 +235,9 @@ std::shared_ptr<Runtime> App::runtime() const {
 }
 std::shared_ptr<EventSink> App::events() const {
     return m_impl->events;
+}
+std::shared_ptr<ResourceTable> App::resources() const {
+    return m_impl->resources;
 }
 const AppDirs& App::dirs() const {
     return m_impl->dirs;

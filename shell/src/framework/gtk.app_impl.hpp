@@ -16,12 +16,13 @@ namespace vt {
 
 struct App::Impl {
     Impl(AppContext context, AppDirs dirs, std::shared_ptr<Runtime> runtime,
-         std::shared_ptr<PageEventSink> events);
+         std::shared_ptr<PageEventSink> events, std::shared_ptr<ResourceTable> resources);
 
     AppContext context;
     AppDirs dirs;
     std::shared_ptr<Runtime> runtime;
     std::shared_ptr<PageEventSink> events;
+    std::shared_ptr<ResourceTable> resources;
     IpcRouter router;
     SetupHook setup;
     std::vector<std::shared_ptr<Plugin>> plugins;

@@ -37,11 +37,8 @@ Result<IpcMessage> decode_ipc_message(std::string_view text) {
     IpcMessage decoded;
     decoded.command = cmd->get<std::string>();
 
-    if (auto payload = message.find("payload"); payload != message.end() && !payload->is_null()) {
-        if (!payload->is_object())
-            return fail("invalid IPC message: the arguments must be an object");
+    if (auto payload = message.find("payload"); payload != message.end() && !payload->is_null())
         decoded.payload = std::move(*payload);
-    }
     if (auto headers = message.find("headers"); headers != message.end()) {
         auto parsed = decode_headers(*headers);
         if (!parsed)
@@ -57,6 +54,8 @@ Result<IpcMessage> decode_ipc_message(std::string_view text) {
 std::string encode_ipc_reply(const Result<Json>& result) {
     if (!result)
         return "0" + result.error();
+    if (auto text = json_text_of(result.value()))
+        return "1" + std::string(*text);
     // Text from files or the database may hold invalid UTF-8; answering with
     // replacement characters beats failing the whole call.
     return "1" + result.value().dump(-1, ' ', false, Json::error_handler_t::replace);

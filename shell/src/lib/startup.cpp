@@ -7,12 +7,16 @@
 #include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/session_commands.hpp"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <pthread.h>
+#include <thread>
 
 namespace vt {
 
@@ -21,6 +25,7 @@ namespace {
 constexpr int startup_failure_status = 101;
 constexpr std::size_t context_thread_stack = std::size_t{8} * 1024 * 1024;
 constexpr std::string_view obsolete_browser_credentials = "x-browser-credentials";
+constexpr std::chrono::seconds obsolete_entry_deadline{2};
 
 [[noreturn]] void stop(const std::string& message) {
     std::cerr << message << std::endl;
@@ -62,6 +67,20 @@ AppContext build_context_on_own_thread() {
     return std::move(*job.result).value();
 }
 
+// The entry is obsolete; whether it exists or can be removed does not
+// matter, so any error is dropped. It is gone before set-up goes on, unless
+// the Secret Service takes longer than a moment: then set-up goes on and the
+// removal finishes on a thread of its own, which nothing waits for at exit.
+void delete_obsolete_keychain_entry() {
+    auto removed = std::make_shared<std::promise<void>>();
+    auto done = removed->get_future();
+    std::thread([backend = desktop_secret_backend(), removed] {
+        (void)make_secret_store(backend)->remove(obsolete_browser_credentials);
+        removed->set_value();
+    }).detach();
+    done.wait_for(obsolete_entry_deadline);
+}
+
 } // namespace
 
 SecretBackend desktop_secret_backend() {
@@ -74,7 +93,13 @@ SecretBackend desktop_secret_backend() {
 }
 
 void run() {
-    if (hand_deep_links_to_running_copy()) return;
+    auto handed = hand_deep_links_to_running_copy();
+    if (!handed) {
+        std::cerr << "Vantrel could not hand its link to the running copy: " << handed.error() << std::endl;
+        std::exit(EXIT_FAILURE);
+    }
+    if (*handed)
+        return;
     const std::string offline_url(offline_database_url);
     std::map<std::string, std::vector<Migration>> migrations{{offline_url, offline_migrations()}};
 
@@ -84,13 +109,20 @@ void run() {
     // Plug-ins, in the order they are initialised: deep link, dialog, HTTP,
     // opener, process, SQL.
     auto sql =
-        std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations)});
+        std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations),
+                                                     build_config::sql_result_limit});
     register_shell_plugins(builder, sql,
                            build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
     builder.plugin(sql);
+    builder.startup_script(service_origin_script(configured_service_origin()));
 
     auto desktop_commands = std::make_shared<DesktopCommands>();
     if (auto registered = register_menu_command_bodies(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
+    auto session = std::make_shared<DesktopSessionCommands>(
+        make_secret_store(desktop_secret_backend()), SessionLock::process(), SessionLockOptions{dirs.data});
+    if (auto registered = register_session_command_bodies(*desktop_commands, session); !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
     if (auto registered = register_export_commands(*desktop_commands); !registered) {
@@ -116,16 +148,17 @@ void run() {
 }
 
 Result<void> setup_desktop_app(App& app) {
-    // The entry is obsolete; whether it exists or can be removed does not
-    // matter, so it goes off the main thread and any error is dropped.
-    app.runtime()->spawn_blocking([backend = desktop_secret_backend()]() {
-        auto store = make_secret_store(backend);
-        (void)store->remove(obsolete_browser_credentials);
-    });
+    delete_obsolete_keychain_entry();
 
     if (auto menu_and_updater = setup_menu_and_updater(app); !menu_and_updater)
         return menu_and_updater;
 
+    // Tells the page to offer its test hooks (sign-out, until a menu leads
+    // there); automation exists only in development builds.
+    if (app.context().automation) {
+        app.add_startup_script(
+            "Object.defineProperty(window, '__VANTREL_AUTOMATION__', {value: true, configurable: false});");
+    }
     return {};
 }
 

@@ -270,17 +270,43 @@ TEST_F(DispatchTest, record_fields_are_reported_in_the_same_form) {
     EXPECT_NE(bad.answer->error().find("createdAt"), std::string::npos) << bad.answer->error();
 }
 
-TEST_F(DispatchTest, a_throwing_body_still_answers_with_its_message) {
+TEST_F(DispatchTest, a_throwing_body_answers_the_internal_error_not_its_exception_text) {
     auto throwing = std::make_shared<DesktopCommands>();
-    ASSERT_TRUE(throwing->register_body("desktop_scan_config_files",
-                                        [](const CommandArgs&, const CommandContext&) -> Result<Json> {
-                                            throw std::runtime_error("scan exploded");
-                                        }));
+    for (const char* name : {"desktop_scan_config_files", "desktop_set_menu_enabled"}) {
+        ASSERT_TRUE(throwing->register_body(name, [](const CommandArgs&, const CommandContext&) -> Result<Json> {
+            throw std::runtime_error("basic_string::_M_create");
+        }));
+    }
     commands = throwing;
-    const auto answer = settle("desktop_scan_config_files", Json::object());
+    for (const auto& [name, payload] : {std::pair{"desktop_scan_config_files", Json::object()},
+                                        std::pair{"desktop_set_menu_enabled", Json{{"enabledActions", Json::array()}}}}) {
+        const auto answer = settle(name, payload);
+        ASSERT_TRUE(answer) << name;
+        ASSERT_FALSE(*answer) << name;
+        EXPECT_EQ(answer->error(), "desktop_internal_error") << name;
+    }
+}
+
+TEST_F(DispatchTest, an_async_call_dropped_before_it_ran_answers_the_internal_error) {
+    std::optional<Result<Json>> answer;
+    ASSERT_TRUE(dispatch_desktop_command(commands, *app, call_from_main("desktop_local_proxy_port"),
+                                         [&](Result<Json> r) { answer = std::move(r); }));
+    runtime.pool.clear(); // as a pool that stopped accepting work drops it
     ASSERT_TRUE(answer);
     ASSERT_FALSE(*answer);
-    EXPECT_EQ(answer->error(), "scan exploded");
+    EXPECT_EQ(answer->error(), "desktop_internal_error");
+}
+
+TEST_F(DispatchTest, arguments_that_are_not_an_object_get_the_missing_key_text) {
+    echo("desktop_session_store");
+    for (const Json& payload : {Json::array({1, 2}), Json("session"), Json(5)}) {
+        const auto result = dispatch("desktop_session_store", payload);
+        ASSERT_TRUE(result.answer) << payload;
+        ASSERT_FALSE(*result.answer) << payload;
+        EXPECT_EQ(result.answer->error(), "invalid args `session` for command `desktop_session_store`: "
+                                          "command desktop_session_store missing required key session");
+    }
+    EXPECT_EQ(body_runs, 0);
 }
 
 namespace {

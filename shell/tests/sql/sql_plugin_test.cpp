@@ -5,8 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
 #include <future>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vt;
 using namespace std::chrono_literals;
@@ -36,7 +44,13 @@ Result<Json> call(SqlPlugin& plugin, const std::string& command, Json args) {
     ipc.payload.json = std::move(args);
     Answer answer;
     plugin.invoke(command, std::move(ipc), answer.reply());
-    return answer.get();
+    auto result = answer.get();
+    // What the page receives: select answers are sent on as JSON text.
+    if (result) {
+        if (auto text = json_text_of(*result))
+            return Json::parse(*text);
+    }
+    return result;
 }
 
 SqlPluginOptions options_for(const std::filesystem::path& dir) {
@@ -102,7 +116,7 @@ TEST(SqlPlugin, load_select_execute_close_answer_in_the_page_shapes) {
         call(plugin, "select",
              {{"db", "sqlite:notes.db"}, {"query", "SELECT id, t FROM n WHERE t = $1"}, {"values", {"b"}}});
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, Json::parse(R"([{"id":2,"t":"b"}])"));
+    EXPECT_EQ(*rows, Json::parse(R"({"columns":["id","t"],"rows":[[2,"b"]]})"));
 
     auto failed =
         call(plugin, "select",
@@ -148,7 +162,7 @@ TEST(SqlPlugin, statements_and_close_run_off_the_calling_thread_in_order) {
     release.set_value();
     auto rows = answer.get();
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, Json::parse(R"([{"n":7}])"));
+    EXPECT_EQ(Json::parse(*json_text_of(*rows))["rows"], Json::parse("[[7]]"));
     auto close_answer = closed.get();
     ASSERT_TRUE(close_answer) << close_answer.error();
     EXPECT_EQ(*close_answer, true);
@@ -162,9 +176,16 @@ TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database) {
     ASSERT_FALSE(before);
     EXPECT_EQ(before.error(), "desktop_database_not_loaded");
 
+    const mode_t previous = ::umask(022);
     auto initialized = plugin.initialize();
+    ::umask(previous);
     ASSERT_TRUE(initialized) << initialized.error();
     EXPECT_TRUE(std::filesystem::exists(config / "vantrel-offline.db"));
+    for (const auto& created : {config, config.parent_path()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(created.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700) << created;
+    }
     ASSERT_TRUE(offline_sqlite_pool(plugin));
 
     auto rows = call(plugin, "select",
@@ -172,7 +193,7 @@ TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database) {
                       {"query", "SELECT count(*) AS n FROM _vantrel_migrations"},
                       {"values", Json::array()}});
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ((*rows)[0]["n"], 7);
+    EXPECT_EQ((*rows)["rows"], Json::parse("[[7]]"));
 
     // The page loading the preloaded database reuses the same connection.
     auto loaded = call(plugin, "load", {{"db", "sqlite:vantrel-offline.db"}});
@@ -192,4 +213,71 @@ TEST(SqlPlugin, preload_fails_with_a_description_when_a_migration_fails) {
     auto initialized = plugin.initialize();
     ASSERT_FALSE(initialized);
     EXPECT_EQ(initialized.error(), "sqlite:broken.db: migration 1 (broken) failed: near \"(\": syntax error");
+}
+
+namespace {
+
+// In a child process of its own: a private user and mount namespace where
+// the directory is mounted read-only, as a database on a read-only volume
+// would be. Exit 0: the check passed; 77: the machine allows no such
+// namespace.
+template <typename Check> int run_on_read_only_mount(const std::filesystem::path& dir, Check check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(77);
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(SqlPlugin, a_database_on_a_read_only_mount_fails_set_up_with_a_clear_message) {
+    TempDir dir;
+    const std::string url(offline_database_url);
+    {
+        SqlPlugin plugin({dir.path(), {url}, {{url, offline_migrations()}}});
+        ASSERT_TRUE(plugin.initialize());
+    }
+    const int status = run_on_read_only_mount(dir.path(), [&] {
+        SqlPlugin plugin({dir.path(), {url}, {{url, offline_migrations()}}});
+        auto started = plugin.initialize();
+        if (started) {
+            std::fprintf(stderr, "set-up succeeded on a read-only mount\n");
+            return false;
+        }
+        const bool clear = started.error().starts_with(url + ": the database cannot be written: ") &&
+                           started.error().ends_with("Read-only file system");
+        if (!clear)
+            std::fprintf(stderr, "unclear message: %s\n", started.error().c_str());
+        return clear;
+    });
+    if (status == 77)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(SqlPlugin, an_oversized_answer_fails_its_own_call_and_the_connection_goes_on) {
+    TempDir dir;
+    auto options = options_for(dir.path());
+    options.max_result_bytes = 4096;
+    SqlPlugin plugin(options);
+    ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:b.db"}}));
+    auto oversized = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT zeroblob(150000000)"}});
+    ASSERT_FALSE(oversized);
+    EXPECT_TRUE(oversized.error().starts_with("sql_result_too_large")) << oversized.error();
+    auto next = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT x'00ff' AS b"}});
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(*next, Json::parse(R"({"columns":["b"],"rows":[[{"base64":"AP8="}]]})"));
 }

@@ -46,11 +46,27 @@ function cleanCopy(copy: HTMLElement): void {
   }
 }
 
+/**
+ * The pane's document-theme style: in the root marked as the editor instance,
+ * or else in the nearest ancestor that holds one (the pane may keep it beside
+ * the printable area).
+ */
+function documentTheme(source: HTMLElement): HTMLStyleElement | null {
+  const selector = 'style[data-vantrel-document-theme]';
+  const instance = source.closest('[data-vantrel-editor-instance]')?.querySelector<HTMLStyleElement>(selector);
+  if (instance) return instance;
+  for (let at = source.parentElement; at; at = at.parentElement) {
+    const found = at.querySelector<HTMLStyleElement>(selector);
+    if (found) return found;
+  }
+  return null;
+}
+
 export function mountPrintView(source: HTMLElement): HTMLElement {
   document.getElementById(PRINT_ROOT_ID)?.remove();
   const root = document.createElement('main');
   root.id = PRINT_ROOT_ID;
-  const theme = source.closest('[data-vantrel-editor-instance]')?.querySelector('style[data-vantrel-document-theme]');
+  const theme = documentTheme(source);
   if (theme) {
     const style = theme.cloneNode(true) as HTMLStyleElement;
     style.textContent = withoutDarkSelectors(theme.textContent ?? '');

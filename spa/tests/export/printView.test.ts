@@ -51,6 +51,16 @@ describe('the print view', () => {
     expect(source.querySelector('[role="alert"]')).not.toBeNull();
   });
 
+  it('finds the theme kept beside the printable area', () => {
+    document.body.innerHTML = `
+      <div class="vt-editor-scroll">
+        <style data-vantrel-document-theme="">.dark p { }</style>
+        <div data-vantrel-print-source=""><div class="ProseMirror" data-vantrel-editor-instance="d1"><p>x</p></div></div>
+      </div>`;
+    const root = mountPrintView(document.querySelector<HTMLElement>('[data-vantrel-print-source]')!);
+    expect(root.querySelector('style')?.textContent).toBe('.vantrel-print-dark-disabled p { }');
+  });
+
   it('replaces a leftover view and unmounts completely', () => {
     const source = paneFixture();
     mountPrintView(source);

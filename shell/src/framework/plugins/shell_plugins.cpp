@@ -3,14 +3,14 @@
 #include "build_config.hpp"
 
 #include "framework/capability/capability.hpp"
-#include "framework/plugins/app/app_plugin.hpp"
 #include "framework/plugins/deep_link/deep_link_plugin.hpp"
 #include "framework/plugins/deep_link/deep_link_urls.hpp"
 #include "framework/plugins/dialog/dialog_plugin.hpp"
 #include "framework/plugins/http/http_plugin.hpp"
 #include "framework/plugins/opener/opener_plugin.hpp"
 #include "framework/plugins/process/process_plugin.hpp"
-#include "framework/plugins/resources/resources_plugin.hpp"
+#include "framework/plugins/sql/database_restart.hpp"
+#include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "framework/plugins/updater/updater_plugin.hpp"
 #include "framework/process_arguments.hpp"
@@ -23,19 +23,18 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 
 namespace vt {
 namespace {
 
-constexpr std::string_view OFFLINE_DATABASE = "sqlite:vantrel-offline.db";
 const std::string IDENTIFIER(build_config::identifier);
 const std::string DEEP_LINK_SCHEME(build_config::deep_link_scheme);
 
-// What the plug-ins of this process share: ids the page holds, the program
-// as it was at start, and the capability once the application exists.
+// What the plug-ins of this process share: the program as it was at start,
+// and the capability once the application exists.
 struct SharedState {
-    std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::filesystem::path program = current_program_path();
     std::shared_ptr<const Capability> capability;
     // The dialogs and the save record are shared by the dialog plug-in and
@@ -58,13 +57,11 @@ std::string replace_question(const std::string& file_name) {
 
 } // namespace
 
-bool hand_deep_links_to_running_copy() {
+Result<bool> hand_deep_links_to_running_copy() {
     const auto urls = deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME);
     if (urls.empty())
         return false;
-    auto forwarded = deep_link::forward_deep_links(deep_link::default_socket_path(IDENTIFIER), urls);
-    // Any failure to hand over leaves this launch to start a copy of its own.
-    return forwarded && *forwarded;
+    return deep_link::forward_deep_links(deep_link::default_socket_path(IDENTIFIER), urls);
 }
 
 void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
@@ -78,10 +75,18 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     builder.plugin(std::make_shared<DialogPlugin>(DialogPluginOptions{state.dialogs, state.saved_paths, replace_question}));
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
-    builder.plugin(std::make_shared<HttpPlugin>(
-        HttpPluginOptions{builder.runtime(), state.resources, [&state](std::string_view url) {
-                              return state.capability != nullptr && http_url_allowed(*state.capability, url);
-                          }}));
+    HttpPluginOptions http{builder.runtime(), builder.resources(), [&state](std::string_view url) {
+                               return state.capability != nullptr && http_url_allowed(*state.capability, url);
+                           }};
+    http.timeout = build_config::http_timeout;
+    http.max_body_bytes = build_config::http_body_limit;
+    http.https_only = development == DevelopmentBuild::No;
+    if (development == DevelopmentBuild::Yes) {
+        // Lets the end-to-end tests see a slow server time out in seconds.
+        if (const char* timeout = std::getenv("VANTREL_TEST_HTTP_TIMEOUT_MS"); timeout && *timeout)
+            http.timeout = std::chrono::milliseconds(std::strtoll(timeout, nullptr, 10));
+    }
+    builder.plugin(std::make_shared<HttpPlugin>(std::move(http)));
     builder.startup_script(std::string(HttpPlugin::startup_script()));
 
     builder.plugin(
@@ -93,17 +98,9 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     ProcessPluginOptions process;
     process.runtime = builder.runtime();
     process.program = state.program;
-    process.before_restart.push_back([sql] {
-        // The plug-in closes the pool on the database's own worker; wait for it
-        // so the new copy never meets a half-closed database.
-        auto closed = std::make_shared<std::promise<void>>();
-        auto done = closed->get_future();
-        IpcCall call;
-        call.command = "plugin:sql|close";
-        call.payload.json = {{"db", std::string(OFFLINE_DATABASE)}};
-        sql->invoke("close", std::move(call), [closed](Result<Json>) { closed->set_value(); });
-        done.wait_for(std::chrono::seconds(10));
-    });
+    auto offline_database = database_restart_steps(sql, std::string(offline_database_url));
+    process.before_restart.push_back(std::move(offline_database.close));
+    process.after_failed_restart.push_back(std::move(offline_database.reopen));
     process.quit = [] { gtk_main_quit(); };
     builder.plugin(std::make_shared<ProcessPlugin>(std::move(process)));
 }
@@ -122,18 +119,8 @@ Result<void> setup_menu_and_updater(App& app) {
 
     SharedState& state = shared_state();
     const AppContext& context = app.context();
-    if (auto registered = app.register_plugin(std::make_shared<AppPlugin>(AppIdentity{
-            context.identity.product_name, context.identity.version, context.identity.identifier}));
-        !registered) {
-        return registered;
-    }
-    if (auto registered = app.register_plugin(std::make_shared<ResourcesPlugin>(state.resources));
-        !registered) {
-        return registered;
-    }
-
     UpdaterPluginOptions updater{app.runtime(),
-                                 state.resources,
+                                 app.resources(),
                                  app.events(),
                                  context.identity.version,
                                  {},
@@ -146,6 +133,8 @@ Result<void> setup_menu_and_updater(App& app) {
             updater.endpoints.push_back(endpoint.get<std::string>());
     }
     updater.public_key = config.value("pubkey", std::string());
+    updater.max_download_bytes = build_config::update_size_limit;
+    updater.https_only = !build_config::development;
     return app.register_plugin(std::make_shared<UpdaterPlugin>(std::move(updater)));
 }
 

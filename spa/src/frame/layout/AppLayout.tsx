@@ -4,6 +4,7 @@ import { useSession } from '../query/session';
 import { useDocumentHead } from '../routes/useDocumentHead';
 import { DesktopExportActions } from '../../export/DesktopExportActions';
 import { LanguageSwitch } from './LanguageSwitch';
+import { useAutomationHooks } from './useAutomationHooks';
 import { StorageQuotaDialog } from '../ui/StorageQuotaDialog';
 import { readColorTheme, showColorTheme } from '../ui/colorTheme';
 
@@ -12,6 +13,7 @@ export function AppLayout() {
   // Observing the session installs the account guard for the whole page.
   useSession();
   useDocumentHead();
+  useAutomationHooks();
   useEffect(() => showColorTheme(readColorTheme()), []);
   return (
     <div className="min-h-full">

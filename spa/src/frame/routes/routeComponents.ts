@@ -6,7 +6,7 @@ import { lazyRouteComponent } from '@tanstack/react-router';
 const comingSoon = () => lazyRouteComponent(() => import('../pages/ComingSoonPage'), 'ComingSoonPage');
 
 export const routeComponents = {
-  DesktopHomePage: comingSoon(),
+  DesktopHomePage: lazyRouteComponent(() => import('../../library/pages/DesktopHomePage'), 'DesktopHomePage'),
   DocsPage: comingSoon(),
   MCPGuidePage: comingSoon(),
   VersionHistoryGuidePage: comingSoon(),
@@ -14,9 +14,9 @@ export const routeComponents = {
   AIOptimizationCasePage: comingSoon(),
   WechatOfficialAccountGuidePage: comingSoon(),
   ChangelogPage: comingSoon(),
-  EditorPage: comingSoon(),
-  LoginRoute: comingSoon(),
-  RegisterRoute: comingSoon(),
+  EditorPage: lazyRouteComponent(() => import('../../workspace/EditorPage'), 'EditorPage'),
+  LoginRoute: lazyRouteComponent(() => import('../../accounts/pages/LoginPage'), 'LoginRoute'),
+  RegisterRoute: lazyRouteComponent(() => import('../../accounts/pages/LoginPage'), 'RegisterRoute'),
   DesktopAuthorizePage: comingSoon(),
   SettingsPage: comingSoon(),
   DashboardPage: lazyRouteComponent(() => import('../pages/LegacySettingsRedirect'), 'DashboardPage'),

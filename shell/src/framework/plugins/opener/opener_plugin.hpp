@@ -2,13 +2,15 @@
 
 // The "opener" plug-in: open_url {url} hands http, https, mailto and tel
 // URLs that the capability's opener scope allows to the system; file URLs,
-// local paths and every other scheme are refused.
+// local paths and every other scheme are refused. reveal_item_in_dir {path}
+// or {paths} shows existing items in the file manager.
 
 #include "common/ipc.hpp"
 #include "platform/opener.hpp"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace vt {
@@ -34,5 +36,9 @@ class OpenerPlugin final : public Plugin {
 
 // Only these schemes leave the application, whatever a scope says.
 bool opener_scheme_allowed(std::string_view url);
+
+// A mailto: URL with only its to, cc, bcc, subject and body fields (names
+// compared without case); any other URL unchanged.
+std::string mailto_without_extra_fields(std::string_view url);
 
 } // namespace vt

@@ -4,6 +4,8 @@ import agentWorkspace from './agentWorkspace';
 import aiGuide from './aiGuide';
 import changelog from './changelog';
 import common from './common';
+import desktopAuth from './desktopAuth';
+import desktopLocalMode from './desktopLocalMode';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -16,12 +18,15 @@ import notFound from './notFound';
 import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
+import transfer from './transfer';
 
 const en = {
   agentWorkspace,
   aiGuide,
   changelog,
   common,
+  desktopAuth,
+  desktopLocalMode,
   docsCenter,
   editor,
   errors,
@@ -34,6 +39,7 @@ const en = {
   storage,
   versionGuide,
   wechatGuide,
+  transfer,
 };
 
 export type Dictionary = typeof en;

@@ -3,6 +3,8 @@ import agentWorkspace from './agentWorkspace';
 import aiGuide from './aiGuide';
 import changelog from './changelog';
 import common from './common';
+import desktopAuth from './desktopAuth';
+import desktopLocalMode from './desktopLocalMode';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -15,12 +17,15 @@ import notFound from './notFound';
 import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
+import transfer from './transfer';
 
 const ja: Dictionary = {
   agentWorkspace,
   aiGuide,
   changelog,
   common,
+  desktopAuth,
+  desktopLocalMode,
   docsCenter,
   editor,
   errors,
@@ -33,6 +38,7 @@ const ja: Dictionary = {
   storage,
   versionGuide,
   wechatGuide,
+  transfer,
 };
 
 export default ja;
