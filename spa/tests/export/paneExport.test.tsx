@@ -1,19 +1,17 @@
 import type { Editor } from '@tiptap/core';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, waitFor } from '@testing-library/react';
+import { cleanup } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getMarkdown } from '../../src/editor/markdown/bridge';
 import { createExportRunner } from '../../src/export/exportRunner';
 import { onScreenExportTarget } from '../../src/export/onScreenTarget';
 import { PRINT_ROOT_ID } from '../../src/export/printView';
 import { lookupText } from '../../src/frame/i18n/errorText';
-import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import en from '../../src/frame/i18n/locales/en';
 import { resetConflictDraftState, setConflictDraftOwner } from '../../src/workspace/conflictDrafts';
 import { DocumentSaver } from '../../src/workspace/documentSaver';
-import { EditorPane } from '../../src/workspace/EditorPane';
 import { installFakeDesktop } from '../frame/fakeDesktop';
 import { FakeService, refusableStorage } from '../workspace/fakeService';
+import { renderEditorPane } from '../workspace/renderEditorPane';
 
 // The exports against the real editor pane: its print markers lead the runner
 // to its editor, its title and its printable area.
@@ -35,23 +33,7 @@ afterEach(() => {
 
 async function mountPane(content: string, theme: string): Promise<Editor> {
   service.put(DOC, { title: 'Pane: notes', content, theme });
-  let editor: Editor | null = null;
-  render(
-    <I18nProvider>
-      <QueryClientProvider client={new QueryClient()}>
-        <EditorPane
-          docId={DOC}
-          visible
-          historyAvailable
-          localMode={false}
-          saver={new DocumentSaver({ account: ACCOUNT })}
-          onEditorReady={(_docId, ready) => (editor = ready)}
-        />
-      </QueryClientProvider>
-    </I18nProvider>,
-  );
-  await waitFor(() => expect(editor).not.toBeNull());
-  return editor!;
+  return renderEditorPane(DOC, new DocumentSaver({ account: ACCOUNT }));
 }
 
 const services = {
