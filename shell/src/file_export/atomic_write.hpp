@@ -5,6 +5,7 @@
 // A failure leaves the old target as it was and removes the temporary file.
 // Used by the export save and by the configuration restore.
 
+#include "common/atomic_file.hpp"
 #include "common/result.hpp"
 #include "common/unique_fd.hpp"
 
@@ -20,8 +21,8 @@ namespace vt {
 inline constexpr std::size_t MAX_EXPORT_BYTES = std::size_t{512} * 1024 * 1024;
 inline constexpr int EXPORT_TEMP_ATTEMPTS = 100;
 
-// Shared: 0666 less the umask. Private: 0600.
-enum class FilePrivacy { Shared, Private };
+// FilePrivacy (common/atomic_file.hpp): Shared is 0666 less the umask,
+// Private 0600.
 
 // TARGET.vantrel-export-PID-ATTEMPT.tmp; when that would be longer than a
 // file name may be, the target's part is shortened (at a UTF-8 boundary) and

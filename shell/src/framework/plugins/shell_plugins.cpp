@@ -37,8 +37,8 @@ const std::string DEEP_LINK_SCHEME(build_config::deep_link_scheme);
 struct SharedState {
     std::filesystem::path program = current_program_path();
     std::shared_ptr<const Capability> capability;
-    // The dialogs and the save record are shared by the dialog plug-in and
-    // the export commands.
+    // The dialogs are shared by the dialog plug-in and the commands that show
+    // dialogs; the save record by the dialog plug-in and the PDF export.
     std::shared_ptr<DialogBackend> dialogs;
     std::shared_ptr<SavePathRecord> saved_paths = std::make_shared<SavePathRecord>();
     App* app = nullptr;
@@ -57,6 +57,13 @@ std::string replace_question(const std::string& file_name) {
 
 } // namespace
 
+std::shared_ptr<DialogBackend> shell_dialog_backend(DevelopmentBuild development) {
+    SharedState& state = shared_state();
+    if (!state.dialogs)
+        state.dialogs = make_dialog_backend(development);
+    return state.dialogs;
+}
+
 Result<bool> hand_deep_links_to_running_copy() {
     const auto urls = deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME);
     if (urls.empty())
@@ -71,8 +78,8 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
         DEEP_LINK_SCHEME, deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME),
         deep_link::default_socket_path(IDENTIFIER), builder.events()}));
 
-    state.dialogs = make_dialog_backend(development);
-    builder.plugin(std::make_shared<DialogPlugin>(DialogPluginOptions{state.dialogs, state.saved_paths, replace_question}));
+    builder.plugin(std::make_shared<DialogPlugin>(
+        DialogPluginOptions{shell_dialog_backend(development), state.saved_paths, replace_question}));
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
     HttpPluginOptions http{builder.runtime(), builder.resources(), [&state](std::string_view url) {
