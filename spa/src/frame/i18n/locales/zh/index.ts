@@ -8,6 +8,7 @@ import desktopLocalMode from './desktopLocalMode';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
+import exportTexts from './export';
 import footer from './footer';
 import home from './home';
 import legal from './legal';
@@ -28,6 +29,7 @@ const zh: Dictionary = {
   docsCenter,
   editor,
   errors,
+  export: exportTexts,
   footer,
   home,
   legal,
