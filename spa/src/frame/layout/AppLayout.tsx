@@ -1,5 +1,6 @@
 import { Link, Outlet, useRouterState } from '@tanstack/react-router';
 import { useCallback, useEffect, useState } from 'react';
+import { DesktopExportActions } from '../../export/DesktopExportActions';
 import { isDesktopLocalModeSelected } from '../../library/localMode/localMode';
 import { isDesktopApp } from '../desktop/bridge';
 import { useI18n } from '../i18n/I18nProvider';
@@ -98,6 +99,7 @@ export function AppLayout() {
           </button>
         </div>
       )}
+      <DesktopExportActions />
       <main className={editorRoute ? 'flex min-h-0 flex-1 flex-col' : 'flex-1'}>
         {localMode && !isLocalModeRoute(pathname) ? <LocalModeRouteCard onUseAccount={() => void flows.useAccount()} /> : <Outlet />}
       </main>
