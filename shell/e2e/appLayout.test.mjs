@@ -4,11 +4,12 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
 
+import { desktopSession, startDevService } from './devservice.mjs';
 import { click, clickButton, typeInto, waitForText } from './pageActions.mjs';
 import { makeProfile, startShell } from './webdriver.mjs';
 
@@ -133,5 +134,50 @@ describe('application frame in the shell', () => {
     await shell.waitFor('document.getElementById("undo-probe").value !== "abc"');
     await sleep(300);
     assert.deepEqual(await shell.execute('return window.__menuActions;'), []);
+  });
+});
+
+describe('leaving an account from the user menu in the shell', () => {
+  let service;
+  before(async () => {
+    service = await startDevService();
+  });
+  after(async () => {
+    await service?.close();
+  });
+
+  test('Log out removes the session and the account rows, keeps the local library, and shows Log in at once', async () => {
+    const profile = makeProfile();
+    profile.env.VANTREL_SERVICE_ORIGIN = service.url;
+    profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
+    mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+    const signedIn = await desktopSession(service, 'dora');
+    mkdirSync(profile.env.VANTREL_SECRET_STORE_DIR, { recursive: true, mode: 0o700 });
+    writeFileSync(join(profile.env.VANTREL_SECRET_STORE_DIR, 'session'), JSON.stringify(signedIn), { mode: 0o600 });
+    const shell = await startShell({ profile });
+    try {
+      const db = 'sqlite:vantrel-offline.db';
+      await shell.invoke('plugin:sql|load', { db });
+      for (const account of [signedIn.accountId, 'local:v1']) {
+        const inserted = await shell.invoke('plugin:sql|execute', {
+          db,
+          query: "INSERT INTO offline_documents (account_id, doc_id, title, local_revision, base_revision) VALUES ($1, 'd1', 't', 1, 1)",
+          values: [account],
+        });
+        assert.equal(inserted.ok, true, inserted.error);
+      }
+      await shell.waitFor('document.querySelector(\'button[aria-label="Account menu"]\') !== null', 15000);
+      await click(shell, 'button[aria-label="Account menu"]');
+      await clickButton(shell, 'Log out');
+      await shell.waitFor('[...document.querySelectorAll("header a")].some((a) => a.textContent === "Log in")', 10000);
+
+      assert.deepEqual(await shell.invoke('desktop_session_get'), { ok: true, value: null });
+      const left = await shell.invoke('plugin:sql|select', { db, query: 'SELECT account_id FROM offline_documents', values: [] });
+      assert.deepEqual(left.value, { columns: ['account_id'], rows: [['local:v1']] });
+      assert.equal(service.desktop.userForAccessToken(signedIn.accessToken), undefined);
+      await waitForText(shell, 'Sign in to continue');
+    } finally {
+      await shell.close();
+    }
   });
 });
