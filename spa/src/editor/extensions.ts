@@ -26,6 +26,7 @@ import { Table, TableCell, TableHeader, TableRow } from './nodes/table';
 import { TaskItem } from './nodes/taskItem';
 import { TaskList } from './nodes/taskList';
 import { Text } from './nodes/text';
+import { PageSearch } from './search/pageSearch';
 import type { EditorSurfaceServices } from './services/editorServices';
 import { createSurfaceExtensions } from './surfaceExtensions';
 
@@ -63,6 +64,7 @@ export function createEditorExtensions(placeholder: string, surface?: EditorSurf
     TrailingNode,
     Code,
     ...(views ? [views.inlineCodeBacktick, views.taskItemInBulletList] : []),
+    PageSearch,
     views?.codeBlock ?? CodeBlock,
     TaskList,
     TaskItem,
