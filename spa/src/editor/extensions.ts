@@ -27,6 +27,7 @@ import { TaskItem } from './nodes/taskItem';
 import { TaskList } from './nodes/taskList';
 import { Text } from './nodes/text';
 import { PageSearch } from './search/pageSearch';
+import { TableInputRules } from './tables/tableInputRules';
 import type { EditorSurfaceServices } from './services/editorServices';
 import { createSurfaceExtensions } from './surfaceExtensions';
 
@@ -72,6 +73,7 @@ export function createEditorExtensions(placeholder: string, surface?: EditorSurf
     TableRow,
     TableHeader,
     TableCell,
+    TableInputRules,
     views?.image ?? Image,
     views?.inlineMath ?? InlineMath,
     views?.blockMath ?? BlockMath,
