@@ -24,7 +24,7 @@ function paneRoot(shown = true): HTMLElement {
   return root;
 }
 
-function mount(body: string, { title = 'Untitled', modal = () => false, root = paneRoot() } = {}) {
+function mount(body: string, { title = 'Untitled', modal = (): boolean => false, root = paneRoot() } = {}) {
   editor = surfaceEditor(body);
   const ref = createRef<FindReplaceBarHandle>();
   render(<FindReplaceBar ref={ref} editor={editor} title={title} root={root} texts={en.find} formatText={formatMessage} hasOpenModal={modal} />);
