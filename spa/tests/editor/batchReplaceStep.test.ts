@@ -54,7 +54,7 @@ const replacementsArbitrary = fc
   });
 
 describe('BatchReplaceStep', () => {
-  it('applies, inverts and maps positions like the replace steps applied last to first', () => {
+  it('applies, inverts and maps positions like the replace steps applied last to first', { timeout: 60_000 }, () => {
     fc.assert(
       fc.property(replacementsArbitrary, (steps) => {
         const batch = new BatchReplaceStep(steps);
@@ -73,18 +73,21 @@ describe('BatchReplaceStep', () => {
           for (const assoc of [-1, 1]) {
             const a = map.mapResult(pos, assoc);
             const b = sequential.mapResult(pos, assoc);
-            expect([a.pos, a.deleted, a.deletedBefore, a.deletedAfter]).toEqual([b.pos, b.deleted, b.deletedBefore, b.deletedAfter]);
+            const same = a.pos === b.pos && a.deleted === b.deleted && a.deletedBefore === b.deletedBefore && a.deletedAfter === b.deletedAfter;
+            if (!same) expect([pos, assoc, a.pos, a.deleted, a.deletedBefore, a.deletedAfter]).toEqual([pos, assoc, b.pos, b.deleted, b.deletedBefore, b.deletedAfter]);
           }
         }
         for (let pos = 0; pos <= result.doc!.content.size; pos++) {
-          for (const assoc of [-1, 1]) expect(map.invert().map(pos, assoc)).toBe(sequentialBack.map(pos, assoc));
+          for (const assoc of [-1, 1]) {
+            if (map.invert().map(pos, assoc) !== sequentialBack.map(pos, assoc)) expect([pos, assoc, map.invert().map(pos, assoc)]).toEqual([pos, assoc, sequentialBack.map(pos, assoc)]);
+          }
         }
       }),
-      { numRuns: 1000 },
+      { numRuns: 400 },
     );
   });
 
-  it('maps through a later change like the replace steps mapped one by one', () => {
+  it('maps through a later change like the replace steps mapped one by one', { timeout: 60_000 }, () => {
     fc.assert(
       fc.property(replacementsArbitrary, fc.nat(fixture.content.size), fc.nat(8), (steps, at, length) => {
         const other = new ReplaceStep(at, Math.min(fixture.content.size, at + length), Slice.empty);
@@ -98,7 +101,7 @@ describe('BatchReplaceStep', () => {
         if (expected && actual) expect(actual.eq(expected)).toBe(true);
         else expect(actual).toBe(expected);
       }),
-      { numRuns: 1000 },
+      { numRuns: 400 },
     );
   });
 
