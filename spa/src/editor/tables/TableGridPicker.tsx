@@ -62,13 +62,13 @@ export function TableGridPicker({ initial, label, texts, formatText, disabled, o
       ref={rootRef}
       role="dialog"
       aria-label={label}
-      className="vt-table-grid-picker absolute left-0 top-full z-40 mt-1 rounded-lg border border-neutral-200 bg-white p-2 shadow-lg dark:border-neutral-700 dark:bg-neutral-900"
+      className="vt-table-grid-picker absolute left-0 top-full z-40 mt-1 w-max rounded-lg border border-neutral-200 bg-white p-2 shadow-lg dark:border-neutral-700 dark:bg-neutral-900"
       onKeyDown={onKeyDown}
     >
       <div className="mb-1 text-center text-xs text-neutral-600 dark:text-neutral-300" aria-live="polite">
         {formatText(texts.gridSize, { rows: size.rows, columns: size.columns })}
       </div>
-      <div className="grid grid-cols-8 gap-0.5" role="grid">
+      <div className="grid gap-0.5" style={{ gridTemplateColumns: `repeat(${PICKER_SIZE}, 1rem)` }} role="grid">
         {Array.from({ length: PICKER_SIZE * PICKER_SIZE }, (_, index) => {
           const rows = Math.floor(index / PICKER_SIZE) + 1;
           const columns = (index % PICKER_SIZE) + 1;

@@ -5,7 +5,11 @@ import type { EditorView } from '@tiptap/pm/view';
 
 function cellUnderPointer(view: EditorView, event: MouseEvent): ResolvedPos | null {
   const found = view.posAtCoords({ left: event.clientX, top: event.clientY });
-  return found ? cellAround(view.state.doc.resolve(found.inside >= 0 ? found.inside : found.pos)) : null;
+  if (!found) return null;
+  // Over a cell's padding the pointer is inside the cell itself rather than its text.
+  const inside = found.inside >= 0 ? view.state.doc.nodeAt(found.inside) : null;
+  if (inside?.type.spec.tableRole === 'cell' || inside?.type.spec.tableRole === 'header_cell') return view.state.doc.resolve(found.inside);
+  return cellAround(view.state.doc.resolve(found.pos));
 }
 
 /**

@@ -4,7 +4,7 @@ import { CellSelection, TableMap, cellAround } from '@tiptap/pm/tables';
 import { codecOf, sliceAsDocument } from '../markdown/bridge';
 import { cellPlace } from './tableCommands';
 import { resizeTableInTransaction, selectGridCell } from './tableResize';
-import type { TabularGrid } from './tabularClipboard';
+import { readTabularClipboard, type TabularGrid } from './tabularClipboard';
 
 /**
  * Pastes a grid of texts from the cursor cell (or the top-left cell of a cell selection) on,
@@ -81,4 +81,15 @@ export function tableClipboardMarkdown(editor: Editor, slice: Slice): string | n
   const { schema } = editor;
   const doc = isTable ? sliceAsDocument(schema, content) : schema.topNodeType.create(null, schema.nodes.table.create(null, content));
   return codecOf(editor).serialize(doc);
+}
+
+/**
+ * The table step of a paste: clipboard content that forms table cells goes into the table (or a
+ * new one) and the paste is done; anything else, and anything pasted into code, is left to the
+ * editor's own paste.
+ */
+export function pasteTabularClipboard(editor: Editor, clipboard: DataTransfer | null): boolean {
+  if (!clipboard || editor.isActive('codeBlock')) return false;
+  const grid = readTabularClipboard(clipboard.getData('text/plain'), clipboard.getData('text/html'));
+  return grid ? pasteTableGrid(editor, grid) : false;
 }
