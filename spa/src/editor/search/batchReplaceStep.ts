@@ -44,11 +44,15 @@ export class BatchReplaceStep extends Step {
   }
 
   invert(doc: ProseMirrorNode): BatchReplaceStep {
+    const places = locateInTextBlocks(doc, this.replacements);
     let shift = 0;
-    const inverted = this.replacements.map((step) => {
+    const inverted = this.replacements.map((step, index) => {
       const from = step.from + shift;
       shift += step.slice.size - (step.to - step.from);
-      return new ReplaceStep(from, from + step.slice.size, doc.slice(step.from, step.to));
+      const place = places?.[index];
+      // Inside one text block the replaced slice is that block's cut content, as the document would slice it.
+      const replaced = place ? new Slice(place.block.content.cut(step.from - place.start, step.to - place.start), 0, 0) : doc.slice(step.from, step.to);
+      return new ReplaceStep(from, from + step.slice.size, replaced);
     });
     return new BatchReplaceStep(inverted);
   }
@@ -92,36 +96,64 @@ export class BatchReplaceStep extends Step {
 
   /** The fast path: every replacement lies inside one text block made of leaves. */
   private applyInTextBlocks(doc: ProseMirrorNode): ProseMirrorNode | null {
+    if (this.replacements.some((step) => step.slice.openStart > 0 || step.slice.openEnd > 0)) return null;
+    const places = locateInTextBlocks(doc, this.replacements);
+    if (!places) return null;
     const edits: BlockEdit[] = [];
     let index = 0;
-    const steps = this.replacements;
-    while (index < steps.length) {
-      const first = steps[index];
-      if (first.slice.openStart > 0 || first.slice.openEnd > 0) return null;
-      const $from = doc.resolve(first.from);
-      const block = $from.parent;
-      if (!block.isTextblock) return null;
-      const blockStart = $from.start();
-      const blockEnd = blockStart + block.content.size;
+    while (index < places.length) {
+      const { block, start } = places[index];
       let content = Fragment.empty;
       let cursor = 0;
-      while (index < steps.length && steps[index].from <= blockEnd && steps[index].from >= blockStart) {
-        const step = steps[index];
-        if (step.to > blockEnd || step.slice.openStart > 0 || step.slice.openEnd > 0) return null;
-        content = content.append(block.content.cut(cursor, step.from - blockStart)).append(step.slice.content);
-        cursor = step.to - blockStart;
-        index++;
+      for (; index < places.length && places[index].block === block && places[index].start === start; index++) {
+        const step = this.replacements[index];
+        content = content.append(block.content.cut(cursor, step.from - start)).append(step.slice.content);
+        cursor = step.to - start;
       }
       content = content.append(block.content.cut(cursor));
-      let leavesOnly = true;
-      block.forEach((child) => {
-        if (!child.isLeaf) leavesOnly = false;
-      });
-      if (!leavesOnly || !block.type.validContent(content)) return null;
-      edits.push({ pos: blockStart - 1, node: block.copy(content) });
+      if (!block.type.validContent(content)) return null;
+      edits.push({ pos: start - 1, node: block.copy(content) });
     }
     return rebuildWithBlocks(doc, edits);
   }
+}
+
+export interface TextBlockPlace {
+  block: ProseMirrorNode;
+  /** Position where the block's content starts. */
+  start: number;
+}
+
+/**
+ * The text block holding each of a sorted list of ranges, found in one walk over the document, or
+ * null when a range is not inside a single text block made of leaves. Looking each position up on
+ * its own would cost a scan of the top-level blocks per range.
+ */
+export function locateInTextBlocks(doc: ProseMirrorNode, steps: readonly { from: number; to: number }[]): TextBlockPlace[] | null {
+  const places: TextBlockPlace[] = [];
+  let failed = false;
+  doc.descendants((node, pos) => {
+    if (failed || places.length === steps.length) return false;
+    const next = steps[places.length];
+    if (next.from >= pos + node.nodeSize) return false;
+    if (next.from <= pos || !node.isTextblock) {
+      // Starting before this node means starting between blocks.
+      if (next.from <= pos || node.isLeaf) failed = true;
+      return !failed;
+    }
+    const start = pos + 1;
+    const end = start + node.content.size;
+    let leavesOnly = true;
+    node.forEach((child) => {
+      if (!child.isLeaf) leavesOnly = false;
+    });
+    while (places.length < steps.length && steps[places.length].from <= end) {
+      if (!leavesOnly || steps[places.length].to > end) failed = true;
+      places.push({ block: node, start });
+    }
+    return false;
+  });
+  return failed || places.length < steps.length ? null : places;
 }
 
 /** The document with the given text blocks swapped in; untouched nodes are reused as they are. */

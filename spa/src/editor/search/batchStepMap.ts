@@ -6,6 +6,7 @@ const DEL_AFTER = 2;
 const DEL_ACROSS = 4;
 const DEL_SIDE = 8;
 const RECOVER_FACTOR = 2 ** 16;
+const MAX_REPORTED_SPANS = 64;
 
 type MapResultConstructor = new (pos: number, delInfo: number, recover: number | null) => MapResult;
 const createMapResult = (pos: number, delInfo: number, recover: number | null) =>
@@ -36,6 +37,25 @@ export class BatchStepMap extends StepMap {
       this.oldSizes.push(ranges[i + 1]);
       this.newSizes.push(ranges[i + 2]);
       this.diffBefore.push(this.diffBefore[i / 3] + ranges[i + 2] - ranges[i + 1]);
+    }
+  }
+
+  /**
+   * Reports the changed ranges in at most 64 spans, each covering consecutive replacements. Its
+   * callers (the editor framework's change tracking) compare every reported range with every
+   * other, which over thousands of replacements costs seconds; a covering span only makes them
+   * look at a little more of the document.
+   */
+  forEach(report: (oldStart: number, oldEnd: number, newStart: number, newEnd: number) => void): void {
+    const { starts, oldSizes, newSizes, diffBefore } = this;
+    const count = starts.length;
+    const perSpan = Math.ceil(count / MAX_REPORTED_SPANS);
+    for (let first = 0; first < count; first += perSpan) {
+      const last = Math.min(count, first + perSpan) - 1;
+      const before = [starts[first], starts[last] + oldSizes[last]] as const;
+      const after = [starts[first] + diffBefore[first], starts[last] + diffBefore[last] + newSizes[last]] as const;
+      if (this.inverted) report(after[0], after[1], before[0], before[1]);
+      else report(before[0], before[1], after[0], after[1]);
     }
   }
 

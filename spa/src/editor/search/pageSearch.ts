@@ -3,7 +3,7 @@ import { closeHistory } from '@tiptap/pm/history';
 import { Fragment, Slice, type Mark, type Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { ReplaceStep } from '@tiptap/pm/transform';
-import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS } from './batchReplaceStep';
+import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks } from './batchReplaceStep';
 import type { TextMatch } from './findTextMatches';
 import { applyPageSearchTransaction, clearedPageSearchState, type PageSearchMessage, type PageSearchState } from './pageSearchState';
 
@@ -78,12 +78,12 @@ export function clearPageSearch(editor: Editor): void {
   if (state && (state.query || state.total > 0)) send(editor, { type: 'clear' });
 }
 
-/** The marks that every text node of the range carries. */
-function commonMarks(doc: ProseMirrorNode, from: number, to: number): readonly Mark[] {
+/** The marks that every text node of the range carries; `node` holds the range, starting at `start`. */
+function commonMarks(node: ProseMirrorNode, start: number, from: number, to: number): readonly Mark[] {
   let common: readonly Mark[] | null = null;
-  doc.nodesBetween(from, to, (node) => {
-    if (!node.isText) return true;
-    common = common === null ? node.marks : common.filter((mark) => mark.isInSet(node.marks));
+  node.nodesBetween(from - start, to - start, (child) => {
+    if (!child.isText) return true;
+    common = common === null ? child.marks : common.filter((mark) => mark.isInSet(child.marks));
     return false;
   });
   return common ?? [];
@@ -107,14 +107,17 @@ export function replacePageSearchMatches(editor: Editor, replacement: string, al
   if (!state || !editor.isEditable || !state.query || state.total === 0) return { ...getPageSearchState(editor), replaced: 0 };
   const { doc, schema } = editor.state;
   const targets = replacementTargets(state, all);
+  // Matches lie in text blocks; finding those in one walk keeps thousands of targets linear.
+  const places = locateInTextBlocks(doc, targets);
   const steps: ReplaceStep[] = [];
-  for (const target of targets) {
-    if (doc.textBetween(target.from, target.to) === replacement) continue;
+  targets.forEach((target, index) => {
+    const { block, start } = places?.[index] ?? { block: doc, start: 0 };
+    if (block.textBetween(target.from - start, target.to - start) === replacement) return;
     const slice = replacement
-      ? new Slice(Fragment.from(schema.text(replacement, commonMarks(doc, target.from, target.to))), 0, 0)
+      ? new Slice(Fragment.from(schema.text(replacement, commonMarks(block, start, target.from, target.to))), 0, 0)
       : Slice.empty;
     steps.push(new ReplaceStep(target.from, target.to, slice));
-  }
+  });
   const tr = editor.state.tr;
   // The last group goes first so that the earlier groups' positions still hold.
   for (let end = steps.length; end > 0; end -= MAX_BATCH_REPLACEMENTS) {
