@@ -61,6 +61,15 @@ export async function run() {
     }
   }
 
+  // For reference: typing in the body with no query, the editor's own cost on this body.
+  setPageSearchQuery(editor, '');
+  const referencePositions = textPositions(editor);
+  const plainKeystrokes: number[] = [];
+  for (let i = 0; i < 21; i++) {
+    const at = referencePositions[(i * 7919) % referencePositions.length];
+    plainKeystrokes.push(timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
+  }
+
   // A query with about 10,000 matches, then typing in the body while it is active.
   const candidates = ['with', 'item', 'text', 'ta', 'ed', 'ion', 'an'];
   const counted = candidates.map((query) => ({ query, total: setPageSearchQuery(editor, query).total }));
@@ -118,6 +127,7 @@ export async function run() {
     busyQuery: busy.query,
     busyTotal: busy.total,
     bodyKeystrokes: figures(bodyKeystrokes),
+    plainKeystrokes: figures(plainKeystrokes),
     replaced,
     replaceAll: figures(replaceAll),
     undo: figures(undo),

@@ -43,6 +43,7 @@ try {
     console.log(`Body of ${(r.bytes / 1e6).toFixed(2)} MB`);
     line('each keystroke in the query field', r.queryKeystrokes, KEYSTROKE_BAR_MS);
     line(`each keystroke in the body, "${r.busyQuery}" active (${r.busyTotal} matches)`, r.bodyKeystrokes, KEYSTROKE_BAR_MS);
+    line('each keystroke in the body, no query (reference, no bar)', r.plainKeystrokes, Infinity);
     line(`replace-all of ${r.replaced} matches, one step`, r.replaceAll, REPLACE_BAR_MS);
     line('its undo', r.undo, REPLACE_BAR_MS);
     console.log(`Dragging a column of a 50-row table (stored width ${r.storedWidth} px)`);

@@ -15,9 +15,20 @@ function escapeRegExp(text: string): string {
  * the previous match's start, so a character outside the Basic Multilingual Plane is never split.
  */
 export function findTextMatches(text: string, query: string, limit = DEFAULT_MATCH_LIMIT, overlapping = false): TextMatch[] {
+  const pattern = queryPattern(query);
+  return pattern ? matchesOf(pattern, text, limit, overlapping) : [];
+}
+
+/** The compiled search for a query, to run over many texts; null for a query that matches nothing. */
+export function queryPattern(query: string): RegExp | null {
   // NUL stands for inline leaves in the editor's block texts; a query holding one matches nothing.
-  if (query === '' || query.includes('\0') || !(limit > 0)) return [];
-  const pattern = new RegExp(escapeRegExp(query), 'giu');
+  if (query === '' || query.includes('\0')) return null;
+  return new RegExp(escapeRegExp(query), 'giu');
+}
+
+export function matchesOf(pattern: RegExp, text: string, limit = DEFAULT_MATCH_LIMIT, overlapping = false): TextMatch[] {
+  if (!(limit > 0)) return [];
+  pattern.lastIndex = 0;
   const matches: TextMatch[] = [];
   let hit: RegExpExecArray | null;
   while (matches.length < limit && (hit = pattern.exec(text)) !== null) {

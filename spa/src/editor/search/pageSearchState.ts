@@ -1,7 +1,7 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
-import { findTextMatches, type TextMatch } from './findTextMatches';
+import { matchesOf, queryPattern, type TextMatch } from './findTextMatches';
 
 export const HIGHLIGHT_WINDOW = 2000;
 export const MATCH_CLASS = 'vt-page-search-match';
@@ -42,12 +42,13 @@ function blockText(block: ProseMirrorNode): string {
 
 function findDocumentMatches(doc: ProseMirrorNode, query: string, cache: PageSearchState['blockMatches']): TextMatch[] {
   const ranges: TextMatch[] = [];
-  if (!query) return ranges;
+  const pattern = queryPattern(query);
+  if (!pattern) return ranges;
   doc.descendants((node, pos) => {
     if (!node.isTextblock) return true;
     let local = cache.get(node);
     if (!local) {
-      local = findTextMatches(blockText(node), query, Infinity, true);
+      local = matchesOf(pattern, blockText(node), Infinity, true);
       cache.set(node, local);
     }
     for (const match of local) ranges.push({ from: pos + 1 + match.from, to: pos + 1 + match.to });
