@@ -1,7 +1,8 @@
 import type { Editor } from '@tiptap/core';
 import { ChevronDown, ChevronUp, Replace, Search, X } from 'lucide-react';
-import { useCallback, useEffect, useImperativeHandle, useRef, useState, type KeyboardEvent, type ReactNode, type Ref } from 'react';
+import { useCallback, useEffect, useImperativeHandle, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import type { FindTexts, FormatText } from '../services/editorTexts';
+import { IconButton } from '../toolbar/IconButton';
 import { bodyIndexOf, selectionSeed, shownCounts, titleCountsAsMatch, type SelectionSeed, type ShownCounts } from './findBarModel';
 import { isFindShortcut, isReplaceShortcut } from './findShortcuts';
 import { wrapMatchIndex } from './findTextMatches';
@@ -46,30 +47,6 @@ function markTitle(root: HTMLElement | null, counts: ShownCounts): void {
   const title = root?.querySelector(`.${TITLE_CLASS}`);
   title?.classList.toggle(TITLE_MATCH_CLASS, counts.titleCounts);
   title?.classList.toggle(TITLE_CURRENT_CLASS, counts.titleCounts && counts.current === 0);
-}
-
-interface ToolButtonProps {
-  label: string;
-  tooltip?: string;
-  onPress: () => void;
-  disabled?: boolean;
-  children: ReactNode;
-}
-
-function ToolButton({ label, tooltip, onPress, disabled, children }: ToolButtonProps) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      title={tooltip ?? label}
-      disabled={disabled}
-      onMouseDown={(event) => event.preventDefault()}
-      onClick={onPress}
-      className="flex h-7 w-7 items-center justify-center rounded-md text-neutral-600 hover:bg-neutral-100 disabled:pointer-events-none disabled:opacity-40 dark:text-neutral-300 dark:hover:bg-neutral-800"
-    >
-      {children}
-    </button>
-  );
 }
 
 /** The pane's find bar: searches the title and the body as the user types, steps through matches and replaces them. */
@@ -231,9 +208,7 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
 
   if (!open) {
     return (
-      <ToolButton label={texts.find} tooltip={texts.find + texts.shortcutHint} onPress={() => openBar('find')}>
-        <Search size={15} aria-hidden="true" />
-      </ToolButton>
+      <IconButton label={texts.find} tooltip={texts.find + texts.shortcutHint} onPress={() => openBar('find')} icon={Search} />
     );
   }
 
@@ -245,9 +220,7 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
   return (
     <div className="vt-find-bar flex flex-col gap-1" role="search" aria-label={replaceMode ? texts.findAndReplace : texts.find}>
       <div className="flex items-center gap-1">
-        <ToolButton label={texts.findAndReplace} onPress={() => setReplaceMode((value) => !value)}>
-          <Replace size={15} aria-hidden="true" />
-        </ToolButton>
+        <IconButton label={texts.findAndReplace} pressed={replaceMode} onPress={() => setReplaceMode((value) => !value)} icon={Replace} />
         <input
           ref={queryField}
           type="search"
@@ -265,15 +238,9 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
         <span className="min-w-[4.5rem] text-center text-xs tabular-nums text-neutral-500" aria-live="polite" data-testid="find-counter">
           {counter}
         </span>
-        <ToolButton label={texts.previous} disabled={counts.total === 0} onPress={() => step(-1)}>
-          <ChevronUp size={15} aria-hidden="true" />
-        </ToolButton>
-        <ToolButton label={texts.next} disabled={counts.total === 0} onPress={() => step(1)}>
-          <ChevronDown size={15} aria-hidden="true" />
-        </ToolButton>
-        <ToolButton label={texts.close} onPress={close}>
-          <X size={15} aria-hidden="true" />
-        </ToolButton>
+        <IconButton label={texts.previous} disabled={counts.total === 0} onPress={() => step(-1)} icon={ChevronUp} />
+        <IconButton label={texts.next} disabled={counts.total === 0} onPress={() => step(1)} icon={ChevronDown} />
+        <IconButton label={texts.close} onPress={close} icon={X} />
       </div>
       {replaceMode && (
         <div className="flex flex-col gap-0.5">

@@ -1,12 +1,12 @@
 import type { Editor } from '@tiptap/core';
 import { GripHorizontal, GripVertical, Plus } from 'lucide-react';
-import { Fragment, useEffect, useState, type CSSProperties, type ReactNode } from 'react';
+import { useEffect, useState, type CSSProperties, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import type { FormatText, TableTexts } from '../services/editorTexts';
-import { IconButton } from '../toolbar/IconButton';
 import { CONTEXT_TOOLBAR_ACTIONS, TABLE_ACTIONS } from './tableActions';
 import { selectTableColumn, selectTableRow, selectionCell } from './tableCommands';
 import { TableResizePicker } from './TableResizePicker';
+import { TableActionButton } from './TableToolbarActions';
 import { placeTableToolbar, visibleAreaOf, type TableToolbarPlacement } from './tableToolbarPlacement';
 
 export interface TableContextToolbarProps {
@@ -100,19 +100,7 @@ export function TableContextToolbar({ editor, texts, formatText, confirm }: Tabl
           if (key === 'separator') return <span key={`separator-${index}`} aria-hidden="true" className="mx-1 h-5 w-px bg-neutral-200 dark:bg-neutral-700" />;
           const action = TABLE_ACTIONS[key];
           if (action.shown && !action.shown(editor)) return null;
-          const pressed = action.pressed?.(editor);
-          return (
-            <Fragment key={key}>
-              <IconButton
-                label={texts[key]}
-                icon={action.icon}
-                danger={action.danger}
-                pressed={pressed}
-                disabled={!action.can(editor)}
-                onPress={() => action.run(editor)}
-              />
-            </Fragment>
-          );
+          return <TableActionButton key={key} editor={editor} action={key} texts={texts} />;
         })}
       </div>
       <HandleButton label={texts.selectRow} style={{ left: rowHandle.x, top: rowHandle.y, height: rowHandle.height, width: 24, zIndex: 29 }} onPress={focusThen(() => selectTableRow(editor))}>

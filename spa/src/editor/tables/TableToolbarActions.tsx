@@ -1,7 +1,30 @@
 import type { Editor } from '@tiptap/core';
 import type { TableTexts } from '../services/editorTexts';
 import { IconButton } from '../toolbar/IconButton';
-import { FORMATTING_TOOLBAR_ACTIONS, TABLE_ACTIONS } from './tableActions';
+import { FORMATTING_TOOLBAR_ACTIONS, TABLE_ACTIONS, type TableActionKey } from './tableActions';
+
+export interface TableActionButtonProps {
+  editor: Editor;
+  action: TableActionKey;
+  texts: TableTexts;
+  tabbable?: boolean;
+}
+
+/** One table action as a toolbar button: pressed and disabled as the selection says. */
+export function TableActionButton({ editor, action: key, texts, tabbable }: TableActionButtonProps) {
+  const action = TABLE_ACTIONS[key];
+  return (
+    <IconButton
+      label={texts[key]}
+      icon={action.icon}
+      danger={action.danger}
+      tabbable={tabbable}
+      pressed={action.pressed?.(editor)}
+      disabled={!action.can(editor)}
+      onPress={() => action.run(editor)}
+    />
+  );
+}
 
 export interface TableToolbarActionsProps {
   editor: Editor;
@@ -14,20 +37,9 @@ export interface TableToolbarActionsProps {
 export function TableToolbarActions({ editor, texts, tabbable }: TableToolbarActionsProps) {
   return (
     <>
-      {FORMATTING_TOOLBAR_ACTIONS.map((key) => {
-        const action = TABLE_ACTIONS[key];
-        return (
-          <IconButton
-            key={key}
-            label={texts[key]}
-            icon={action.icon}
-            danger={action.danger}
-            tabbable={tabbable}
-            disabled={!action.can(editor)}
-            onPress={() => action.run(editor)}
-          />
-        );
-      })}
+      {FORMATTING_TOOLBAR_ACTIONS.map((key) => (
+        <TableActionButton key={key} editor={editor} action={key} texts={texts} tabbable={tabbable} />
+      ))}
     </>
   );
 }

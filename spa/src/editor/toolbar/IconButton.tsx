@@ -2,6 +2,8 @@ import type { LucideIcon } from 'lucide-react';
 
 export interface IconButtonProps {
   label: string;
+  /** The tooltip, when it says more than the label. */
+  tooltip?: string;
   icon: LucideIcon;
   pressed?: boolean;
   tabbable?: boolean;
@@ -11,12 +13,12 @@ export interface IconButtonProps {
 }
 
 /** A square toolbar button that keeps the editor's focus: it does not take the focus on press. */
-export function IconButton({ label, icon: Icon, pressed, tabbable = true, disabled, danger, onPress }: IconButtonProps) {
+export function IconButton({ label, tooltip, icon: Icon, pressed, tabbable = true, disabled, danger, onPress }: IconButtonProps) {
   return (
     <button
       type="button"
       aria-label={label}
-      title={label}
+      title={tooltip ?? label}
       aria-pressed={pressed}
       disabled={disabled}
       data-danger={danger ? 'true' : undefined}
