@@ -130,6 +130,21 @@ describe('selecting and editing cells with the mouse and keys', () => {
   });
 });
 
+describe('table menu', () => {
+  it('a right click in a cell opens "Table actions" there instead of the system menu', async () => {
+    const page = await editorWith(TABLE + '\n\nafter');
+    await page.click('.ProseMirror td >> nth=1', { button: 'right' });
+    const menu = page.getByRole('menu', { name: 'Table actions' });
+    expect(await menu.isVisible()).toBe(true);
+    expect(await menu.getByRole('menuitem', { name: 'Set header row' }).isDisabled()).toBe(true);
+    await menu.getByRole('menuitem', { name: 'Delete current row' }).click();
+    expect(await markdown(page)).toBe('| a | b |\n| --- | --- |\n\nafter');
+    await page.click('.ProseMirror p >> nth=-1', { button: 'right' });
+    expect(await page.getByRole('menu').count()).toBe(0);
+    await page.close();
+  });
+});
+
 describe('find bar in Chromium', () => {
   it('Control+F opens the bar with the selected word and highlights matches', async () => {
     const page = await editorWith('one two one\n\nthree one');
