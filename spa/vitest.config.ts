@@ -5,5 +5,8 @@ export default defineConfig({
   test: {
     include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],
     environment: 'happy-dom',
+    // Key derivation (310,000 PBKDF2 rounds) runs several times in some tests; on a
+    // loaded two-core machine the default 5 s is not enough.
+    testTimeout: 20_000,
   },
 });

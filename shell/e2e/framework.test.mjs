@@ -80,6 +80,28 @@ describe('the shell', () => {
     assert.deepEqual(answer, { ok: true, rows: [{ cut: 'cut \uFFFD here', whole: 'fox \uD83E\uDD8A' }] });
   });
 
+  test('the page reads its window\'s size and state, and sees a change of size', async () => {
+    assert.deepEqual(await shell.invoke('plugin:window|inner_size'), { ok: true, value: { width: 1280, height: 820 } });
+    for (const [command, value] of [
+      ['title', 'Vantrel'],
+      ['is_visible', true],
+      ['is_minimized', false],
+      ['is_fullscreen', false],
+      ['is_resizable', true],
+    ]) {
+      assert.deepEqual(await shell.invoke(`plugin:window|${command}`), { ok: true, value }, command);
+    }
+    // The bar above the web view, whatever its height, is part of the window only.
+    const webview = await shell.invoke('plugin:webview|webview_size');
+    assert.equal(webview.value.width, 1280);
+    assert.ok(webview.value.height < 820 && webview.value.height > 700, JSON.stringify(webview));
+
+    await shell.command('POST', '/window/rect', { width: 1000, height: 700 });
+    assert.deepEqual(await shell.invoke('plugin:window|inner_size'), { ok: true, value: { width: 1000, height: 700 } });
+    assert.deepEqual(await shell.invoke('plugin:window|activity_name'), { ok: false, error: 'unsupported_on_this_platform' });
+    assert.deepEqual(await shell.invoke('plugin:tray|new', { id: 'x' }), { ok: false, error: 'unsupported_on_this_platform' });
+  });
+
   test('plug-in commands outside the capability are refused', async () => {
     for (const command of ['plugin:window|close', 'plugin:process|exit', 'plugin:sql|drop']) {
       const answer = await shell.invoke(command);

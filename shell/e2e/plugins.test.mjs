@@ -110,6 +110,13 @@ describe('shell plug-ins and the native menu', () => {
     });
   });
 
+  test('revealing a file reaches the file manager backend', async () => {
+    const note = join(profileEnv.VANTREL_CONFIG_DIR, 'vantrel-offline.db');
+    const before = existsSync(openerLog) ? readFileSync(openerLog, 'utf8') : '';
+    assert.deepEqual(await shell.invoke('plugin:opener|reveal_item_in_dir', { path: note }), { ok: true, value: null });
+    assert.equal(readFileSync(openerLog, 'utf8'), `${before}reveal ${note}\n`);
+  });
+
   test('the application reports its version', async () => {
     assert.deepEqual(await shell.invoke('plugin:app|version'), { ok: true, value: '1.1.29' });
   });

@@ -16,6 +16,9 @@ if [ ! -x "$executable" ]; then
   echo "not an executable: $1" >&2
   exit 66
 fi
+case $executable in
+  *[[:cntrl:]]*) echo "the executable's path holds a control character: $1" >&2; exit 65 ;;
+esac
 
 entry_name=app.vantrel.desktop.desktop
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
@@ -23,9 +26,12 @@ config_home=${XDG_CONFIG_HOME:-$HOME/.config}
 applications="$data_home/applications"
 mkdir -p "$applications" "$config_home"
 
-# Exec quoting of the desktop entry format: the path in double quotes, with
-# ", `, $ and \ escaped by a backslash.
-quoted_executable=$(printf '%s' "$executable" | sed -e 's/[\\"`$]/\\&/g')
+# Exec quoting of the Desktop Entry Specification: the path in double
+# quotes, where ", `, $ and \ take a backslash; then the string escape of the
+# key file doubles every backslash (so a literal \ is written as four), and
+# % is doubled so no part of the path reads as a field code.
+quoted_executable=$(printf '%s' "$executable" |
+  sed -e 's/\\/\\\\\\\\/g' -e 's/["`$]/\\\\&/g' -e 's/%/%%/g')
 
 entry=$(cat <<ENTRY
 [Desktop Entry]

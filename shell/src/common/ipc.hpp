@@ -61,6 +61,10 @@ public:
     virtual void spawn(std::function<void()> task) = 0;
     virtual void spawn_blocking(std::function<void()> task) = 0;
     virtual void run_on_main(std::function<void()> task) = 0;
+    // Called by the application as it goes away, on the main thread: lets
+    // the work already started finish, then accepts no more (later work is
+    // dropped, so its reply rejects).
+    virtual void shut_down() {}
 };
 
 class Plugin {

@@ -13,40 +13,61 @@
 #include "framework/dirs.hpp"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <typeindex>
 #include <vector>
 
 namespace vt {
 
 class App;
+class ResourceTable;
+class Window;
 
 // Runs once on the main thread after window "main" exists. A failure ends
 // the process with a failure status.
 using SetupHook = std::function<Result<void>(App&)>;
+
+// The shell's own commands, given the application they run in. Answers false
+// for a name it does not know (the framework then rejects with "Command " +
+// name + " not found").
+using AppCommandHandler = std::function<bool(App&, IpcCall, IpcReply)>;
 
 class AppBuilder {
   public:
     // Creates the runtime and the event sink up front, so plug-ins can be
     // given them before the application exists.
     AppBuilder();
+    // With a runtime of the caller's (tests that run the pool themselves).
+    explicit AppBuilder(std::shared_ptr<Runtime> runtime);
     ~AppBuilder();
     AppBuilder(AppBuilder&&) noexcept;
     AppBuilder& operator=(AppBuilder&&) noexcept;
 
     // Plug-ins are initialised in the order they are registered.
     AppBuilder& plugin(std::shared_ptr<Plugin> plugin);
-    AppBuilder& command_handler(CommandHandler handler);
+    AppBuilder& command_handler(AppCommandHandler handler);
     AppBuilder& setup(SetupHook hook);
     // Injected at document start into the top frame of every page load.
     AppBuilder& startup_script(std::string source);
 
     std::shared_ptr<Runtime> runtime() const;
     std::shared_ptr<EventSink> events() const;
+    // Objects the page holds by id, shared by the plug-ins that hand them out
+    // and the built-in "resources" group that closes them.
+    std::shared_ptr<ResourceTable> resources() const;
 
-    // Initialises the plug-ins in order; the first failure is returned with
+    // Sets up the framework's built-in command groups (app, resources), then
+    // initialises the plug-ins in order; the first failure is returned with
     // its description and nothing is shown. Must run on the main thread.
     Result<std::unique_ptr<App>> build(AppContext context);
+
+    // The same without a display: plug-ins and commands work, but no window
+    // or web view is ever created. For tests of commands and plug-ins.
+    Result<std::unique_ptr<App>> build_headless(AppContext context);
 
   private:
     struct State;
@@ -77,8 +98,27 @@ class App {
 
     std::shared_ptr<Runtime> runtime() const;
     std::shared_ptr<EventSink> events() const;
+    std::shared_ptr<ResourceTable> resources() const;
     const AppDirs& dirs() const;
     const AppContext& context() const;
+
+    // The window with this label, or null for a label the application does
+    // not have. Commands receive the calling window through it.
+    Window* window(std::string_view label);
+
+    // State kept for the life of the application, one value per type (the
+    // menu's settings, for example); commands find it through the
+    // application they receive. Any thread.
+    template <typename T> void manage(std::shared_ptr<T> state) {
+        std::lock_guard lock(m_states_mutex);
+        m_states[std::type_index(typeid(T))] = std::move(state);
+    }
+    // Null when nothing of that type is managed.
+    template <typename T> std::shared_ptr<T> state() const {
+        std::lock_guard lock(m_states_mutex);
+        auto found = m_states.find(std::type_index(typeid(T)));
+        return found == m_states.end() ? nullptr : std::static_pointer_cast<T>(found->second);
+    }
 
     struct Impl;
     Impl& impl() { return *m_impl; }
@@ -87,6 +127,8 @@ class App {
     friend class AppBuilder;
     explicit App(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
+    mutable std::mutex m_states_mutex;
+    std::map<std::type_index, std::shared_ptr<void>> m_states;
 };
 
 } // namespace vt

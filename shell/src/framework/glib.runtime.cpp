@@ -1,6 +1,7 @@
 #include "framework/glib.runtime.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <glib.h>
 #include <memory>
 #include <thread>
@@ -19,7 +20,24 @@ std::size_t async_threads() {
 
 } // namespace
 
-GlibRuntime::GlibRuntime() : m_async(async_threads()), m_blocking(blocking_threads) {}
+GlibRuntime::GlibRuntime() : m_blocking(blocking_threads), m_async(async_threads()) {}
+
+GlibRuntime::~GlibRuntime() {
+    close_pools();
+}
+
+void GlibRuntime::shut_down() {
+    while (!m_async.idle() || !m_blocking.idle()) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close_pools();
+}
+
+void GlibRuntime::close_pools() {
+    m_async.close();
+    m_blocking.close();
+}
 
 void GlibRuntime::spawn(std::function<void()> task) {
     m_async.post(std::move(task));

@@ -4,6 +4,13 @@
 #include "framework/event_registry.hpp"
 #include "framework/gtk.app_impl.hpp"
 #include "framework/ipc_message.hpp"
+#include "framework/base_dirs.hpp"
+#include "framework/plugins/app/app_plugin.hpp"
+#include "framework/plugins/path/path_plugin.hpp"
+#include "framework/plugins/resources/resources_plugin.hpp"
+#include "framework/plugins/support/resource_table.hpp"
+#include "framework/plugins/unsupported/unsupported_plugin.hpp"
+#include "framework/plugins/window/window_plugin.hpp"
 #include "framework/reply.hpp"
 #include "framework/schemes.hpp"
 #include "framework/wkg.ptr.hpp"
@@ -35,15 +42,36 @@ PluginCallCheck plugin_call_check(std::shared_ptr<const Capability> capability) 
     };
 }
 
+// The framework's own command groups, there before any plug-in.
+std::vector<std::shared_ptr<Plugin>> builtin_plugins(App& app) {
+    const Identity& identity = app.context().identity;
+    const WindowDirectory windows{[&app](std::string_view label) { return app.window(label); },
+                                  {app.context().window.label}};
+    return {
+        std::make_shared<WindowPlugin>(windows),
+        std::make_shared<WebviewPlugin>(windows),
+        std::make_shared<AppPlugin>(AppIdentity{identity.product_name, identity.version, identity.identifier}),
+        std::make_shared<ResourcesPlugin>(app.resources()),
+        std::make_shared<PathPlugin>(xdg_base_directories(app.dirs(), identity.identifier)),
+        // Page-built menus and images have no use here (the shell builds the
+        // one menu), and there is no tray.
+        std::make_shared<UnsupportedPlugin>("menu"),
+        std::make_shared<UnsupportedPlugin>("image"),
+        std::make_shared<UnsupportedPlugin>("tray"),
+    };
+}
+
 } // namespace
 
 // ---- App::Impl ----
 
-App::Impl::Impl(AppContext context_, AppDirs dirs_, std::shared_ptr<GlibRuntime> runtime_,
-                std::shared_ptr<PageEventSink> events_)
+App::Impl::Impl(AppContext context_, AppDirs dirs_, std::shared_ptr<Runtime> runtime_,
+                std::shared_ptr<PageEventSink> events_, std::shared_ptr<ResourceTable> resources_)
     : context(std::move(context_)), dirs(std::move(dirs_)), runtime(std::move(runtime_)),
-      events(std::move(events_)), router(std::string(app_origin), plugin_call_check(context.capability)),
-      ipc_token(random_token()) {}
+      events(std::move(events_)), resources(std::move(resources_)), router(std::string(app_origin), plugin_call_check(context.capability)),
+      ipc_token(random_token()), main_window(make_main_window_handle(*this)) {
+    router.set_event_sink(events);
+}
 
 IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
     IpcCaller caller;
@@ -72,15 +100,23 @@ void App::Impl::route(IpcCall call, std::function<void(std::string)> settle) {
 // ---- AppBuilder ----
 
 struct AppBuilder::State {
-    std::shared_ptr<GlibRuntime> runtime = std::make_shared<GlibRuntime>();
-    std::shared_ptr<PageEventSink> events = std::make_shared<PageEventSink>(runtime);
+    explicit State(std::shared_ptr<Runtime> runtime_)
+        : runtime(std::move(runtime_)), events(std::make_shared<PageEventSink>(runtime)) {}
+
+    // Puts the application together without touching the display.
+    Result<std::unique_ptr<App>> assemble(AppContext context);
+
+    std::shared_ptr<Runtime> runtime;
+    std::shared_ptr<PageEventSink> events;
+    std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::vector<std::shared_ptr<Plugin>> plugins;
     std::vector<std::string> scripts;
-    CommandHandler command_handler;
+    AppCommandHandler command_handler;
     SetupHook setup;
 };
 
-AppBuilder::AppBuilder() : m_state(std::make_unique<State>()) {}
+AppBuilder::AppBuilder() : AppBuilder(std::make_shared<GlibRuntime>()) {}
+AppBuilder::AppBuilder(std::shared_ptr<Runtime> runtime) : m_state(std::make_unique<State>(std::move(runtime))) {}
 AppBuilder::~AppBuilder() = default;
 AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
 AppBuilder& AppBuilder::operator=(AppBuilder&&) noexcept = default;
@@ -90,7 +126,7 @@ AppBuilder& AppBuilder::plugin(std::shared_ptr<Plugin> plugin) {
     return *this;
 }
 
-AppBuilder& AppBuilder::command_handler(CommandHandler handler) {
+AppBuilder& AppBuilder::command_handler(AppCommandHandler handler) {
     m_state->command_handler = std::move(handler);
     return *this;
 }
@@ -111,25 +147,48 @@ std::shared_ptr<Runtime> AppBuilder::runtime() const {
 std::shared_ptr<EventSink> AppBuilder::events() const {
     return m_state->events;
 }
+std::shared_ptr<ResourceTable> AppBuilder::resources() const {
+    return m_state->resources;
+}
+
+Result<std::unique_ptr<App>> AppBuilder::State::assemble(AppContext context) {
+    auto dirs = app_dirs(context.identity.identifier);
+    auto impl = std::make_unique<App::Impl>(std::move(context), std::move(dirs), runtime, events, resources);
+    impl->setup = std::move(setup);
+
+    std::unique_ptr<App> app(new App(std::move(impl)));
+    if (command_handler) {
+        App* target = app.get();
+        app->impl().router.set_command_handler(
+            [target, handler = std::move(command_handler)](IpcCall call, IpcReply reply) {
+                return handler(*target, std::move(call), std::move(reply));
+            });
+    }
+    for (auto& plugin : builtin_plugins(*app)) {
+        if (auto registered = app->register_plugin(std::move(plugin)); !registered)
+            return fail(registered.error());
+    }
+    for (auto& plugin : plugins) {
+        if (auto registered = app->register_plugin(std::move(plugin)); !registered)
+            return fail(registered.error());
+    }
+    plugins.clear();
+    return app;
+}
+
+Result<std::unique_ptr<App>> AppBuilder::build_headless(AppContext context) {
+    return m_state->assemble(std::move(context));
+}
 
 Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
     if (!gtk_init_check(nullptr, nullptr))
         return fail("cannot open the display");
 
-    auto dirs = app_dirs(context.identity.identifier);
-    auto impl =
-        std::make_unique<App::Impl>(std::move(context), std::move(dirs), m_state->runtime, m_state->events);
-    impl->router.set_command_handler(std::move(m_state->command_handler));
-    impl->setup = std::move(m_state->setup);
+    auto app = m_state->assemble(std::move(context));
+    if (!app)
+        return app;
 
-    std::unique_ptr<App> app(new App(std::move(impl)));
-    for (auto& plugin : m_state->plugins) {
-        if (auto registered = app->register_plugin(std::move(plugin)); !registered)
-            return fail(registered.error());
-    }
-    m_state->plugins.clear();
-
-    App::Impl& built = app->impl();
+    App::Impl& built = (*app)->impl();
     if (auto created = create_web_context(built); !created)
         return fail(created.error());
     register_schemes(built);
@@ -145,6 +204,9 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
 App::App(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 App::~App() {
+    // Tasks of the pools may still use the application (commands receive
+    // it): they finish before anything here goes away.
+    m_impl->runtime->shut_down();
     m_impl->events->attach({});
     if (m_impl->window)
         gtk_widget_destroy(m_impl->window);
@@ -174,11 +236,18 @@ std::shared_ptr<Runtime> App::runtime() const {
 std::shared_ptr<EventSink> App::events() const {
     return m_impl->events;
 }
+std::shared_ptr<ResourceTable> App::resources() const {
+    return m_impl->resources;
+}
 const AppDirs& App::dirs() const {
     return m_impl->dirs;
 }
 const AppContext& App::context() const {
     return m_impl->context;
+}
+
+Window* App::window(std::string_view label) {
+    return label == m_impl->context.window.label ? m_impl->main_window.get() : nullptr;
 }
 
 int App::run() {

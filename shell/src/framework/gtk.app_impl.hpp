@@ -7,6 +7,7 @@
 #include "framework/glib.ptr.hpp"
 #include "framework/glib.runtime.hpp"
 #include "framework/router.hpp"
+#include "framework/window.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -14,13 +15,14 @@
 namespace vt {
 
 struct App::Impl {
-    Impl(AppContext context, AppDirs dirs, std::shared_ptr<GlibRuntime> runtime,
-         std::shared_ptr<PageEventSink> events);
+    Impl(AppContext context, AppDirs dirs, std::shared_ptr<Runtime> runtime,
+         std::shared_ptr<PageEventSink> events, std::shared_ptr<ResourceTable> resources);
 
     AppContext context;
     AppDirs dirs;
-    std::shared_ptr<GlibRuntime> runtime;
+    std::shared_ptr<Runtime> runtime;
     std::shared_ptr<PageEventSink> events;
+    std::shared_ptr<ResourceTable> resources;
     IpcRouter router;
     SetupHook setup;
     std::vector<std::shared_ptr<Plugin>> plugins;
@@ -35,6 +37,8 @@ struct App::Impl {
     GtkWidget* menu_bar = nullptr;
     WebKitWebView* web_view = nullptr; // owned by layout
     int exit_status = 0;
+    // The handle of window "main" given to commands; it outlives the widget.
+    std::unique_ptr<Window> main_window;
 
     // Who is calling, as far as the shell can prove it.
     IpcCaller caller(WebKitWebView* view, std::string_view token) const;
@@ -53,6 +57,7 @@ void register_schemes(App::Impl& impl);
 void install_ipc_bridge(App::Impl& impl);
 
 // gtk.window.cpp
+std::unique_ptr<Window> make_main_window_handle(App::Impl& impl);
 void create_main_window(App::Impl& impl);
 
 } // namespace vt

@@ -36,7 +36,172 @@ GdkPixbuf* window_icon(const AssetTable& assets) {
     return gdk_pixbuf_scale_simple(image, window_icon_size, window_icon_size, GDK_INTERP_BILINEAR);
 }
 
+int physical(double logical, int scale) {
+    return static_cast<int>(logical * scale);
+}
+
+PhysicalSize physical_size(int width, int height, int scale) {
+    return {physical(width, scale), physical(height, scale)};
+}
+
+PhysicalPosition physical_position(int x, int y, int scale) {
+    return {physical(x, scale), physical(y, scale)};
+}
+
+std::string monitor_name(GdkMonitor* monitor) {
+    const char* model = gdk_monitor_get_model(monitor);
+    const char* maker = gdk_monitor_get_manufacturer(monitor);
+    std::string name = maker ? maker : "";
+    if (model)
+        name += (name.empty() ? "" : " ") + std::string(model);
+    return name;
+}
+
+Monitor describe_monitor(GdkMonitor* monitor) {
+    GdkRectangle geometry{};
+    GdkRectangle work{};
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &work);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    return {monitor_name(monitor),
+            physical_position(geometry.x, geometry.y, scale),
+            physical_size(geometry.width, geometry.height, scale),
+            physical_position(work.x, work.y, scale),
+            physical_size(work.width, work.height, scale),
+            static_cast<double>(scale)};
+}
+
+bool prefers_dark(GtkWidget* widget) {
+    GtkSettings* settings = gtk_widget_get_settings(widget);
+    gboolean dark = FALSE;
+    gchar* theme_name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &theme_name, nullptr);
+    GCharPtr name(theme_name);
+    return dark || (name && g_str_has_suffix(name.get(), "-dark"));
+}
+
+class GtkAppWindow final : public Window {
+  public:
+    explicit GtkAppWindow(App::Impl& impl) : m_impl(impl) {}
+    const std::string& label() const override { return m_impl.context.window.label; }
+
+    Result<WindowState> state() const override {
+        auto native = this->native();
+        if (!native)
+            return fail(native.error());
+        GtkWindow* window = *native;
+        GtkWidget* widget = GTK_WIDGET(window);
+        GdkWindow* gdk = gtk_widget_get_window(widget);
+        const int scale = gtk_widget_get_scale_factor(widget);
+        WindowState state;
+        state.title = gtk_window_get_title(window) ? gtk_window_get_title(window) : "";
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(window, &width, &height);
+        state.inner_size = physical_size(width, height, scale);
+        state.outer_size = state.inner_size;
+        state.scale_factor = scale;
+        state.visible = gtk_widget_get_visible(widget);
+        state.focused = gtk_window_is_active(window);
+        state.decorated = gtk_window_get_decorated(window);
+        state.resizable = gtk_window_get_resizable(window);
+        state.closable = gtk_window_get_deletable(window);
+        state.theme = prefers_dark(widget) ? "dark" : "light";
+        if (gdk != nullptr) {
+            int x = 0;
+            int y = 0;
+            gdk_window_get_origin(gdk, &x, &y);
+            state.inner_position = physical_position(x, y, scale);
+            GdkRectangle frame{};
+            gdk_window_get_frame_extents(gdk, &frame);
+            state.outer_position = physical_position(frame.x, frame.y, scale);
+            state.outer_size = physical_size(frame.width, frame.height, scale);
+            const GdkWindowState flags = gdk_window_get_state(gdk);
+            state.maximized = (flags & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+            state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+            state.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+            state.always_on_top = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
+        }
+        if (m_impl.web_view != nullptr) {
+            GtkWidget* view = GTK_WIDGET(m_impl.web_view);
+            int x = 0;
+            int y = 0;
+            gtk_widget_translate_coordinates(view, widget, 0, 0, &x, &y);
+            state.webview_position = physical_position(x, y, scale);
+            state.webview_size =
+                physical_size(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view), scale);
+        }
+        return state;
+    }
+
+    Result<Screens> screens() const override {
+        auto native = this->native();
+        if (!native)
+            return fail(native.error());
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(*native));
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(*native));
+        GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+        GdkMonitor* current = gdk ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+        Screens screens;
+        for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+            GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+            if (monitor == primary)
+                screens.primary = screens.monitors.size();
+            if (monitor == current)
+                screens.current = screens.monitors.size();
+            screens.monitors.push_back(describe_monitor(monitor));
+        }
+        // X servers without a primary output: the first one serves.
+        if (!screens.primary && !screens.monitors.empty())
+            screens.primary = 0;
+        return screens;
+    }
+
+    Result<PhysicalPosition> cursor_position() const override {
+        auto native = this->native();
+        if (!native)
+            return fail(native.error());
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(*native));
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+        int x = 0;
+        int y = 0;
+        if (pointer != nullptr)
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+        return physical_position(x, y, gtk_widget_get_scale_factor(GTK_WIDGET(*native)));
+    }
+
+    Result<void> toggle_maximize() override {
+        auto native = this->native();
+        if (!native)
+            return fail(native.error());
+        gtk_window_is_maximized(*native) ? gtk_window_unmaximize(*native) : gtk_window_maximize(*native);
+        return {};
+    }
+
+    Result<void> toggle_devtools() override {
+        if (!m_impl.context.developer_tools || m_impl.web_view == nullptr)
+            return {};
+        WebKitWebInspector* inspector = webkit_web_view_get_inspector(m_impl.web_view);
+        webkit_web_inspector_get_web_view(inspector) ? webkit_web_inspector_close(inspector)
+                                                     : webkit_web_inspector_show(inspector);
+        return {};
+    }
+
+  private:
+    Result<GtkWindow*> native() const {
+        if (m_impl.window == nullptr)
+            return fail("window " + label() + " is closed");
+        return GTK_WINDOW(m_impl.window);
+    }
+
+    App::Impl& m_impl;
+};
+
 } // namespace
+
+std::unique_ptr<Window> make_main_window_handle(App::Impl& impl) {
+    return std::make_unique<GtkAppWindow>(impl);
+}
 
 void create_main_window(App::Impl& impl) {
     const WindowOptions& options = impl.context.window;

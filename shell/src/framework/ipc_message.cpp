@@ -37,11 +37,8 @@ Result<IpcMessage> decode_ipc_message(std::string_view text) {
     IpcMessage decoded;
     decoded.command = cmd->get<std::string>();
 
-    if (auto payload = message.find("payload"); payload != message.end() && !payload->is_null()) {
-        if (!payload->is_object())
-            return fail("invalid IPC message: the arguments must be an object");
+    if (auto payload = message.find("payload"); payload != message.end() && !payload->is_null())
         decoded.payload = std::move(*payload);
-    }
     if (auto headers = message.find("headers"); headers != message.end()) {
         auto parsed = decode_headers(*headers);
         if (!parsed)

@@ -13,7 +13,8 @@
 
 namespace vt {
 
-// What the page posts: {"cmd": string, "payload"?: object|null,
+// What the page posts: {"cmd": string, "payload"?: any JSON value (absent or
+// null: an empty object; the command decodes the rest),
 // "headers"?: {name: string}, "token": string}.
 struct IpcMessage {
     std::string command;

@@ -83,7 +83,46 @@ void IpcRouter::route_event_command(const std::string& command, const IpcCall& c
         m_events.unlisten(args->first, args->second);
         return reply(Json(nullptr));
     }
+    if (command == "emit" || command == "emit_to")
+        return emit_event(command, call, reply);
     reply(fail("Command " + call.command + " not found"));
+}
+
+// emit {event, payload?}; emit_to {target, event, payload?}, where target is
+// a window or web-view label, or {kind, label?} with kind "Any", "App",
+// "Window", "Webview" or "WebviewWindow". The calling page is the only
+// listener there is; a label of another window reaches nobody.
+void IpcRouter::emit_event(const std::string& command, const IpcCall& call, const IpcReply& reply) {
+    const Json& args = call.payload.json;
+    const auto event = args.is_object() ? args.find("event") : args.end();
+    if (call.payload.is_bytes || !args.is_object() || event == args.end() || !event->is_string() ||
+        event->get_ref<const std::string&>().empty()) {
+        return reply(fail("invalid args for command " + call.command + ": expected event (a non-empty string)"));
+    }
+    const std::string& page = call.caller.window_label;
+    bool reaches_page = true;
+    if (command == "emit_to") {
+        const auto target = args.find("target");
+        if (target == args.end())
+            return reply(fail("invalid args for command " + call.command + ": expected target"));
+        if (target->is_string()) {
+            reaches_page = *target == page;
+        } else if (target->is_object()) {
+            const std::string kind = target->value("kind", "");
+            if (kind == "Any" || kind == "App")
+                reaches_page = true;
+            else if (kind == "AnyLabel" || kind == "Window" || kind == "Webview" || kind == "WebviewWindow")
+                reaches_page = target->value("label", "") == page;
+            else
+                return reply(fail("invalid args for command " + call.command + ": unknown target kind " + kind));
+        } else {
+            return reply(fail("invalid args for command " + call.command +
+                              ": expected target (a label or {kind, label})"));
+        }
+    }
+    if (reaches_page && m_event_sink)
+        m_event_sink->emit(event->get<std::string>(), args.value("payload", Json(nullptr)));
+    reply(Json(nullptr));
 }
 
 } // namespace vt

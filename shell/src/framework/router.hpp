@@ -24,6 +24,9 @@ class IpcRouter {
     IpcRouter(std::string app_origin, PluginCallCheck check_plugin_call);
 
     void set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
+    // Where "plugin:event|emit" and "emit_to" send the page's own events:
+    // back to the page's listeners, through the same path as the shell's.
+    void set_event_sink(std::shared_ptr<EventSink> sink) { m_event_sink = std::move(sink); }
     // Refuses a second plug-in of the same name.
     Result<void> add_plugin(std::shared_ptr<Plugin> plugin);
 
@@ -36,7 +39,10 @@ class IpcRouter {
 
     std::string m_app_origin;
     PluginCallCheck m_check_plugin_call;
+    void emit_event(const std::string& command, const IpcCall& call, const IpcReply& reply);
+
     CommandHandler m_command_handler;
+    std::shared_ptr<EventSink> m_event_sink;
     std::map<std::string, std::shared_ptr<Plugin>> m_plugins;
     EventRegistry m_events;
 };

@@ -9,21 +9,45 @@ ThreadPool::ThreadPool(std::size_t threads) {
 }
 
 ThreadPool::~ThreadPool() {
+    close();
+}
+
+bool ThreadPool::post(std::function<void()> task) {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_closed) {
+            m_tasks.push_back(std::move(task));
+            m_ready.notify_one();
+            return true;
+        }
+    }
+    // Dropped outside the lock: its destructor may post elsewhere.
+    task = nullptr;
+    return false;
+}
+
+bool ThreadPool::idle() {
+    std::lock_guard lock(m_mutex);
+    return m_tasks.empty() && m_running == 0;
+}
+
+void ThreadPool::close() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
         m_stopping = true;
     }
     m_ready.notify_all();
     for (auto& thread : m_threads)
         thread.join();
-}
-
-void ThreadPool::post(std::function<void()> task) {
+    m_threads.clear();
+    std::deque<std::function<void()>> late;
     {
         std::lock_guard lock(m_mutex);
-        m_tasks.push_back(std::move(task));
+        m_closed = true;
+        late.swap(m_tasks); // posted from outside while the last worker ended
     }
-    m_ready.notify_one();
 }
 
 void ThreadPool::work() {
@@ -36,6 +60,7 @@ void ThreadPool::work() {
                 return;
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
+            ++m_running;
         }
         // A task that throws drops whatever reply it held, and a dropped
         // reply rejects; the worker itself must survive.
@@ -43,6 +68,9 @@ void ThreadPool::work() {
             task();
         } catch (...) {
         }
+        task = nullptr;
+        std::lock_guard lock(m_mutex);
+        --m_running;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// A fixed set of worker threads draining one queue. Destruction finishes the
-// queued tasks, then joins.
+// A fixed set of worker threads draining one queue. Closing stops it from
+// accepting work, finishes what is queued (work those tasks post to the same
+// pool included) and joins; work posted after that is dropped.
 
 #include <condition_variable>
 #include <cstddef>
@@ -20,7 +21,16 @@ class ThreadPool {
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    void post(std::function<void()> task);
+    // false when the pool is closed: the task is destroyed without running,
+    // so a reply it holds rejects.
+    bool post(std::function<void()> task);
+
+    // Nothing queued and nothing running.
+    bool idle();
+
+    // Finishes the queue, joins the workers and refuses later work. Never
+    // from one of the pool's own tasks.
+    void close();
 
   private:
     void work();
@@ -28,7 +38,9 @@ class ThreadPool {
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<std::function<void()>> m_tasks;
-    bool m_stopping = false;
+    std::size_t m_running = 0;
+    bool m_stopping = false; // the workers finish the queue and end
+    bool m_closed = false;   // the workers have ended: posts are dropped
     std::vector<std::thread> m_threads;
 };
 

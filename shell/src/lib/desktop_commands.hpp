@@ -16,9 +16,17 @@
 
 namespace vt {
 
+class App;
+class Window;
+
+// What a body receives besides its decoded arguments: the call itself, the
+// runtime, the application (managed state, events, directories; GTK code
+// reaches the native window and web view from it) and the calling window.
 struct CommandContext {
     const IpcCall& call; // caller, headers and raw payload (the export save reads bytes)
     Runtime& runtime;
+    App& app;
+    Window& window;
 };
 
 using CommandBody = std::function<Result<Json>(const CommandArgs&, const CommandContext&)>;

@@ -60,14 +60,6 @@ class GtkNode final : public MenuNode {
     std::vector<std::unique_ptr<GtkNode>> m_children;
 };
 
-// The menu state and bar of the process, set once by install_desktop_menu
-// and used only on the main thread.
-struct InstalledMenu {
-    std::shared_ptr<DesktopMenuState> state;
-    std::shared_ptr<GtkMenuHost> host;
-};
-InstalledMenu g_installed_menu;
-
 } // namespace
 
 struct GtkMenuHost::Impl {
@@ -247,23 +239,26 @@ Result<std::shared_ptr<GtkMenuHost>> install_desktop_menu(App& app) {
     if (auto installed = host->install(build_desktop_menu(settings.locale, settings.enabled)); !installed) {
         return fail(installed.error());
     }
-    g_installed_menu = {std::make_shared<DesktopMenuState>(std::move(settings)), host};
+    app.manage(std::make_shared<InstalledDesktopMenu>(
+        InstalledDesktopMenu{std::make_shared<DesktopMenuState>(std::move(settings)), host}));
     return host;
 }
 
-Result<Json> desktop_set_menu_locale_command(const std::string& locale) {
-    if (!g_installed_menu.state)
+Result<Json> desktop_set_menu_locale_command(App& app, const std::string& locale) {
+    auto menu = app.state<InstalledDesktopMenu>();
+    if (!menu)
         return fail("desktop_menu_missing");
-    auto changed = desktop_set_menu_locale(*g_installed_menu.state, *g_installed_menu.host, locale);
+    auto changed = desktop_set_menu_locale(*menu->state, *menu->host, locale);
     if (!changed)
         return fail(changed.error());
     return Json(*changed);
 }
 
-Result<Json> desktop_set_menu_enabled_command(const std::vector<std::string>& enabled_actions) {
-    if (!g_installed_menu.state)
+Result<Json> desktop_set_menu_enabled_command(App& app, const std::vector<std::string>& enabled_actions) {
+    auto menu = app.state<InstalledDesktopMenu>();
+    if (!menu)
         return fail("desktop_menu_missing");
-    auto changed = desktop_set_menu_enabled(*g_installed_menu.state, *g_installed_menu.host, enabled_actions);
+    auto changed = desktop_set_menu_enabled(*menu->state, *menu->host, enabled_actions);
     if (!changed)
         return fail(changed.error());
     return Json(*changed);

@@ -36,15 +36,22 @@ class GtkMenuHost final : public MenuHost {
     std::unique_ptr<Impl> m_impl;
 };
 
+// The installed bar and its settings, kept as the application's managed
+// state for the menu commands.
+struct InstalledDesktopMenu {
+    std::shared_ptr<DesktopMenuState> state;
+    std::shared_ptr<GtkMenuHost> host;
+};
+
 // Builds the menu in English with the start actions enabled, installs it
-// above the web view, keeps its settings as the process's menu state and
-// sends item clicks to the menu-event handler. Main thread only.
+// above the web view, keeps it and its settings as the application's managed
+// state and sends item clicks to the menu-event handler. Main thread only.
 Result<std::shared_ptr<GtkMenuHost>> install_desktop_menu(App& app);
 
-// The two menu commands against the installed menu; before it exists they
-// fail with "desktop_menu_missing".
-Result<Json> desktop_set_menu_locale_command(const std::string& locale);
-Result<Json> desktop_set_menu_enabled_command(const std::vector<std::string>& enabled_actions);
+// The two menu commands against the application's installed menu; before it
+// exists they fail with "desktop_menu_missing".
+Result<Json> desktop_set_menu_locale_command(App& app, const std::string& locale);
+Result<Json> desktop_set_menu_enabled_command(App& app, const std::vector<std::string>& enabled_actions);
 
 // Development builds only: window.__VANTREL_TEST_MENU__ with activate(id),
 // press(accelerator) and describe(), so end-to-end tests can reach the native bar.

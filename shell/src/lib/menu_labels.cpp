@@ -19,6 +19,18 @@ constexpr std::pair<MenuText, Variants> MENU_TEXTS[] = {
     {MenuText::ExportDocumentMenu,
      {"Export Document", "导出文档", "Exporter le document", "ドキュメントを書き出す"}},
     {MenuText::CloseWindow, {"Close Window", "关闭窗口", "Fermer la fenêtre", "ウインドウを閉じる"}},
+    {MenuText::About, {"About Vantrel", "关于 Vantrel", "À propos de Vantrel", "Vantrel について"}},
+    {MenuText::Hide, {"Hide Vantrel", "隐藏 Vantrel", "Masquer Vantrel", "Vantrel を隠す"}},
+    {MenuText::Quit, {"Quit Vantrel", "退出 Vantrel", "Quitter Vantrel", "Vantrel を終了"}},
+    {MenuText::Undo, {"Undo", "撤销", "Annuler", "取り消す"}},
+    {MenuText::Redo, {"Redo", "重做", "Rétablir", "やり直す"}},
+    {MenuText::Cut, {"Cut", "剪切", "Couper", "カット"}},
+    {MenuText::Copy, {"Copy", "拷贝", "Copier", "コピー"}},
+    {MenuText::Paste, {"Paste", "粘贴", "Coller", "ペースト"}},
+    {MenuText::SelectAll, {"Select All", "全选", "Tout sélectionner", "すべてを選択"}},
+    {MenuText::FullScreen, {"Full Screen", "全屏幕", "Plein écran", "フルスクリーン"}},
+    {MenuText::Minimize, {"Minimize", "最小化", "Placer dans le Dock", "しまう"}},
+    {MenuText::Zoom, {"Zoom", "缩放", "Réduire/agrandir", "拡大/縮小"}},
 };
 
 constexpr std::pair<std::string_view, Variants> ACTION_LABELS[] = {

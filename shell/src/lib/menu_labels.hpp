@@ -28,6 +28,20 @@ enum class MenuText {
     HelpMenu,
     ExportDocumentMenu,
     CloseWindow,
+    // The standard items, in the same four languages so that the bar is
+    // never half translated.
+    About,
+    Hide,
+    Quit,
+    Undo,
+    Redo,
+    Cut,
+    Copy,
+    Paste,
+    SelectAll,
+    FullScreen,
+    Minimize,
+    Zoom,
 };
 
 std::string_view menu_text(MenuText text, MenuLocale locale);

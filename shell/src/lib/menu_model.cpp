@@ -13,12 +13,12 @@ MenuEntry separator() {
     return entry;
 }
 
-MenuEntry standard(StandardItem item, std::string label,
+MenuEntry standard(StandardItem item, std::string_view label,
                    std::optional<std::string> accelerator = std::nullopt) {
     MenuEntry entry;
     entry.kind = MenuEntry::Kind::Standard;
     entry.standard = item;
-    entry.label = std::move(label);
+    entry.label = std::string(label);
     entry.accelerator = std::move(accelerator);
     return entry;
 }
@@ -69,9 +69,9 @@ MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled) {
     MenuModel model;
     model.menus = {
         submenu("", "Vantrel",
-                {standard(StandardItem::About, "About Vantrel"), separator(),
-                 standard(StandardItem::Hide, "Hide Vantrel"), separator(),
-                 standard(StandardItem::Quit, "Quit Vantrel", "CmdOrCtrl+Q")}),
+                {standard(StandardItem::About, title(MenuText::About)), separator(),
+                 standard(StandardItem::Hide, title(MenuText::Hide)), separator(),
+                 standard(StandardItem::Quit, title(MenuText::Quit), "CmdOrCtrl+Q")}),
         submenu("", title(MenuText::FileMenu),
                 {item("new-document"), item("save-document", "CmdOrCtrl+S"), item("close-document"),
                  separator(),
@@ -82,12 +82,12 @@ MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled) {
                  item("share-document")}),
         // The editor owns these keys, so the standard edit items carry none.
         submenu("", title(MenuText::EditMenu),
-                {standard(StandardItem::Undo, "Undo"), standard(StandardItem::Redo, "Redo"), separator(),
-                 standard(StandardItem::Cut, "Cut"), standard(StandardItem::Copy, "Copy"),
-                 standard(StandardItem::Paste, "Paste"), standard(StandardItem::SelectAll, "Select All")}),
+                {standard(StandardItem::Undo, title(MenuText::Undo)), standard(StandardItem::Redo, title(MenuText::Redo)), separator(),
+                 standard(StandardItem::Cut, title(MenuText::Cut)), standard(StandardItem::Copy, title(MenuText::Copy)),
+                 standard(StandardItem::Paste, title(MenuText::Paste)), standard(StandardItem::SelectAll, title(MenuText::SelectAll))}),
         submenu("", title(MenuText::ViewMenu),
                 {item("toggle-documents-panel"), item("toggle-outline-panel"), separator(),
-                 standard(StandardItem::FullScreen, "Full Screen", "F11")}),
+                 standard(StandardItem::FullScreen, title(MenuText::FullScreen), "F11")}),
         submenu("", title(MenuText::NavigateMenu),
                 {item("quick-open", "CmdOrCtrl+P"), item("find-in-document", "CmdOrCtrl+F"),
                  item("replace-in-document", "CmdOrCtrl+R"),
@@ -96,7 +96,7 @@ MenuModel build_desktop_menu(MenuLocale locale, const EnabledSet& enabled) {
         submenu("", title(MenuText::ToolsMenu),
                 {item("ai-optimize"), item("version-history"), separator(), item("check-updates")}),
         submenu("", title(MenuText::WindowMenu),
-                {standard(StandardItem::Minimize, "Minimize"), standard(StandardItem::Zoom, "Zoom"),
+                {standard(StandardItem::Minimize, title(MenuText::Minimize)), standard(StandardItem::Zoom, title(MenuText::Zoom)),
                  separator(), close_window}),
         submenu("", title(MenuText::HelpMenu), {item("open-documentation"), item("show-keyboard-shortcuts")}),
     };

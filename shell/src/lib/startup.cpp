@@ -8,11 +8,14 @@
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "lib/dispatch.hpp"
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <pthread.h>
+#include <thread>
 
 namespace vt {
 
@@ -21,6 +24,7 @@ namespace {
 constexpr int startup_failure_status = 101;
 constexpr std::size_t context_thread_stack = std::size_t{8} * 1024 * 1024;
 constexpr std::string_view obsolete_browser_credentials = "x-browser-credentials";
+constexpr std::chrono::seconds obsolete_entry_deadline{2};
 
 [[noreturn]] void stop(const std::string& message) {
     std::cerr << message << std::endl;
@@ -62,6 +66,20 @@ AppContext build_context_on_own_thread() {
     return std::move(*job.result).value();
 }
 
+// The entry is obsolete; whether it exists or can be removed does not
+// matter, so any error is dropped. It is gone before set-up goes on, unless
+// the Secret Service takes longer than a moment: then set-up goes on and the
+// removal finishes on a thread of its own, which nothing waits for at exit.
+void delete_obsolete_keychain_entry() {
+    auto removed = std::make_shared<std::promise<void>>();
+    auto done = removed->get_future();
+    std::thread([backend = desktop_secret_backend(), removed] {
+        (void)make_secret_store(backend)->remove(obsolete_browser_credentials);
+        removed->set_value();
+    }).detach();
+    done.wait_for(obsolete_entry_deadline);
+}
+
 } // namespace
 
 SecretBackend desktop_secret_backend() {
@@ -74,7 +92,13 @@ SecretBackend desktop_secret_backend() {
 }
 
 void run() {
-    if (hand_deep_links_to_running_copy()) return;
+    auto handed = hand_deep_links_to_running_copy();
+    if (!handed) {
+        std::cerr << "Vantrel could not hand its link to the running copy: " << handed.error() << std::endl;
+        std::exit(EXIT_FAILURE);
+    }
+    if (*handed)
+        return;
     const std::string offline_url(offline_database_url);
     std::map<std::string, std::vector<Migration>> migrations{{offline_url, offline_migrations()}};
 
@@ -94,10 +118,9 @@ void run() {
         stop("error while running Vantrel: " + registered.error());
     }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;
-    auto runtime = builder.runtime();
     builder.setup(setup_desktop_app);
-    builder.command_handler([commands, runtime](IpcCall call, IpcReply reply) {
-        return dispatch_desktop_command(commands, *runtime, std::move(call), std::move(reply));
+    builder.command_handler([commands](App& app, IpcCall call, IpcReply reply) {
+        return dispatch_desktop_command(commands, app, std::move(call), std::move(reply));
     });
 
     AppContext context = build_context_on_own_thread();
@@ -114,12 +137,7 @@ void run() {
 }
 
 Result<void> setup_desktop_app(App& app) {
-    // The entry is obsolete; whether it exists or can be removed does not
-    // matter, so it goes off the main thread and any error is dropped.
-    app.runtime()->spawn_blocking([backend = desktop_secret_backend()]() {
-        auto store = make_secret_store(backend);
-        (void)store->remove(obsolete_browser_credentials);
-    });
+    delete_obsolete_keychain_entry();
 
     if (auto menu_and_updater = setup_menu_and_updater(app); !menu_and_updater)
         return menu_and_updater;

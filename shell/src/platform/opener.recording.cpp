@@ -9,16 +9,21 @@ class RecordingOpener final : public OpenerBackend {
   public:
     explicit RecordingOpener(std::string log_path) : m_log_path(std::move(log_path)) {}
 
-    Result<void> open_url(const std::string& url) override {
+    Result<void> open_url(const std::string& url) override { return record(url); }
+    Result<void> reveal_item_in_dir(const std::filesystem::path& item) override {
+        return record("reveal " + item.string());
+    }
+
+  private:
+    Result<void> record(const std::string& line) {
         std::ofstream log(m_log_path, std::ios::app);
-        log << url << '\n';
+        log << line << '\n';
         log.flush();
         if (!log)
             return fail("cannot record the opened URL in " + m_log_path);
         return {};
     }
 
-  private:
     std::string m_log_path;
 };
 

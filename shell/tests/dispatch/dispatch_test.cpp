@@ -1,5 +1,8 @@
 #include "lib/dispatch.hpp"
 
+#include "framework/app.hpp"
+#include "framework/window.hpp"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -30,30 +33,42 @@ struct Dispatched {
     std::optional<Result<Json>> answer;
 };
 
+// The calls the page of window "main" makes.
+IpcCall call_from_main(const std::string& name, Json payload = Json::object()) {
+    IpcCall call;
+    call.command = name;
+    call.payload.json = std::move(payload);
+    call.caller.window_label = "main";
+    return call;
+}
+
 class DispatchTest : public ::testing::Test {
   protected:
+    void SetUp() override {
+        AppContext context;
+        context.identity = {"Vantrel", "1.1.29", "app.vantrel.desktop"};
+        context.window.label = "main";
+        AppBuilder builder(runtime_handle);
+        auto built = builder.build_headless(std::move(context));
+        ASSERT_TRUE(built) << built.error();
+        app = std::move(*built);
+    }
+
     Dispatched dispatch(const std::string& name, Json payload = Json::object()) {
-        IpcCall call;
-        call.command = name;
-        call.payload.json = std::move(payload);
-        return dispatch(std::move(call));
+        return dispatch(call_from_main(name, std::move(payload)));
     }
 
     Dispatched dispatch(IpcCall call) {
         auto out = std::make_shared<Dispatched>();
-        out->handled =
-            dispatch_desktop_command(commands, runtime, std::move(call),
-                                     [out](Result<Json> result) { out->answer = std::move(result); });
+        out->handled = dispatch_desktop_command(commands, *app, std::move(call),
+                                                [out](Result<Json> result) { out->answer = std::move(result); });
         return *out; // the answer of an async command is not in this copy
     }
 
     // Dispatches and runs the pool, for tests about the answer only.
     std::optional<Result<Json>> settle(const std::string& name, Json payload) {
         std::optional<Result<Json>> answer;
-        IpcCall call;
-        call.command = name;
-        call.payload.json = std::move(payload);
-        EXPECT_TRUE(dispatch_desktop_command(commands, runtime, std::move(call),
+        EXPECT_TRUE(dispatch_desktop_command(commands, *app, call_from_main(name, std::move(payload)),
                                              [&](Result<Json> result) { answer = std::move(result); }));
         runtime.run_pool();
         return answer;
@@ -77,7 +92,9 @@ class DispatchTest : public ::testing::Test {
     }
 
     std::shared_ptr<const DesktopCommands> commands = std::make_shared<DesktopCommands>();
-    QueuedRuntime runtime;
+    std::shared_ptr<QueuedRuntime> runtime_handle = std::make_shared<QueuedRuntime>();
+    QueuedRuntime& runtime = *runtime_handle;
+    std::unique_ptr<App> app;
     int body_runs = 0;
 };
 
@@ -156,8 +173,7 @@ TEST_F(DispatchTest, wrong_json_types_are_rejected_with_the_decoder_message) {
 }
 
 TEST_F(DispatchTest, bytes_payload_to_a_keyed_command_is_rejected) {
-    IpcCall call;
-    call.command = "desktop_set_menu_locale";
+    IpcCall call = call_from_main("desktop_set_menu_locale");
     call.payload.is_bytes = true;
     call.payload.bytes = {1, 2, 3};
     const auto result = dispatch(std::move(call));
@@ -198,9 +214,7 @@ TEST_F(DispatchTest, restore_to_home_requires_locale_while_restore_does_not) {
 
 TEST_F(DispatchTest, async_commands_are_answered_later_on_the_pool) {
     std::optional<Result<Json>> answer;
-    IpcCall call;
-    call.command = "desktop_local_proxy_port";
-    const bool handled = dispatch_desktop_command(commands, runtime, std::move(call),
+    const bool handled = dispatch_desktop_command(commands, *app, call_from_main("desktop_local_proxy_port"),
                                                   [&](Result<Json> r) { answer = std::move(r); });
     EXPECT_TRUE(handled);
     EXPECT_FALSE(answer);
@@ -256,15 +270,71 @@ TEST_F(DispatchTest, record_fields_are_reported_in_the_same_form) {
     EXPECT_NE(bad.answer->error().find("createdAt"), std::string::npos) << bad.answer->error();
 }
 
-TEST_F(DispatchTest, a_throwing_body_still_answers_with_its_message) {
+TEST_F(DispatchTest, a_throwing_body_answers_the_internal_error_not_its_exception_text) {
     auto throwing = std::make_shared<DesktopCommands>();
-    ASSERT_TRUE(throwing->register_body("desktop_scan_config_files",
-                                        [](const CommandArgs&, const CommandContext&) -> Result<Json> {
-                                            throw std::runtime_error("scan exploded");
-                                        }));
+    for (const char* name : {"desktop_scan_config_files", "desktop_set_menu_enabled"}) {
+        ASSERT_TRUE(throwing->register_body(name, [](const CommandArgs&, const CommandContext&) -> Result<Json> {
+            throw std::runtime_error("basic_string::_M_create");
+        }));
+    }
     commands = throwing;
-    const auto answer = settle("desktop_scan_config_files", Json::object());
+    for (const auto& [name, payload] : {std::pair{"desktop_scan_config_files", Json::object()},
+                                        std::pair{"desktop_set_menu_enabled", Json{{"enabledActions", Json::array()}}}}) {
+        const auto answer = settle(name, payload);
+        ASSERT_TRUE(answer) << name;
+        ASSERT_FALSE(*answer) << name;
+        EXPECT_EQ(answer->error(), "desktop_internal_error") << name;
+    }
+}
+
+TEST_F(DispatchTest, an_async_call_dropped_before_it_ran_answers_the_internal_error) {
+    std::optional<Result<Json>> answer;
+    ASSERT_TRUE(dispatch_desktop_command(commands, *app, call_from_main("desktop_local_proxy_port"),
+                                         [&](Result<Json> r) { answer = std::move(r); }));
+    runtime.pool.clear(); // as a pool that stopped accepting work drops it
     ASSERT_TRUE(answer);
     ASSERT_FALSE(*answer);
-    EXPECT_EQ(answer->error(), "scan exploded");
+    EXPECT_EQ(answer->error(), "desktop_internal_error");
+}
+
+TEST_F(DispatchTest, arguments_that_are_not_an_object_get_the_missing_key_text) {
+    echo("desktop_session_store");
+    for (const Json& payload : {Json::array({1, 2}), Json("session"), Json(5)}) {
+        const auto result = dispatch("desktop_session_store", payload);
+        ASSERT_TRUE(result.answer) << payload;
+        ASSERT_FALSE(*result.answer) << payload;
+        EXPECT_EQ(result.answer->error(), "invalid args `session` for command `desktop_session_store`: "
+                                          "command desktop_session_store missing required key session");
+    }
+    EXPECT_EQ(body_runs, 0);
+}
+
+namespace {
+struct Counter {
+    int calls = 0;
+};
+} // namespace
+
+TEST_F(DispatchTest, bodies_receive_the_calling_window_and_the_application_in_both_modes) {
+    app->manage(std::make_shared<Counter>());
+    auto with_context = std::make_shared<DesktopCommands>();
+    const CommandBody body = [](const CommandArgs&, const CommandContext& context) -> Result<Json> {
+        auto counter = context.app.state<Counter>();
+        if (!counter)
+            return fail("no counter");
+        ++counter->calls;
+        return Json{{"window", context.window.label()}, {"identifier", context.app.context().identity.identifier}};
+    };
+    ASSERT_TRUE(with_context->register_body("desktop_set_menu_locale", body));
+    ASSERT_TRUE(with_context->register_body("desktop_scan_config_files", body));
+    commands = with_context;
+
+    const Json expected{{"window", "main"}, {"identifier", "app.vantrel.desktop"}};
+    const auto sync = settle("desktop_set_menu_locale", {{"locale", "fr"}});
+    const auto async = settle("desktop_scan_config_files", Json::object());
+    ASSERT_TRUE(sync && *sync) << (sync ? sync->error() : "no answer");
+    ASSERT_TRUE(async && *async) << (async ? async->error() : "no answer");
+    EXPECT_EQ(**sync, expected);
+    EXPECT_EQ(**async, expected);
+    EXPECT_EQ(app->state<Counter>()->calls, 2);
 }

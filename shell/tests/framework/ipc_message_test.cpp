@@ -26,6 +26,19 @@ TEST(DecodeIpcMessage, absent_or_null_arguments_are_an_empty_object) {
     }
 }
 
+// The command decides what its arguments must be, and answers a non-object
+// with its own argument error.
+TEST(DecodeIpcMessage, arguments_that_are_not_an_object_reach_the_command_as_given) {
+    for (const auto& [text, payload] : std::initializer_list<std::pair<std::string_view, Json>>{
+             {R"({"cmd":"a","payload":[1,2]})", Json::array({1, 2})},
+             {R"({"cmd":"a","payload":"text"})", Json("text")},
+         }) {
+        auto message = decode_ipc_message(text);
+        ASSERT_TRUE(message) << text;
+        EXPECT_EQ(message->payload, payload);
+    }
+}
+
 TEST(DecodeIpcMessage, malformed_messages_are_refused) {
     for (std::string_view text : {
              "",
@@ -34,8 +47,6 @@ TEST(DecodeIpcMessage, malformed_messages_are_refused) {
              R"({"payload":{}})",
              R"({"cmd":""})",
              R"({"cmd":7})",
-             R"({"cmd":"a","payload":[1,2]})",
-             R"({"cmd":"a","payload":"text"})",
              R"({"cmd":"a","headers":{"x":1}})",
              R"({"cmd":"a","headers":"x"})",
          }) {

@@ -130,5 +130,49 @@ TEST_F(RouterTest, a_second_plugin_of_the_same_name_is_refused) {
     EXPECT_FALSE(router->add_plugin(std::make_shared<RecordingPlugin>("event")));
 }
 
+
+class RecordingSink final : public EventSink {
+  public:
+    void emit(const std::string& event, const Json& payload) override { emitted.push_back({event, payload}); }
+    std::vector<std::pair<std::string, Json>> emitted;
+};
+
+TEST_F(RouterTest, the_page_emits_events_to_its_own_listeners) {
+    auto sink = std::make_shared<RecordingSink>();
+    router->set_event_sink(sink);
+    struct Case {
+        const char* command;
+        Json args;
+        bool delivered;
+    };
+    const Case cases[] = {
+        {"plugin:event|emit", {{"event", "saved"}, {"payload", {{"id", 1}}}}, true},
+        {"plugin:event|emit_to", {{"target", "main"}, {"event", "saved"}, {"payload", 2}}, true},
+        {"plugin:event|emit_to", {{"target", {{"kind", "Any"}}}, {"event", "saved"}, {"payload", 3}}, true},
+        {"plugin:event|emit_to",
+         {{"target", {{"kind", "WebviewWindow"}, {"label", "main"}}}, {"event", "saved"}, {"payload", 4}},
+         true},
+        {"plugin:event|emit_to", {{"target", "settings"}, {"event", "saved"}, {"payload", 5}}, false},
+    };
+    for (const auto& c : cases) {
+        Answer answer;
+        router->route(call(c.command, c.args), answer.reply());
+        ASSERT_TRUE(answer.result && *answer.result) << c.args << answer.error();
+    }
+    ASSERT_EQ(sink->emitted.size(), 4u);
+    EXPECT_EQ(sink->emitted[0], (std::pair<std::string, Json>{"saved", {{"id", 1}}}));
+    EXPECT_EQ(sink->emitted[3].second, 4);
+
+    for (const Json& bad : {Json::object(), Json{{"event", ""}}, Json{{"event", 5}}}) {
+        Answer answer;
+        router->route(call("plugin:event|emit", bad), answer.reply());
+        EXPECT_NE(answer.error().find("expected event"), std::string::npos) << bad;
+    }
+    Answer no_target;
+    router->route(call("plugin:event|emit_to", {{"event", "saved"}}), no_target.reply());
+    EXPECT_NE(no_target.error().find("expected target"), std::string::npos);
+    EXPECT_EQ(sink->emitted.size(), 4u);
+}
+
 } // namespace
 } // namespace vt

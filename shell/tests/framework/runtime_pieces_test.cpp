@@ -1,4 +1,5 @@
 #include "framework/event_registry.hpp"
+#include "framework/glib.runtime.hpp"
 #include "framework/reply.hpp"
 #include "framework/thread_pool.hpp"
 
@@ -127,6 +128,55 @@ TEST(ThreadPool, runs_every_task_and_survives_one_that_throws) {
             pool.post([&] { ++done; });
     }
     EXPECT_EQ(done.load(), 100);
+}
+
+
+// An async task that hands work to the blocking pool while the runtime is
+// going away: the blocking pool must still be there to take it.
+TEST(GlibRuntime, async_work_may_hand_work_to_the_blocking_pool_while_the_runtime_goes) {
+    std::atomic<bool> ran{false};
+    {
+        GlibRuntime runtime;
+        runtime.spawn([&runtime, &ran] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            runtime.spawn_blocking([&ran] { ran = true; });
+        });
+    }
+    EXPECT_TRUE(ran);
+}
+
+// Destroyed when it has not run: stands for a reply that rejects.
+struct DropWitness {
+    std::shared_ptr<std::atomic<int>> drops;
+    ~DropWitness() {
+        if (drops)
+            ++*drops;
+    }
+};
+
+TEST(GlibRuntime, shut_down_finishes_work_waiting_for_the_main_thread_then_drops_later_work) {
+    GlibRuntime runtime;
+    std::atomic<bool> finished{false};
+    runtime.spawn_blocking([&] {
+        std::promise<void> answered;
+        runtime.run_on_main([&] { answered.set_value(); });
+        answered.get_future().wait();
+        runtime.spawn([&] { finished = true; });
+    });
+    runtime.shut_down();
+    EXPECT_TRUE(finished);
+
+    auto drops = std::make_shared<std::atomic<int>>(0);
+    auto witness = [&drops] {
+        auto made = std::make_shared<DropWitness>();
+        made->drops = drops;
+        return made;
+    };
+    bool ran = false;
+    runtime.spawn([held = witness(), &ran] { ran = true; });
+    runtime.spawn_blocking([held = witness(), &ran] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(*drops, 2);
 }
 
 } // namespace

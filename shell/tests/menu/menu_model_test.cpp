@@ -71,6 +71,34 @@ TEST(MenuModel, bar_order_and_titles_follow_the_locale) {
     EXPECT_EQ(find(fr, "vantrel.export-pdf")->label, "PDF");
 }
 
+std::vector<std::string> standard_labels(const MenuModel& model) {
+    std::vector<std::string> labels;
+    walk(model.menus, [&](const MenuEntry& entry) {
+        if (entry.kind == MenuEntry::Kind::Standard)
+            labels.push_back(entry.label);
+    });
+    return labels;
+}
+
+// The standard items come from the same table: no locale leaves them in
+// English while the rest of the bar is translated.
+TEST(MenuModel, standard_items_follow_the_locale_too) {
+    EXPECT_EQ(standard_labels(build_desktop_menu(MenuLocale::English, {})),
+              (std::vector<std::string>{"About Vantrel", "Hide Vantrel", "Quit Vantrel", "Undo", "Redo", "Cut",
+                                        "Copy", "Paste", "Select All", "Full Screen", "Minimize", "Zoom"}));
+    EXPECT_EQ(standard_labels(build_desktop_menu(MenuLocale::Japanese, {})),
+              (std::vector<std::string>{"Vantrel について", "Vantrel を隠す", "Vantrel を終了", "取り消す",
+                                        "やり直す", "カット", "コピー", "ペースト", "すべてを選択",
+                                        "フルスクリーン", "しまう", "拡大/縮小"}));
+    const auto english = standard_labels(build_desktop_menu(MenuLocale::English, {}));
+    for (auto locale : {MenuLocale::Chinese, MenuLocale::French}) {
+        const auto labels = standard_labels(build_desktop_menu(locale, {}));
+        ASSERT_EQ(labels.size(), english.size());
+        for (std::size_t i = 0; i < labels.size(); ++i)
+            EXPECT_NE(labels[i], english[i]) << static_cast<int>(locale);
+    }
+}
+
 TEST(MenuModel, only_export_pdf_enables_the_submenu_with_only_pdf) {
     const MenuModel model = build_desktop_menu(MenuLocale::English, {"export-pdf"});
     const MenuEntry* submenu = find(model, "vantrel.export-document");

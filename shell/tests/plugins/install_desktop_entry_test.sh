@@ -41,4 +41,28 @@ rm "$XDG_CONFIG_HOME/mimeapps.list"
 "$script" "$program"
 [ "$(cat "$XDG_CONFIG_HOME/mimeapps.list")" = "$(printf '[Default Applications]\nx-scheme-handler/vantrel=app.vantrel.desktop.desktop')" ] \
   || fail "fresh mimeapps.list"
+# A path with every character the Exec line must escape.
+odd_dir="$home/50% \"quoted\" \$HOME \`tick\` back\\slash"
+mkdir -p "$odd_dir"
+printf '#!/bin/sh\n' > "$odd_dir/vantrel"
+chmod +x "$odd_dir/vantrel"
+"$script" "$odd_dir/vantrel"
+expected_exec='Exec="'"$home"'/50%% \\"quoted\\" \\$HOME \\`tick\\` back\\\\slash/vantrel" %u'
+grep -qxF "$expected_exec" "$entry" || fail "escaped Exec line: $(grep Exec "$entry")"
+if command -v desktop-file-validate >/dev/null 2>&1; then desktop-file-validate "$entry" || fail "invalid entry"; fi
+
+# GLib, reading the entry as a desktop does, starts exactly this program with
+# the link. (GLib looks for the program before it expands %%, so the path
+# here has no percent sign.)
+if command -v gio >/dev/null 2>&1; then
+  quoted_dir="$home/\"quoted\" \$HOME \`tick\` back\\slash"
+  mkdir -p "$quoted_dir"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" > "%s/launched"\n' "$home" > "$quoted_dir/vantrel"
+  chmod +x "$quoted_dir/vantrel"
+  "$script" "$quoted_dir/vantrel"
+  gio launch "$entry" 'vantrel://auth?code=1' || fail "gio could not launch the entry"
+  for _ in $(seq 50); do [ -s "$home/launched" ] && break; sleep 0.1; done
+  [ "$(cat "$home/launched" 2>/dev/null)" = "$(printf '%s\n%s' "$quoted_dir/vantrel" 'vantrel://auth?code=1')" ] \
+    || fail "launched: $(cat "$home/launched" 2>/dev/null)"
+fi
 echo "install-desktop-entry: ok"

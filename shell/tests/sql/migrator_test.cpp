@@ -117,6 +117,21 @@ TEST(Migrator, database_with_versions_one_to_five_runs_only_six_and_seven) {
                                       "cover_ratio":"2.35:1"}])"));
 }
 
+// An older build must not write a database a newer one has migrated further.
+TEST(Migrator, a_database_from_a_newer_version_is_refused) {
+    TempDir dir;
+    auto db = open_file(dir.path() / "offline.db");
+    ASSERT_TRUE(apply_migrations(db, offline_migrations()));
+    const auto before = recorded(db);
+
+    auto older = apply_migrations(db, first(5));
+    ASSERT_FALSE(older);
+    EXPECT_EQ(older.error(),
+              "the database was written by a newer version of Vantrel (migration 7; this version knows up to 5)");
+    EXPECT_EQ(recorded(db), before);
+    EXPECT_TRUE(apply_migrations(db, offline_migrations()));
+}
+
 TEST(Migrator, migration_three_marks_only_images_without_object_key_and_remote_url_as_local) {
     TempDir dir;
     auto db = open_file(dir.path() / "offline.db");

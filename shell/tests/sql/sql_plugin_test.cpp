@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
 #include <future>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vt;
 using namespace std::chrono_literals;
@@ -192,4 +198,57 @@ TEST(SqlPlugin, preload_fails_with_a_description_when_a_migration_fails) {
     auto initialized = plugin.initialize();
     ASSERT_FALSE(initialized);
     EXPECT_EQ(initialized.error(), "sqlite:broken.db: migration 1 (broken) failed: near \"(\": syntax error");
+}
+
+namespace {
+
+// In a child process of its own: a private user and mount namespace where
+// the directory is mounted read-only, as a database on a read-only volume
+// would be. Exit 0: the check passed; 77: the machine allows no such
+// namespace.
+template <typename Check> int run_on_read_only_mount(const std::filesystem::path& dir, Check check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            ::_exit(77);
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(SqlPlugin, a_database_on_a_read_only_mount_fails_set_up_with_a_clear_message) {
+    TempDir dir;
+    const std::string url(offline_database_url);
+    {
+        SqlPlugin plugin({dir.path(), {url}, {{url, offline_migrations()}}});
+        ASSERT_TRUE(plugin.initialize());
+    }
+    const int status = run_on_read_only_mount(dir.path(), [&] {
+        SqlPlugin plugin({dir.path(), {url}, {{url, offline_migrations()}}});
+        auto started = plugin.initialize();
+        if (started) {
+            std::fprintf(stderr, "set-up succeeded on a read-only mount\n");
+            return false;
+        }
+        const bool clear = started.error().starts_with(url + ": the database cannot be written: ") &&
+                           started.error().ends_with("Read-only file system");
+        if (!clear)
+            std::fprintf(stderr, "unclear message: %s\n", started.error().c_str());
+        return clear;
+    });
+    if (status == 77)
+        GTEST_SKIP() << "no user and mount namespaces here";
+    EXPECT_EQ(status, 0);
 }

@@ -3,14 +3,14 @@
 #include "build_config.hpp"
 
 #include "framework/capability/capability.hpp"
-#include "framework/plugins/app/app_plugin.hpp"
 #include "framework/plugins/deep_link/deep_link_plugin.hpp"
 #include "framework/plugins/deep_link/deep_link_urls.hpp"
 #include "framework/plugins/dialog/dialog_plugin.hpp"
 #include "framework/plugins/http/http_plugin.hpp"
 #include "framework/plugins/opener/opener_plugin.hpp"
 #include "framework/plugins/process/process_plugin.hpp"
-#include "framework/plugins/resources/resources_plugin.hpp"
+#include "framework/plugins/sql/database_restart.hpp"
+#include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "framework/plugins/updater/updater_plugin.hpp"
 #include "framework/process_arguments.hpp"
@@ -19,20 +19,16 @@
 
 #include <gtk/gtk.h>
 
-#include <chrono>
-#include <future>
 
 namespace vt {
 namespace {
 
-constexpr std::string_view OFFLINE_DATABASE = "sqlite:vantrel-offline.db";
 const std::string IDENTIFIER(build_config::identifier);
 const std::string DEEP_LINK_SCHEME(build_config::deep_link_scheme);
 
-// What the plug-ins of this process share: ids the page holds, the program
-// as it was at start, and the capability once the application exists.
+// What the plug-ins of this process share: the program as it was at start,
+// and the capability once the application exists.
 struct SharedState {
-    std::shared_ptr<ResourceTable> resources = std::make_shared<ResourceTable>();
     std::filesystem::path program = current_program_path();
     std::shared_ptr<const Capability> capability;
 };
@@ -44,13 +40,11 @@ SharedState& shared_state() {
 
 } // namespace
 
-bool hand_deep_links_to_running_copy() {
+Result<bool> hand_deep_links_to_running_copy() {
     const auto urls = deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME);
     if (urls.empty())
         return false;
-    auto forwarded = deep_link::forward_deep_links(deep_link::default_socket_path(IDENTIFIER), urls);
-    // Any failure to hand over leaves this launch to start a copy of its own.
-    return forwarded && *forwarded;
+    return deep_link::forward_deep_links(deep_link::default_socket_path(IDENTIFIER), urls);
 }
 
 void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
@@ -64,7 +58,7 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
     builder.plugin(std::make_shared<HttpPlugin>(
-        HttpPluginOptions{builder.runtime(), state.resources, [&state](std::string_view url) {
+        HttpPluginOptions{builder.runtime(), builder.resources(), [&state](std::string_view url) {
                               return state.capability != nullptr && http_url_allowed(*state.capability, url);
                           }}));
     builder.startup_script(std::string(HttpPlugin::startup_script()));
@@ -78,17 +72,9 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     ProcessPluginOptions process;
     process.runtime = builder.runtime();
     process.program = state.program;
-    process.before_restart.push_back([sql] {
-        // The plug-in closes the pool on the database's own worker; wait for it
-        // so the new copy never meets a half-closed database.
-        auto closed = std::make_shared<std::promise<void>>();
-        auto done = closed->get_future();
-        IpcCall call;
-        call.command = "plugin:sql|close";
-        call.payload.json = {{"db", std::string(OFFLINE_DATABASE)}};
-        sql->invoke("close", std::move(call), [closed](Result<Json>) { closed->set_value(); });
-        done.wait_for(std::chrono::seconds(10));
-    });
+    auto offline_database = database_restart_steps(sql, std::string(offline_database_url));
+    process.before_restart.push_back(std::move(offline_database.close));
+    process.after_failed_restart.push_back(std::move(offline_database.reopen));
     process.quit = [] { gtk_main_quit(); };
     builder.plugin(std::make_shared<ProcessPlugin>(std::move(process)));
 }
@@ -106,18 +92,8 @@ Result<void> setup_menu_and_updater(App& app) {
 
     SharedState& state = shared_state();
     const AppContext& context = app.context();
-    if (auto registered = app.register_plugin(std::make_shared<AppPlugin>(AppIdentity{
-            context.identity.product_name, context.identity.version, context.identity.identifier}));
-        !registered) {
-        return registered;
-    }
-    if (auto registered = app.register_plugin(std::make_shared<ResourcesPlugin>(state.resources));
-        !registered) {
-        return registered;
-    }
-
     UpdaterPluginOptions updater{app.runtime(),
-                                 state.resources,
+                                 app.resources(),
                                  app.events(),
                                  context.identity.version,
                                  {},
@@ -135,17 +111,17 @@ Result<void> setup_menu_and_updater(App& app) {
 
 Result<void> register_menu_command_bodies(DesktopCommands& commands) {
     if (auto registered = commands.register_body("desktop_set_menu_locale",
-                                                 [](const CommandArgs& args, const CommandContext&) {
+                                                 [](const CommandArgs& args, const CommandContext& context) {
                                                      return menu::desktop_set_menu_locale_command(
-                                                         args.string("locale").value_or(""));
+                                                         context.app, args.string("locale").value_or(""));
                                                  });
         !registered) {
         return registered;
     }
     return commands.register_body(
-        "desktop_set_menu_enabled", [](const CommandArgs& args, const CommandContext&) {
+        "desktop_set_menu_enabled", [](const CommandArgs& args, const CommandContext& context) {
             return menu::desktop_set_menu_enabled_command(
-                args.string_list("enabledActions").value_or(std::vector<std::string>{}));
+                context.app, args.string_list("enabledActions").value_or(std::vector<std::string>{}));
         });
 }
 

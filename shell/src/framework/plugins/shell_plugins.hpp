@@ -16,9 +16,11 @@ namespace vt {
 
 class SqlPlugin;
 
-// A launch carrying "vantrel:" links gives them to a running copy; true when
-// one took them and this process has nothing more to do.
-bool hand_deep_links_to_running_copy();
+// A launch carrying "vantrel:" links gives them to the listening copy; true
+// when it took them and this process has nothing more to do, false when this
+// launch keeps them and starts. Fails when they were sent but not confirmed:
+// they may have arrived, so this launch must not open them too.
+Result<bool> hand_deep_links_to_running_copy();
 
 // Registers deep link, dialog, HTTP, opener and process, in this order. The
 // SQL plug-in is registered by the caller right after; restart closes its
@@ -32,8 +34,7 @@ void attach_shell_plugins(App& app);
 
 // Set-up: the native menu in English with the start actions, its state and
 // click handler, the development builds' menu test hook under automation,
-// the app and resources groups (they need the application's identity and the
-// shared ids), then the updater plug-in.
+// then the updater plug-in.
 Result<void> setup_menu_and_updater(App& app);
 
 // desktop_set_menu_locale and desktop_set_menu_enabled.

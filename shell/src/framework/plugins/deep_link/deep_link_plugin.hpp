@@ -28,8 +28,9 @@ class DeepLinkPlugin final : public Plugin {
     explicit DeepLinkPlugin(DeepLinkPluginOptions options) : m_options(std::move(options)) {}
 
     std::string name() const override { return "deep-link"; }
-    // Starts listening for later launches. A copy that cannot listen still
-    // runs: later launches then start copies of their own.
+    // Starts listening for later launches, or waiting to take over from the
+    // copy that listens. A copy that cannot do either still runs: later
+    // launches then start copies of their own.
     Result<void> initialize() override;
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 
 namespace vt {
@@ -48,10 +49,51 @@ std::string_view OpenerPlugin::startup_script() {
     return LINK_SCRIPT;
 }
 
+namespace {
+
+// {path} or {paths: [...]}: absolute paths of items that exist.
+Result<std::vector<std::filesystem::path>> items_to_reveal(const PluginArgs& args) {
+    std::vector<std::string> given;
+    if (const Json& paths = args.value("paths"); !paths.is_null()) {
+        if (!paths.is_array() || paths.empty())
+            return fail(args.invalid("paths", "expected a non-empty sequence of strings"));
+        for (const auto& path : paths) {
+            if (!path.is_string())
+                return fail(args.invalid("paths", "expected a non-empty sequence of strings"));
+            given.push_back(path.get<std::string>());
+        }
+    } else {
+        auto path = args.string("path");
+        if (!path)
+            return fail(path.error());
+        given.push_back(*path);
+    }
+    std::vector<std::filesystem::path> items;
+    for (const auto& path : given) {
+        std::error_code error;
+        if (!std::filesystem::path(path).is_absolute() || !std::filesystem::exists(path, error))
+            return fail("Cannot reveal " + path + ": not an absolute path of an existing item");
+        items.emplace_back(path);
+    }
+    return items;
+}
+
+} // namespace
+
 void OpenerPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply) {
+    const PluginArgs args(command, call.payload.json);
+    if (command == "reveal_item_in_dir") {
+        auto items = items_to_reveal(args);
+        if (!items)
+            return reply(fail(items.error()));
+        for (const auto& item : *items) {
+            if (auto revealed = m_backend->reveal_item_in_dir(item); !revealed)
+                return reply(fail(revealed.error()));
+        }
+        return reply(Json(nullptr));
+    }
     if (command != "open_url")
         return reply(fail("Command plugin:opener|" + command + " not found"));
-    const PluginArgs args(command, call.payload.json);
     auto url = args.string("url");
     if (!url)
         return reply(fail(url.error()));

@@ -2,7 +2,8 @@
 
 // The "opener" plug-in: open_url {url} hands http, https, mailto and tel
 // URLs that the capability's opener scope allows to the system; file URLs,
-// local paths and every other scheme are refused.
+// local paths and every other scheme are refused. reveal_item_in_dir {path}
+// or {paths} shows existing items in the file manager.
 
 #include "common/ipc.hpp"
 #include "platform/opener.hpp"

@@ -42,8 +42,12 @@ void ProcessPlugin::invoke(const std::string& command, IpcCall, IpcReply reply) 
     m_options.runtime->spawn_blocking([options = m_options, reply = std::move(reply)]() {
         for (const auto& release : options.before_restart)
             release();
-        if (auto started = start_program(options.program); !started)
+        if (auto started = start_program(options.program); !started) {
+            for (auto restore = options.after_failed_restart.rbegin();
+                 restore != options.after_failed_restart.rend(); ++restore)
+                (*restore)();
             return reply(fail(started.error()));
+        }
         reply(Json(nullptr));
         options.runtime->run_on_main(options.quit);
     });

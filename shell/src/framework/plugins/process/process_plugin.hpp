@@ -2,7 +2,8 @@
 
 // The "process" plug-in: restart closes what the running copy holds (the
 // database pool, the session lock), starts the program again and ends this
-// copy. Only restart is granted to the page.
+// copy; when the program cannot be started it takes everything back and
+// answers the error. Only restart is granted to the page.
 
 #include "common/ipc.hpp"
 
@@ -23,6 +24,9 @@ struct ProcessPluginOptions {
     // Ends the event loop (run on the main thread); the process then exits
     // normally.
     std::function<void()> quit;
+    // Take it back when the new copy cannot be started, in reverse order, so
+    // this copy goes on working; each returns once the resource is back.
+    std::vector<std::function<void()>> after_failed_restart;
 };
 
 class ProcessPlugin final : public Plugin {

@@ -83,11 +83,31 @@ Result<void> apply_one(Database& database, const Migration& migration) {
     return {};
 }
 
+// A database that a newer build has migrated further holds data this build
+// does not know how to keep; writing to it could lose or corrupt it.
+Result<void> refuse_newer_database(Database& database, std::span<const Migration> migrations) {
+    if (migrations.empty())
+        return {};
+    const auto known = std::ranges::max(migrations, {}, &Migration::version).version;
+    auto newest = database.select("SELECT MAX(version) AS version FROM _vantrel_migrations", Json::array());
+    if (!newest)
+        return fail("cannot read applied migrations: " + newest.error());
+    const Json& version = newest->at(0).at("version");
+    if (version.is_number_integer() && version.get<std::int64_t>() > known) {
+        return fail("the database was written by a newer version of Vantrel (migration " +
+                    std::to_string(version.get<std::int64_t>()) + "; this version knows up to " +
+                    std::to_string(known) + ")");
+    }
+    return {};
+}
+
 } // namespace
 
 Result<void> apply_migrations(Database& database, std::span<const Migration> migrations) {
     if (auto created = database.exec_script(create_bookkeeping); !created)
         return fail("cannot record migrations: " + created.error());
+    if (auto refused = refuse_newer_database(database, migrations); !refused)
+        return refused;
 
     std::vector<const Migration*> ordered;
     for (const auto& migration : migrations)
