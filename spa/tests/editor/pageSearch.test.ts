@@ -66,11 +66,20 @@ describe('finding in the document', () => {
     editor = surfaceEditor('cat dog cat\n\nmore cat');
     setPageSearchQuery(editor, 'cat');
     activatePageSearchMatch(editor, 1);
+    select(editor, 5);
+    typeText(editor, 'xy');
+    // Highlights moved with the text, indices unchanged.
+    expect(highlighted()).toEqual([
+      { index: 0, current: false, text: 'cat' },
+      { index: 1, current: true, text: 'cat' },
+      { index: 2, current: false, text: 'cat' },
+    ]);
     select(editor, 1);
     typeText(editor, 'cat ');
     expect(getPageSearchState(editor)).toEqual({ total: 4, activeIndex: 2 });
+    expect(highlighted().map((item) => `${item.index}${item.current ? '*' : ''}`)).toEqual(['0', '1', '2*', '3']);
     // Deleting the active match moves to the next one after it.
-    editor.commands.deleteRange({ from: 13, to: 16 });
+    editor.commands.deleteRange({ from: 15, to: 18 });
     expect(getPageSearchState(editor)).toEqual({ total: 3, activeIndex: 2 });
   });
 });

@@ -86,10 +86,28 @@ function withMatches(
   query: string,
   cache: PageSearchState['blockMatches'],
   chooseActive: (ranges: readonly TextMatch[]) => number,
+  reuse?: (ranges: readonly TextMatch[], activeIndex: number) => DecorationSet | null,
 ): PageSearchState {
   const ranges = findDocumentMatches(doc, query, cache);
   const activeIndex = ranges.length > 0 ? chooseActive(ranges) : -1;
-  return { query, ranges, total: ranges.length, activeIndex, decorations: highlightDecorations(doc, ranges, activeIndex), blockMatches: cache };
+  const decorations = reuse?.(ranges, activeIndex) ?? highlightDecorations(doc, ranges, activeIndex);
+  return { query, ranges, total: ranges.length, activeIndex, decorations, blockMatches: cache };
+}
+
+/**
+ * The previous highlights moved through an edit, when the edit left every highlighted match
+ * where the mapping puts it and kept the indices: mapping reuses the untouched parts, so typing
+ * with a busy query does not rebuild two thousand highlights.
+ */
+function mappedHighlights(tr: Transaction, previous: PageSearchState, ranges: readonly TextMatch[], activeIndex: number): DecorationSet | null {
+  if (ranges.length !== previous.total || activeIndex !== previous.activeIndex) return null;
+  const start = activeIndex >= 0 ? Math.floor(activeIndex / HIGHLIGHT_WINDOW) * HIGHLIGHT_WINDOW : 0;
+  const end = Math.min(ranges.length, start + HIGHLIGHT_WINDOW);
+  for (let index = start; index < end; index++) {
+    const before = previous.ranges[index];
+    if (tr.mapping.map(before.from, 1) !== ranges[index].from || tr.mapping.map(before.to, -1) !== ranges[index].to) return null;
+  }
+  return previous.decorations.map(tr.mapping, tr.doc);
 }
 
 const firstAtOrAfter = (ranges: readonly TextMatch[], pos: number) => ranges.findIndex((range) => range.from >= pos);
@@ -115,14 +133,21 @@ export function applyPageSearchTransaction(
     return withMatches(doc, previous.query, previous.blockMatches, (ranges) => Math.max(0, firstAtOrAfter(ranges, message.next)));
   }
   if (!tr.docChanged || !previous.query) return previous;
+  const reuse = (ranges: readonly TextMatch[], activeIndex: number) => mappedHighlights(tr, previous, ranges, activeIndex);
   const active = previous.activeIndex >= 0 ? previous.ranges[previous.activeIndex] : null;
-  if (!active) return withMatches(doc, previous.query, previous.blockMatches, () => -1);
+  if (!active) return withMatches(doc, previous.query, previous.blockMatches, () => -1, reuse);
   const from = tr.mapping.map(active.from, 1);
   const to = tr.mapping.map(active.to, -1);
-  return withMatches(doc, previous.query, previous.blockMatches, (ranges) => {
-    const same = ranges.findIndex((range) => range.from === from && range.to === to);
-    if (same >= 0) return same;
-    const after = firstAtOrAfter(ranges, from);
-    return after >= 0 ? after : 0;
-  });
+  return withMatches(
+    doc,
+    previous.query,
+    previous.blockMatches,
+    (ranges) => {
+      const same = ranges.findIndex((range) => range.from === from && range.to === to);
+      if (same >= 0) return same;
+      const after = firstAtOrAfter(ranges, from);
+      return after >= 0 ? after : 0;
+    },
+    reuse,
+  );
 }
