@@ -130,6 +130,23 @@ describe('selecting and editing cells with the mouse and keys', () => {
   });
 });
 
+describe('floating table toolbar', () => {
+  it('its handles select a column and add a row, keeping the editor focused', async () => {
+    const page = await editorWith(TABLE);
+    await page.click('.ProseMirror td >> nth=0');
+    await page.click('.vt-table-handle[aria-label="Select current column"]');
+    expect(await page.locator('.ProseMirror .selectedCell').count()).toBe(2);
+    expect(await page.locator('.vt-table-toolbar [aria-label="Clear selected cells"]').count()).toBe(1);
+    await page.click('.vt-table-toolbar [aria-label="Clear selected cells"]');
+    expect(await markdown(page)).toBe('|  | b |\n| --- | --- |\n|  | d |');
+    await page.click('.ProseMirror td >> nth=1');
+    await page.click('.vt-table-handle[aria-label="Add row below"]');
+    expect(await page.locator('.ProseMirror tr').count()).toBe(3);
+    expect(await page.evaluate(() => document.activeElement?.classList.contains('ProseMirror'))).toBe(true);
+    await page.close();
+  });
+});
+
 describe('table menu', () => {
   it('a right click in a cell opens "Table actions" there instead of the system menu', async () => {
     const page = await editorWith(TABLE + '\n\nafter');

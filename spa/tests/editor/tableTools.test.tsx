@@ -3,6 +3,8 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getMarkdown } from '../../src/editor/markdown/bridge';
 import { TableContextMenu, tableContextMenuItems } from '../../src/editor/tables/TableContextMenu';
+import { TableContextToolbar } from '../../src/editor/tables/TableContextToolbar';
+import { selectTableColumn } from '../../src/editor/tables/tableCommands';
 import { TableInsertPicker } from '../../src/editor/tables/TableInsertPicker';
 import { TableResizePicker } from '../../src/editor/tables/TableResizePicker';
 import { placeTableToolbar, type Box } from '../../src/editor/tables/tableToolbarPlacement';
@@ -151,5 +153,31 @@ describe('table menu', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: 'Center current column' }));
     expect(onClose).toHaveBeenCalled();
     expect(getMarkdown(editor)).toBe('| a | b |\n| :--: | --- |\n| c | d |');
+  });
+});
+
+describe('floating table toolbar', () => {
+  const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+
+  it('shows while the cursor is in a cell, with its buttons and handles, and hides outside', async () => {
+    editor = surfaceEditor(TABLE + '\n\nafter');
+    inFirstCell();
+    render(<TableContextToolbar editor={editor} texts={en.table} formatText={formatMessage} confirm={vi.fn()} />);
+    await nextFrame();
+    const toolbar = screen.getByRole('toolbar', { name: 'Table actions' });
+    const header = screen.getByRole('button', { name: 'Set header row' });
+    expect(header.getAttribute('aria-pressed')).toBe('true');
+    expect((header as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.queryByRole('button', { name: 'Clear selected cells' })).toBeNull();
+    expect(toolbar.contains(screen.getByRole('button', { name: 'Resize table' }))).toBe(true);
+    expect(screen.getByRole('button', { name: 'Select current column' })).toBeTruthy();
+    act(() => void selectTableColumn(editor));
+    await nextFrame();
+    expect(screen.getByRole('button', { name: 'Clear selected cells' })).toBeTruthy();
+    fireEvent.click(screen.getAllByRole('button', { name: 'Add row below' })[0]);
+    expect(getMarkdown(editor)).toBe('| a | b |\n| --- | --- |\n| c | d |\n|  |  |\n\nafter');
+    select(editor, editor.state.doc.content.size - 2);
+    await nextFrame();
+    expect(screen.queryByRole('toolbar', { name: 'Table actions' })).toBeNull();
   });
 });

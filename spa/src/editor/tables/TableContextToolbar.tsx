@@ -80,8 +80,9 @@ export function TableContextToolbar({ editor, texts, formatText, confirm }: Tabl
   const [hovered, setHovered] = useState(false);
   if (!placement) return null;
   const { toolbar, rowHandle, rowAdd, columnHandle, columnAdd } = placement;
+  // Focused at once: the framework's deferred focus would put the previous selection back over a new cell selection.
   const focusThen = (run: () => void) => () => {
-    editor.commands.focus();
+    editor.view.focus();
     run();
   };
 
