@@ -1,88 +1,87 @@
-// The store's list and search run against the real shell: every statement
-// goes through the SQL plug-in inside the web view, driven by WebKitWebDriver.
-// The store's code runs here in Node and hands each statement to the page;
-// the figure printed is the plug-in's time measured in the page plus the
-// store's own code, leaving out the WebDriver hop that carries each statement.
+// The store's list and search in the page of the real shell: the store's own
+// code is built into one script, handed to the page over WebDriver and run
+// there on the page's bridge and the shell's SQL plug-in; the page's clock
+// times each call. Bars: listing 10,000 signed-in documents, median under
+// 50 ms and no run over 100 ms; searching 1,000 encrypted local documents
+// well under 200 ms.
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/store/shell.ts
-import { setSessionAccountReader } from '../../spa/src/library/offline/account';
-import type { SqlDatabase } from '../../spa/src/library/offline/sql';
-import { desktopListDocuments, desktopSearchDocuments } from '../../spa/src/library/offline/store';
-import { configureDesktopLocalMode, encryptDesktopLocalValue } from '../../spa/src/library/localMode/localMode';
-import { type ShellPage, useShellStore } from '../../spa/tests/library/shellStore';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { build } from 'vite';
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 
-interface Shell extends ShellPage {
+const RUNS = Number(process.env.RUNS ?? 21);
+
+interface Shell {
+  execute(script: string, args?: unknown[]): Promise<unknown>;
+  executeAsync(script: string, args?: unknown[]): Promise<unknown>;
   close(): Promise<void>;
 }
 
-const timing = { pluginMs: 0, hopMs: 0 };
-
-const WORDS = 'the quiet river carried notes of spring across valleys where writers gather every morning'.split(' ');
-const PARAGRAPH = Array.from({ length: 250 }, (_, i) => WORDS[(i * 13) % WORDS.length]).join(' ');
-
-async function seed(db: SqlDatabase, account: string, count: number, seal: (text: string) => Promise<string>) {
-  for (let first = 0; first < count; first += 500) {
-    const batch = [];
-    for (let i = first; i < Math.min(count, first + 500); i += 1) {
-      const at = new Date(Date.UTC(2026, 0, 1) + i * 60000).toISOString();
-      batch.push({
-        id: `doc-${String(i).padStart(6, '0')}`,
-        title: await seal(`Note ${i} ${WORDS[i % WORDS.length]}`),
-        theme: await seal('minimal'),
-        content: await seal(`# Note ${i}\n\n${PARAGRAPH}${i === count - 3 ? ' Zanzibar' : ''}`),
-        empty: await seal(''),
-        folder: i % 4 === 0 ? null : `folder-${i % 25}`,
-        at,
-        order: i % 50,
-      });
-    }
-    await db.execute(
-      `INSERT INTO offline_documents (account_id, doc_id, title, theme, content, folder_id, local_revision, base_revision,
-         created_at, updated_at, sync_state, sort_order, cover_image_source, cover_prompt)
-       SELECT $1, value ->> 'id', value ->> 'title', value ->> 'theme', value ->> 'content', value ->> 'folder', 1, 1,
-         value ->> 'at', value ->> 'at', 'clean', value ->> 'order', value ->> 'empty', value ->> 'empty'
-       FROM json_each($2)`,
-      [account, JSON.stringify(batch)],
-    );
-  }
+interface Figures {
+  list: number[];
+  search: number[];
+  listSelect: number[];
+  listCount: number[];
 }
 
-async function measure(label: string, barMs: number, run: () => Promise<unknown>, rounds = 5): Promise<void> {
-  await run();
-  const figures: { total: number; plugin: number }[] = [];
-  for (let i = 0; i < rounds; i += 1) {
-    timing.pluginMs = 0;
-    timing.hopMs = 0;
-    const start = performance.now();
-    await run();
-    const storeCodeMs = performance.now() - start - timing.hopMs;
-    figures.push({ total: timing.pluginMs + storeCodeMs, plugin: timing.pluginMs });
-  }
-  figures.sort((a, b) => a.total - b.total);
-  const median = figures[Math.floor(figures.length / 2)];
+const outDir = mkdtempSync(join(tmpdir(), 'vantrel-store-bench-'));
+let script: string;
+try {
+  await build({
+    configFile: false,
+    logLevel: 'warn',
+    root: resolve(import.meta.dirname, '../../spa'),
+    build: {
+      outDir,
+      emptyOutDir: true,
+      minify: true,
+      lib: { entry: resolve(import.meta.dirname, 'shellPage.ts'), name: 'StoreBench', formats: ['iife'], fileName: () => 'bench.js' },
+    },
+  });
+  script = readFileSync(join(outDir, 'bench.js'), 'utf8');
+} finally {
+  rmSync(outDir, { recursive: true, force: true });
+}
+
+const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
+const median = (values: number[]) => sorted(values)[Math.floor(values.length / 2)];
+const max = (values: number[]) => sorted(values)[values.length - 1];
+const verdict = (ok: boolean) => (ok ? 'ok' : 'OVER BAR');
+
+function report(label: string, times: number[], medianBar: number, maxBar?: number) {
+  const m = median(times);
+  const top = max(times);
+  const ok = m < medianBar && (maxBar === undefined || top <= maxBar);
+  const bars = `median < ${medianBar} ms${maxBar === undefined ? '' : `, every run <= ${maxBar} ms`}`;
   console.log(
-    `${label.padEnd(58)} median ${median.total.toFixed(1).padStart(7)} ms (plug-in ${median.plugin.toFixed(1)} ms)` +
-      `  (bar < ${barMs} ms)  ${median.total < barMs ? 'ok' : 'OVER BAR'}`,
+    `${label.padEnd(52)} median ${m.toFixed(1).padStart(6)} ms  max ${top.toFixed(1).padStart(6)} ms  (${RUNS} runs; bar ${bars})  ${verdict(ok)}`,
   );
 }
 
-const shell: Shell = await startShell({ timeouts: { script: 120000 } });
+const shell: Shell = await startShell({ timeouts: { script: 300000 } });
 try {
-  const db = await useShellStore(shell, (pageMs, roundTripMs) => {
-    timing.pluginMs += pageMs;
-    timing.hopMs += roundTripMs;
-  });
-  setSessionAccountReader(async () => 'bench-user');
-  console.log('offline store through the shell SQL plug-in (WebKitGTK)');
-  await seed(db, 'bench-user', 10000, async (text) => text);
-  await measure('list 10,000 documents (signed in)', 100, () => desktopListDocuments());
-  await measure('search 10,000 documents, rare word (full scan)', 200, () => desktopSearchDocuments('ZANZIBAR', 20));
-  await configureDesktopLocalMode('benchmark password');
-  await seed(db, 'local:v1', 1000, (text) => encryptDesktopLocalValue(text));
-  await measure('list 1,000 documents (local, encrypted)', 100, () => desktopListDocuments());
-  await measure('search 1,000 documents (local, encrypted), rare word', 200, () => desktopSearchDocuments('zanzibar', 20));
+  await shell.execute(`${script}\nwindow.StoreBench = StoreBench;`);
+  const run = async (name: string, count: number): Promise<Figures> => {
+    const answer = (await shell.executeAsync(
+      `const [name, count, runs, done] = arguments;
+       window.StoreBench[name](count, runs).then(done, (error) => done({ error: String(error) }));`,
+      [name, count, RUNS],
+    )) as Figures | { error: string };
+    if ('error' in answer) throw new Error(answer.error);
+    return answer;
+  };
+  console.log('offline store in the page of the real shell (WebKitGTK), timed by the page');
+  const signedIn = await run('signedIn', 10000);
+  report('list 10,000 documents (signed in)', signedIn.list, 50, 100);
+  console.log(`  of which the list's SELECT through the bridge: median ${median(signedIn.listSelect).toFixed(1)} ms, the same SELECT counted in SQLite: ${median(signedIn.listCount).toFixed(1)} ms`);
+  report('search 10,000 documents, rare word (full scan)', signedIn.search, 200);
+  const local = await run('local', 1000);
+  report('list 1,000 documents (local, encrypted)', local.list, 100);
+  report('search 1,000 documents (local, encrypted), rare word', local.search, 200);
 } finally {
   await shell.close();
 }

@@ -1,5 +1,6 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
-import { HttpError, readCookie, readJson, sendJson, text } from './http.js';
+import { checkAuthorizeRequest, type DesktopAuthority } from './desktopAuth.js';
+import { bearerToken, escapeHtml, HttpError, readCookie, readJson, readText, sendHtml, sendJson, text } from './http.js';
 import { passwordMatches, type DocumentRow, type FolderRow, type Store, type UserRow } from './store.js';
 
 export const SESSION_COOKIE = 'vantrel_session';
@@ -9,7 +10,9 @@ interface Context {
   request: IncomingMessage;
   response: ServerResponse;
   params: Record<string, string>;
+  query: URLSearchParams;
   store: Store;
+  desktop: DesktopAuthority;
 }
 
 type Handler = (context: Context) => Promise<void> | void;
@@ -55,10 +58,25 @@ function folderJson(row: FolderRow) {
   return { folderId: row.folder_id, name: row.name, parentFolderId: row.parent_folder_id, organizerKind: row.organizer_kind };
 }
 
-function signedIn({ request, store }: Context): UserRow {
-  const user = store.userForSession(readCookie(request, SESSION_COOKIE));
-  if (!user) throw new HttpError(401, 'unauthorized', 'Unauthorized');
+const unauthorized = () => new HttpError(401, 'unauthorized', 'Unauthorized');
+
+/** The signed-in user: by the desktop's bearer token when one is sent, else by the browser's cookie. */
+function currentUser({ request, store, desktop }: Context): UserRow | undefined {
+  const bearer = bearerToken(request);
+  if (bearer === undefined) return store.userForSession(readCookie(request, SESSION_COOKIE));
+  const userId = desktop.userForAccessToken(bearer);
+  if (!userId) throw unauthorized();
+  return store.userById(userId);
+}
+
+function signedIn(context: Context): UserRow {
+  const user = currentUser(context);
+  if (!user) throw unauthorized();
   return user;
+}
+
+function browserUser({ request, store }: Context): UserRow | undefined {
+  return store.userForSession(readCookie(request, SESSION_COOKIE));
 }
 
 function sessionCookie(token: string, maxAge: number): string {
@@ -74,9 +92,54 @@ function ownDocument(context: Context): DocumentRow {
 const TITLE_MAX = 200;
 
 export const routes: Array<[method: string, pattern: string, handler: Handler]> = [
-  ['GET', '/api/auth/session', ({ request, response, store }) => {
-    const user = store.userForSession(readCookie(request, SESSION_COOKIE));
-    sendJson(response, 200, { user: user ? sessionUser(user) : null });
+  ['GET', '/api/auth/session', (context) => {
+    const user = currentUser(context);
+    sendJson(context.response, 200, { user: user ? sessionUser(user) : null });
+  }],
+  // A minimal consent page standing in for the web application's.
+  ['GET', '/desktop/authorize', (context) => {
+    const { clientId, codeChallenge, state } = checkAuthorizeRequest(context.query.get('client_id'), context.query.get('code_challenge'), context.query.get('state'));
+    if (!browserUser(context)) return sendHtml(context.response, 401, '<p>Sign in to continue.</p>');
+    const field = (name: string, value: string) => `<input type="hidden" name="${name}" value="${escapeHtml(value)}">`;
+    sendHtml(
+      context.response,
+      200,
+      `<form method="post" action="/desktop/authorize">${field('clientId', clientId)}${field('codeChallenge', codeChallenge)}${field('state', state)}<button>Allow and return to the app</button></form>`,
+    );
+  }],
+  ['POST', '/desktop/authorize', async (context) => {
+    const user = browserUser(context);
+    if (!user) throw unauthorized();
+    const form = new URLSearchParams(await readText(context.request));
+    const { redirectUri } = context.desktop.authorize(user.id, { clientId: form.get('clientId'), codeChallenge: form.get('codeChallenge'), state: form.get('state') });
+    context.response.writeHead(303, { Location: redirectUri }).end();
+  }],
+  ['POST', '/api/auth/desktop/authorize', async (context) => {
+    const user = browserUser(context);
+    if (!user) throw unauthorized();
+    const body = await readJson(context.request);
+    sendJson(context.response, 200, context.desktop.authorize(user.id, { clientId: body.clientId, codeChallenge: body.codeChallenge, state: body.state }));
+  }],
+  ['POST', '/api/auth/desktop/token', async (context) => {
+    const answer = await context.desktop.exchange(await readJson(context.request));
+    if (answer.error) throw answer.error;
+    const user = context.store.userById(answer.userId!);
+    if (!user) throw new HttpError(401, 'desktop_token_invalid', 'Desktop token is no longer valid');
+    sendJson(context.response, 200, { ...answer.pair, user: sessionUser(user) });
+  }],
+  ['POST', '/api/auth/desktop/revoke', (context) => {
+    const bearer = bearerToken(context.request);
+    if (!bearer || !context.desktop.userForAccessToken(bearer)) throw unauthorized();
+    context.desktop.revoke(bearer);
+    sendJson(context.response, 200, { success: true });
+  }],
+  ['DELETE', '/api/account', async (context) => {
+    const user = signedIn(context);
+    const confirmation = text(await readJson(context.request), 'confirmation')?.trim();
+    if (confirmation !== user.email) throw new HttpError(400, 'account_deletion_confirmation_mismatch', 'The email does not match this account');
+    context.desktop.revokeUser(user.id);
+    context.store.deleteUser(user.id);
+    sendJson(context.response, 200, { success: true });
   }],
   ['POST', '/api/auth/login', async ({ request, response, store }) => {
     const body = await readJson(request);
@@ -137,7 +200,8 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
   ['DELETE', '/api/documents/:docId', (context) => {
     const row = ownDocument(context);
     context.store.setTrashed(row.owner, row.doc_id, true);
-    context.response.writeHead(204).end();
+    // The same answer as the desktop store's trash operation.
+    sendJson(context.response, 200, { success: true });
   }],
   ['POST', '/api/documents/:docId/restore', (context) => {
     const row = ownDocument(context);
@@ -177,6 +241,14 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
   }],
 ];
 
+function decodeSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    throw new HttpError(400, 'bad_request', 'Malformed path');
+  }
+}
+
 /** Finds the handler of a request; path parameters are single, decoded segments. */
 export function matchRoute(method: string, pathname: string): { handler: Handler; params: Record<string, string> } | null {
   const segments = pathname.split('/');
@@ -187,7 +259,7 @@ export function matchRoute(method: string, pathname: string): { handler: Handler
     const params: Record<string, string> = {};
     const matched = parts.every((part, index) => {
       if (part.startsWith(':')) {
-        params[part.slice(1)] = decodeURIComponent(segments[index]);
+        params[part.slice(1)] = decodeSegment(segments[index]);
         return segments[index] !== '';
       }
       return part === segments[index];

@@ -1,5 +1,6 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { DesktopAuthority } from './desktopAuth.js';
 import { HttpError, sendError } from './http.js';
 import { matchRoute } from './routes.js';
 import { openStore, type Store } from './store.js';
@@ -7,6 +8,8 @@ import { openStore, type Store } from './store.js';
 export interface DevService {
   url: string;
   store: Store;
+  /** The desktop sign-in's codes and tokens, with the test controls. */
+  desktop: DesktopAuthority;
   close(): Promise<void>;
 }
 
@@ -19,12 +22,13 @@ export interface DevServiceOptions {
 /** Starts the stand-in service on a loopback port (0 picks a free one). */
 export async function startDevService(options: DevServiceOptions = {}): Promise<DevService> {
   const store = openStore(options.databasePath);
+  const desktop = new DesktopAuthority();
   const server: Server = createServer((request, response) => {
-    const url = new URL(request.url ?? '/', 'http://localhost');
-    const route = matchRoute(request.method ?? 'GET', url.pathname);
     const run = async () => {
+      const url = new URL(request.url ?? '/', 'http://localhost');
+      const route = matchRoute(request.method ?? 'GET', url.pathname);
       if (!route) throw new HttpError(404, 'not_found', 'Not found');
-      await route.handler({ request, response, params: route.params, store });
+      await route.handler({ request, response, params: route.params, store, desktop, query: url.searchParams });
     };
     run().catch((failure: unknown) => {
       if (failure instanceof HttpError) return sendError(response, failure);
@@ -41,6 +45,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   return {
     url: `http://127.0.0.1:${port}`,
     store,
+    desktop,
     close: () =>
       new Promise<void>((resolve) => {
         server.closeAllConnections();

@@ -105,6 +105,12 @@ export function openStore(path = ':memory:') {
       if (!token) return undefined;
       return db.prepare('SELECT users.* FROM sessions JOIN users ON users.id = sessions.user_id WHERE sessions.token = ?').get(token) as UserRow | undefined;
     },
+    userById(id: string): UserRow | undefined {
+      return db.prepare('SELECT * FROM users WHERE id = ?').get(id) as UserRow | undefined;
+    },
+    deleteUser(id: string): void {
+      db.prepare('DELETE FROM users WHERE id = ?').run(id);
+    },
     endSession(token: string): void {
       db.prepare('DELETE FROM sessions WHERE token = ?').run(token);
     },

@@ -77,14 +77,23 @@ describe('documents', () => {
     assert.ok(!(await call('/api/documents', { cookie: bob })).body.documents.some((doc: { title: string }) => doc.title === 'Private'));
   });
 
-  it('moves a document to the trash with an empty answer and back', async () => {
+  it('moves a document to the trash and back, answering as the desktop store does', async () => {
     const cookie = await signIn('ada', 'correct horse');
     const { body } = await call('/api/documents', { method: 'POST', cookie, body: JSON.stringify({ title: 'Old' }) });
     const path = `/api/documents/${body.document.docId}`;
     const trashed = await call(path, { method: 'DELETE', cookie });
-    assert.deepEqual([trashed.status, trashed.body], [204, null]);
+    assert.deepEqual([trashed.status, trashed.body], [200, { success: true }]);
     assert.ok((await call('/api/documents/trash', { cookie })).body.documents.some((doc: { title: string }) => doc.title === 'Old'));
     assert.equal((await call(`${path}/restore`, { method: 'POST', cookie })).body.document.title, 'Old');
+  });
+
+  it('answers a malformed path with 400 and keeps serving', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    for (const [method, path] of [['GET', '/api/documents/%E0%A4%A'], ['POST', '/api/documents/%/restore'], ['DELETE', '/api/documents/%zz']]) {
+      const { status, body } = await call(path, { method, cookie });
+      assert.deepEqual([status, body.code], [400, 'bad_request'], path);
+    }
+    assert.equal((await call('/api/auth/session', { cookie })).status, 200);
   });
 
   it('refuses a body that is not a JSON object', async () => {

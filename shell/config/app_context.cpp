@@ -8,6 +8,7 @@
 #include "framework/schemes.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace vt {
@@ -40,7 +41,25 @@ Json plugin_config() {
 
 } // namespace
 
+std::string configured_service_origin() {
+    if constexpr (build_config::development) {
+        if (const char* origin = std::getenv("VANTREL_SERVICE_ORIGIN"); origin && *origin) {
+            std::string value(origin);
+            while (value.ends_with('/'))
+                value.pop_back();
+            return value;
+        }
+    }
+    return std::string(build_config::service_origin);
+}
+
+std::string service_origin_script(const std::string& origin) {
+    return "Object.defineProperty(window, '__VANTREL_SERVICE_ORIGIN__', {value: " + Json(origin).dump() +
+           ", writable: false, configurable: false});";
+}
+
 Result<AppContext> make_app_context() {
+    const std::string service_origin = configured_service_origin();
     AppContext context;
     context.identity = {std::string(build_config::product_name), std::string(build_config::version),
                         std::string(build_config::identifier)};
@@ -58,13 +77,13 @@ Result<AppContext> make_app_context() {
     if (!context.assets.lookup("/index.html"))
         return fail("the embedded page has no /index.html");
 
-    PolicyOrigins policy_origins{std::string(ipc_origin), std::string(build_config::service_origin),
+    PolicyOrigins policy_origins{std::string(ipc_origin), service_origin,
                                  std::string(build_config::image_host_origin), development_origin()};
     context.content_security_policy = content_security_policy(policy_origins, embedded_script_hashes());
     context.plugin_config = plugin_config();
 
     context.capability = std::make_shared<const Capability>(make_app_capability(
-        CapabilityOrigins{std::string(app_origin), std::string(build_config::service_origin),
+        CapabilityOrigins{std::string(app_origin), service_origin,
                           std::string(build_config::image_host_origin), development_origin()}));
     context.developer_tools = build_config::development;
     context.automation = automation_requested();

@@ -62,7 +62,10 @@ describe('the shell', () => {
       query: 'SELECT id, title FROM e2e_notes WHERE title <> $1 ORDER BY id',
       values: ['none'],
     });
-    assert.deepEqual(rows, { ok: true, value: [{ id: 1, title: 'first' }, { id: 2, title: 'second' }] });
+    assert.deepEqual(rows, {
+      ok: true,
+      value: { columns: ['id', 'title'], rows: [[1, 'first'], [2, 'second']] },
+    });
   });
 
   test('half a surrogate pair travels as U+FFFD instead of failing the call; whole pairs are kept', async () => {
@@ -77,7 +80,10 @@ describe('the shell', () => {
           values: ['cut ' + half + ' here', 'fox ' + half + String.fromCharCode(0xdd8a)],
         })
         .then((rows) => done({ ok: true, rows }), (e) => done({ ok: false, e: String(e) }));`);
-    assert.deepEqual(answer, { ok: true, rows: [{ cut: 'cut \uFFFD here', whole: 'fox \uD83E\uDD8A' }] });
+    assert.deepEqual(answer, {
+      ok: true,
+      rows: { columns: ['cut', 'whole'], rows: [['cut \uFFFD here', 'fox \uD83E\uDD8A']] },
+    });
   });
 
   test('the page reads its window\'s size and state, and sees a change of size', async () => {

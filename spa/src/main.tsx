@@ -1,4 +1,5 @@
 import './styles.css';
 import { boot } from './frame/boot/boot';
+import { showBootFailure } from './frame/boot/bootFailure';
 
-void boot();
+boot().catch((error: unknown) => showBootFailure(error));

@@ -11,7 +11,9 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vt {
@@ -39,6 +41,25 @@ struct IpcCall {
     std::map<std::string, std::string> headers; // lower-case names
     IpcCaller caller;
 };
+
+// An answer that its producer has already written out as JSON text (the SQL
+// plug-in writes large results straight from SQLite rather than through a
+// Json tree). It travels as a binary value of its own subtype, which the
+// bridge sends on unchanged; nothing else uses binary values.
+inline constexpr std::uint64_t json_text_subtype = 0x4a53; // "JS"
+
+inline Json json_text_answer(std::string_view text) {
+    return Json::binary(Json::binary_t::container_type(text.begin(), text.end()), json_text_subtype);
+}
+
+// The text of such an answer, or nothing for any other value.
+inline std::optional<std::string_view> json_text_of(const Json& answer) {
+    if (!answer.is_binary() || !answer.get_binary().has_subtype() ||
+        answer.get_binary().subtype() != json_text_subtype)
+        return std::nullopt;
+    const auto& bytes = answer.get_binary();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
 
 // Settles the page's promise: a value resolves it, an error string rejects it.
 // Safe to call from any thread, exactly once; the framework hops to the main

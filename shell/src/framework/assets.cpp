@@ -16,6 +16,16 @@ std::string_view strip_query(std::string_view path) {
     return end == std::string_view::npos ? path : path.substr(0, end);
 }
 
+// A route of the page ("/editor", "/settings/x") rather than a file: the page
+// answers it after a reload there. Files have an extension, and everything
+// under /assets/ is a build file.
+bool is_page_route(std::string_view path) {
+    if (!path.starts_with('/') || path == "/assets" || path.starts_with("/assets/"))
+        return false;
+    const auto last_segment = path.substr(path.rfind('/') + 1);
+    return last_segment.find('.') == std::string_view::npos;
+}
+
 Result<std::vector<std::uint8_t>> inflate_entry(const EmbeddedAsset& entry) {
     std::vector<std::uint8_t> out(entry.size);
     uLongf out_size = static_cast<uLongf>(out.size());
@@ -38,7 +48,7 @@ std::optional<Result<ServedAsset>> AssetTable::lookup(std::string_view path) con
         std::lower_bound(m_entries.begin(), m_entries.end(), path,
                          [](const EmbeddedAsset& entry, std::string_view key) { return entry.path < key; });
     if (it == m_entries.end() || it->path != path)
-        return std::nullopt;
+        return is_page_route(path) ? lookup("/index.html") : std::nullopt;
     auto bytes = inflate_entry(*it);
     if (!bytes)
         return Result<ServedAsset>(fail(bytes.error()));

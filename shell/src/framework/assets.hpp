@@ -31,8 +31,9 @@ class AssetTable {
     AssetTable() = default;
     explicit AssetTable(std::span<const EmbeddedAsset> entries) : m_entries(entries) {}
 
-    // "/" and "" map to "/index.html"; a query or fragment is ignored.
-    // Not found: no value. A corrupt entry: an error.
+    // "/" and "" map to "/index.html", and so does any other page route (a
+    // path without a file extension outside /assets/ that is not a file); a
+    // query or fragment is ignored. Not found: no value. A corrupt entry: an error.
     std::optional<Result<ServedAsset>> lookup(std::string_view path) const;
     std::span<const EmbeddedAsset> entries() const { return m_entries; }
 

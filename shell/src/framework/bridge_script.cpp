@@ -55,10 +55,12 @@ constexpr std::string_view bridge_source = R"JS((() => {
       listeners.delete(id);
       throw error;
     }
-    return async () => {
-      if (!listeners.delete(id)) return;
-      await invoke('plugin:event|unlisten', { event, eventId: id });
-    };
+    return () => unlisten(event, id);
+  }
+
+  async function unlisten(event, eventId) {
+    if (!listeners.delete(eventId)) return;
+    await invoke('plugin:event|unlisten', { event, eventId });
   }
 
   function emit(ids, event, payload) {
@@ -74,7 +76,7 @@ constexpr std::string_view bridge_source = R"JS((() => {
   }
 
   Object.defineProperty(window, '__VANTREL_IPC__', {
-    value: Object.freeze({ invoke, listen, __emit: emit }),
+    value: Object.freeze({ invoke, listen, unlisten, __emit: emit }),
     writable: false,
     configurable: false,
   });

@@ -179,11 +179,13 @@ class GtkAppWindow final : public Window {
     }
 
     Result<void> toggle_devtools() override {
+#if VANTREL_DEVELOPMENT_BUILD
         if (!m_impl.context.developer_tools || m_impl.web_view == nullptr)
             return {};
         WebKitWebInspector* inspector = webkit_web_view_get_inspector(m_impl.web_view);
         webkit_web_inspector_get_web_view(inspector) ? webkit_web_inspector_close(inspector)
                                                      : webkit_web_inspector_show(inspector);
+#endif
         return {};
     }
 

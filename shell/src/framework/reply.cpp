@@ -3,6 +3,7 @@
 #include "framework/ipc_message.hpp"
 
 #include <atomic>
+#include <exception>
 
 namespace vt {
 
@@ -37,7 +38,14 @@ class PendingReply {
         // settle holds the WebKit reply or request, which only the main
         // thread may release: it moves into the main-thread task instead of
         // staying here for whichever thread drops the last copy of the reply.
-        runtime->run_on_main([settle = std::move(m_settle), text = encode_ipc_reply(result)]() mutable {
+        std::string text;
+        try {
+            text = encode_ipc_reply(result);
+        } catch (const std::exception& error) {
+            // Out of memory for a large answer: the call fails, the shell goes on.
+            text = encode_ipc_reply(fail(std::string("the answer could not be sent: ") + error.what()));
+        }
+        runtime->run_on_main([settle = std::move(m_settle), text = std::move(text)]() mutable {
             settle(std::move(text));
         });
     }

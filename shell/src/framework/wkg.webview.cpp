@@ -1,3 +1,4 @@
+#include "common/private_files.hpp"
 #include "framework/gtk.app_impl.hpp"
 #include "framework/schemes.hpp"
 
@@ -38,6 +39,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         static_cast<App::Impl*>(data)->router.events().clear();
 }
 
+#if VANTREL_DEVELOPMENT_BUILD
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<App::Impl*>(data)->web_view;
 }
@@ -50,16 +52,18 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
 }
+#endif
 
 } // namespace
 
 Result<void> create_web_context(App::Impl& impl) {
-    std::error_code error;
     auto website_data = impl.dirs.data / "webkit";
     auto website_cache = impl.dirs.data / "webkit-cache";
-    std::filesystem::create_directories(website_data, error);
-    if (error)
-        return fail("cannot create " + website_data.string() + ": " + error.message());
+    // localStorage and IndexedDB hold the user's documents and settings.
+    for (const auto& dir : {website_data, website_cache}) {
+        if (auto created = create_private_directories(dir); !created)
+            return fail(created.error());
+    }
 
     // A fixed base directory keeps localStorage and IndexedDB across runs.
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
@@ -68,17 +72,23 @@ Result<void> create_web_context(App::Impl& impl) {
     impl.web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     impl.content_manager.reset(webkit_user_content_manager_new());
 
+    // Compiled out of release builds, so the released program cannot be
+    // driven or inspected whatever its context says.
+#if VANTREL_DEVELOPMENT_BUILD
     if (impl.context.automation) {
         webkit_web_context_set_automation_allowed(impl.web_context.get(), TRUE);
         g_signal_connect(impl.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
                          &impl);
     }
+#endif
     return {};
 }
 
 WebKitWebView* create_web_view(App::Impl& impl) {
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+#if VANTREL_DEVELOPMENT_BUILD
     webkit_settings_set_enable_developer_extras(settings.get(), impl.context.developer_tools);
+#endif
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context.get(),
                                               "user-content-manager", impl.content_manager.get(), "settings",

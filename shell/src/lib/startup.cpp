@@ -7,6 +7,7 @@
 #include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/session_commands.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -108,13 +109,20 @@ void run() {
     // Plug-ins, in the order they are initialised: deep link, dialog, HTTP,
     // opener, process, SQL.
     auto sql =
-        std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations)});
+        std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations),
+                                                     build_config::sql_result_limit});
     register_shell_plugins(builder, sql,
                            build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
     builder.plugin(sql);
+    builder.startup_script(service_origin_script(configured_service_origin()));
 
     auto desktop_commands = std::make_shared<DesktopCommands>();
     if (auto registered = register_menu_command_bodies(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
+    auto session = std::make_shared<DesktopSessionCommands>(
+        make_secret_store(desktop_secret_backend()), SessionLock::process(), SessionLockOptions{dirs.data});
+    if (auto registered = register_session_command_bodies(*desktop_commands, session); !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;
@@ -142,6 +150,12 @@ Result<void> setup_desktop_app(App& app) {
     if (auto menu_and_updater = setup_menu_and_updater(app); !menu_and_updater)
         return menu_and_updater;
 
+    // Tells the page to offer its test hooks (sign-out, until a menu leads
+    // there); automation exists only in development builds.
+    if (app.context().automation) {
+        app.add_startup_script(
+            "Object.defineProperty(window, '__VANTREL_AUTOMATION__', {value: true, configurable: false});");
+    }
     return {};
 }
 

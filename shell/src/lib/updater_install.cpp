@@ -64,15 +64,18 @@ Result<void> replace_program(const std::filesystem::path& program, std::span<con
 
 Result<void> install_verified_release(const std::filesystem::path& program,
                                       std::span<const std::uint8_t> bytes, std::string_view signature_base64,
-                                      std::string_view public_key_base64) {
+                                      std::string_view public_key_base64, const OfferedRelease& offered) {
     auto public_key = decode_text(public_key_base64, "update_public_key_invalid");
     if (!public_key)
         return fail(public_key.error());
     auto signature = decode_text(signature_base64, "update_signature_malformed");
     if (!signature)
         return fail(signature.error());
-    if (auto verified = verify_minisign(bytes, *signature, *public_key); !verified)
-        return fail(verified.error());
+    auto trusted_comment = verify_minisign(bytes, *signature, *public_key);
+    if (!trusted_comment)
+        return fail(trusted_comment.error());
+    if (auto offered_release = check_offered_release(*trusted_comment, offered); !offered_release)
+        return offered_release;
     return replace_program(program, bytes);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/secret_store.file.hpp"
 
 #include "common/posix_io.hpp"
+#include "common/private_files.hpp"
 #include "common/unique_fd.hpp"
 
 #include <cerrno>
@@ -60,13 +61,9 @@ class FileSecretStore final : public SecretStore {
         auto path = entry_path(m_dir, entry);
         if (!path)
             return fail(path.error());
-        std::error_code error;
-        if (std::filesystem::create_directories(m_dir, error)) {
-            // Entry names are not secret, but nobody else needs to list them.
-            std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all, error);
-        }
-        if (error)
-            return fail("cannot create " + m_dir.string() + ": " + error.message());
+        // Entry names are not secret, but nobody else needs to list them.
+        if (auto created = create_private_directories(m_dir); !created)
+            return created;
 
         std::string temp = (m_dir / ".tmp-XXXXXX").string();
         UniqueFd fd(::mkstemp(temp.data())); // mode 0600

@@ -39,8 +39,9 @@ TEST_F(AssetTableTest, serves_decompressed_bytes_with_the_type_of_the_extension)
     EXPECT_EQ((*found)->content_type, "text/javascript; charset=utf-8");
 }
 
-TEST_F(AssetTableTest, root_and_query_strings_resolve_to_the_file) {
-    for (std::string_view path : {"/", "", "/index.html?x=1", "/index.html#top"}) {
+TEST_F(AssetTableTest, root_page_routes_and_query_strings_resolve_to_the_page) {
+    for (std::string_view path : {"/", "", "/index.html?x=1", "/index.html#top", "/editor",
+                                  "/editor/doc-1?create=1", "/desktop/authorize"}) {
         auto found = table.lookup(path);
         ASSERT_TRUE(found && *found) << path;
         EXPECT_EQ(text_of((*found)->bytes), "<!doctype html>") << path;
@@ -48,7 +49,8 @@ TEST_F(AssetTableTest, root_and_query_strings_resolve_to_the_file) {
 }
 
 TEST_F(AssetTableTest, unknown_paths_are_not_found) {
-    for (std::string_view path : {"/missing.js", "/assets", "/assets/app.js/", "index.html", "/INDEX.HTML"}) {
+    for (std::string_view path : {"/missing.js", "/assets", "/assets/app.js/", "index.html", "/INDEX.HTML",
+                                  "/assets/x", "/docs/guide.pdf"}) {
         EXPECT_FALSE(table.lookup(path).has_value()) << path;
     }
 }

@@ -60,6 +60,23 @@ TEST_F(FileSecretStoreTest, entries_are_private_files_with_no_temporaries_left) 
     EXPECT_EQ(names, std::vector<std::string>{"pending-auth"});
 }
 
+TEST_F(FileSecretStoreTest, missing_parents_are_private_and_an_open_directory_is_closed) {
+    const mode_t previous = ::umask(022);
+    fs::create_directories(root / "open");
+    fs::permissions(root / "open", fs::perms(0755));
+    for (const auto& dir : {root / "new" / "parent" / "secrets", root / "open"}) {
+        auto nested = make_secret_store(secret_backend::File{dir});
+        ASSERT_TRUE(nested->set("session", "s"));
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700) << dir;
+    }
+    struct stat parent {};
+    ASSERT_EQ(::stat((root / "new").c_str(), &parent), 0);
+    EXPECT_EQ(parent.st_mode & 0777, 0700);
+    ::umask(previous);
+}
+
 TEST_F(FileSecretStoreTest, deleting_a_missing_entry_succeeds) {
     EXPECT_TRUE(store->remove("x-browser-credentials"));
 }

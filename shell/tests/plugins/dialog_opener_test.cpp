@@ -107,5 +107,30 @@ TEST(OpenerPlugin, reveals_existing_items_by_absolute_path_only) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(OpenerPlugin, mail_links_go_out_with_the_message_fields_only) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"mailto:a@b.example?attach=/etc/passwd", "mailto:a@b.example"},
+        {"MAILTO:a@b.example?subject=Hi&Attach=%2Fetc%2Fpasswd&body=x%20y&CC=c@d.example",
+         "MAILTO:a@b.example?subject=Hi&body=x%20y&CC=c@d.example"},
+        {"mailto:?to=a@b.example&bcc=e@f.example&in-reply-to=x&attachment=/tmp/x#frag",
+         "mailto:?to=a@b.example&bcc=e@f.example"},
+        {"mailto:a@b.example", "mailto:a@b.example"},
+        {"https://vantrel.app/?attach=x", "https://vantrel.app/?attach=x"},
+    };
+    for (const auto& [url, sent] : cases)
+        EXPECT_EQ(mailto_without_extra_fields(url), sent) << url;
+
+    const auto log =
+        std::filesystem::temp_directory_path() / ("vt-mailto-" + std::to_string(::getpid()) + ".log");
+    std::filesystem::remove(log);
+    OpenerPlugin plugin(make_recording_opener_backend(log.string()), [](std::string_view) { return true; });
+    ASSERT_TRUE(call_plugin(plugin, "open_url", {{"url", "mailto:a@b.example?attach=/etc/passwd&subject=s"}}));
+    std::ifstream in(log);
+    std::string recorded;
+    std::getline(in, recorded);
+    EXPECT_EQ(recorded, "mailto:a@b.example?subject=s");
+    std::filesystem::remove(log);
+}
+
 } // namespace
 } // namespace vt

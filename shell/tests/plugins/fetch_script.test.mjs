@@ -105,3 +105,22 @@ test('aborting cancels the request in the shell and rejects with AbortError', as
   already.abort();
   await assert.rejects(fetch('https://api.vantrel.app/x', { signal: already.signal }), { name: 'AbortError' });
 });
+
+test('an abort while the request is being made cancels it once it has an id and sends nothing', async () => {
+  let made;
+  const { fetch, calls } = load({
+    'plugin:http|fetch': () => new Promise((resolve) => (made = resolve)),
+    'plugin:http|fetch_cancel': null,
+  });
+  const controller = new AbortController();
+  const pending = fetch('https://api.vantrel.app/slow', { signal: controller.signal });
+  await new Promise((r) => setTimeout(r, 10));
+  controller.abort();
+  made(5);
+  await assert.rejects(pending, { name: 'AbortError' });
+  assert.deepEqual(
+    calls.map(([cmd]) => cmd),
+    ['plugin:http|fetch', 'plugin:http|fetch_cancel'],
+  );
+  assert.deepEqual(calls[1][1], { rid: 5 });
+});

@@ -61,6 +61,8 @@ class HttpClient : public ::testing::Test {
             return http_answer(302, "Found", "", {"Location: " + other_host("/hello")});
         if (request.path == "/loop")
             return http_answer(302, "Found", "", {"Location: /loop"});
+        if (request.path == "/large")
+            return http_answer(200, "OK", std::string(3 << 20, 'x'));
         if (request.path == "/slow") {
             while (!server.stopping())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -183,6 +185,30 @@ TEST_F(HttpClient, progress_counts_only_the_final_body) {
     ASSERT_TRUE(response) << response.error();
     EXPECT_EQ(starts, (std::vector<std::optional<std::uint64_t>>{5u}));
     EXPECT_EQ(received, 5u);
+}
+
+TEST_F(HttpClient, a_body_past_the_limit_fails_the_request) {
+    HttpRequest request;
+    request.url = server.url("/large");
+    request.max_body_bytes = 1 << 20;
+    auto response = send_http_request(request, in_scope, no_cancel);
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error(), "http_response_too_large: the response body is larger than 1048576 bytes");
+
+    request.max_body_bytes = 4 << 20;
+    EXPECT_TRUE(send_http_request(request, in_scope, no_cancel));
+}
+
+TEST_F(HttpClient, the_scope_is_asked_about_the_url_as_it_is_requested) {
+    // A scope that a raw spelling passes but the URL libcurl requests does not.
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+    const UrlCheck public_only = [&](std::string_view url) { return url.rfind(base + "/public/", 0) == 0; };
+    HttpRequest request;
+    request.url = base + "/public/../hello";
+    auto response = send_http_request(request, public_only, no_cancel);
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error(), scope_error(request.url));
+    EXPECT_TRUE(server.requests().empty());
 }
 
 } // namespace

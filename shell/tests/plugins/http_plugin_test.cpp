@@ -76,6 +76,66 @@ TEST_F(HttpPluginCommands, malformed_configs_are_refused) {
         EXPECT_FALSE(call_plugin(plugin, "fetch", args)) << args.dump();
 }
 
+// What a browser never lets a page send, refused before any connection.
+TEST_F(HttpPluginCommands, methods_and_headers_that_change_the_request_itself_are_refused) {
+    const std::pair<Json, std::string> cases[] = {
+        {{{"method", "GET / HTTP/1.1\r\nX: y\r\n\r\nGET"}}, "method not allowed: GET / HTTP/1.1\r\nX: Y\r\n\r\nGET"},
+        {{{"method", "GET\n"}}, "method not allowed: GET\n"},
+        {{{"method", "CONNECT"}}, "method not allowed: CONNECT"},
+        {{{"method", "trace"}}, "method not allowed: TRACE"},
+        {{{"headers", Json::array({Json::array({"Host", "evil.example"})})}}, "header not allowed: Host"},
+        {{{"headers", Json::array({Json::array({"content-length", "0"})})}}, "header not allowed: content-length"},
+        {{{"headers", Json::array({Json::array({"Transfer-Encoding", "chunked"})})}},
+         "header not allowed: Transfer-Encoding"},
+        {{{"headers", Json::array({Json::array({"Connection", "close"})})}}, "header not allowed: Connection"},
+        {{{"headers", Json::array({Json::array({"Proxy-Authorization", "x"})})}},
+         "header not allowed: Proxy-Authorization"},
+        {{{"headers", Json::array({Json::array({"Bad Name", "x"})})}}, "invalid header Bad Name"},
+    };
+    for (const auto& [extra, detail] : cases) {
+        auto refused = call_plugin(plugin, "fetch", config("/echo", extra));
+        ASSERT_FALSE(refused) << extra.dump();
+        EXPECT_EQ(refused.error(), "invalid args `clientConfig` for command `fetch`: " + detail);
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(call_plugin(plugin, "fetch", config("/echo", {{"method", "PATCH"}})));
+}
+
+TEST_F(HttpPluginCommands, a_slow_answer_or_a_long_body_ends_in_an_error) {
+    HttpPlugin bounded{{runtime, resources, [this](std::string_view url) { return url.rfind(server.url("/"), 0) == 0; },
+                        std::chrono::milliseconds(300), 4}};
+    const auto send = [&](const std::string& path, Json extra = Json::object()) {
+        auto rid = call_plugin(bounded, "fetch", config(path, std::move(extra)));
+        EXPECT_TRUE(rid) << rid.error();
+        return call_plugin(bounded, "fetch_send", {{"rid", *rid}});
+    };
+    const auto begun = std::chrono::steady_clock::now();
+    // A connect timeout of 0 would lift libcurl's bound; it keeps the default.
+    auto slow = send("/slow", {{"connectTimeout", 0}});
+    ASSERT_FALSE(slow);
+    EXPECT_EQ(slow.error().rfind("http request failed: Timeout", 0), 0u) << slow.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(3));
+
+    auto long_body = send("/echo");
+    ASSERT_FALSE(long_body);
+    EXPECT_EQ(long_body.error(), "http_response_too_large: the response body is larger than 4 bytes");
+}
+
+TEST_F(HttpPluginCommands, requests_still_running_stop_when_the_plugin_goes) {
+    auto owned = std::make_unique<HttpPlugin>(
+        HttpPluginOptions{runtime, resources, [this](std::string_view url) { return url.rfind(server.url("/"), 0) == 0; }});
+    auto rid = call_plugin(*owned, "fetch", config("/slow"));
+    ASSERT_TRUE(rid);
+    testing::PendingAnswer sending(*owned, "fetch_send", {{"rid", *rid}});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const auto begun = std::chrono::steady_clock::now();
+    owned.reset();
+    auto answer = sending.get();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "request_cancelled");
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
+}
+
 TEST_F(HttpPluginCommands, cancelling_a_running_request_rejects_it_and_frees_its_id) {
     auto rid = call_plugin(plugin, "fetch", config("/slow"));
     ASSERT_TRUE(rid);

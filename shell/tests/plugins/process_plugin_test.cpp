@@ -1,3 +1,4 @@
+#include "common/ipc.hpp"
 #include "framework/plugins/process/process_plugin.hpp"
 #include "framework/plugins/sql/database_restart.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
@@ -132,7 +133,9 @@ TEST(ProcessPlugin, after_a_failed_restart_the_offline_database_answers_again) {
     ASSERT_FALSE(call_plugin(plugin, "restart", Json::object()));
     auto rows = call_plugin(*sql, "select", {{"db", url}, {"query", "SELECT title FROM notes"}});
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, Json::parse(R"([{"title":"kept"}])"));
+    const auto text = json_text_of(*rows);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Json::parse(*text), Json::parse(R"({"columns":["title"],"rows":[["kept"]]})"));
     EXPECT_FALSE(quit);
     fs::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 #include "framework/plugins/sql/migrator.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
 
+#include "select_rows.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ Database open_file(const std::filesystem::path& file) {
 }
 
 std::vector<std::string> names_of(Database& db, const char* type) {
-    auto rows = db.select("SELECT name FROM sqlite_master WHERE type = $1 AND name NOT LIKE 'sqlite_%' "
+    auto rows = select_rows(db, "SELECT name FROM sqlite_master WHERE type = $1 AND name NOT LIKE 'sqlite_%' "
                           "AND name NOT LIKE '\\_vantrel%' ESCAPE '\\' ORDER BY name",
                           Json::array({type}));
     EXPECT_TRUE(rows) << rows.error();
@@ -33,7 +34,7 @@ std::vector<std::string> names_of(Database& db, const char* type) {
 }
 
 Json recorded(Database& db) {
-    auto rows = db.select("SELECT version, description, applied_at FROM _vantrel_migrations ORDER BY version",
+    auto rows = select_rows(db, "SELECT version, description, applied_at FROM _vantrel_migrations ORDER BY version",
                           Json::array());
     EXPECT_TRUE(rows) << rows.error();
     return *rows;
@@ -78,7 +79,7 @@ TEST(Migrator, new_database_gets_five_tables_and_seven_indexes) {
 
     // The added columns come last, in migration order.
     auto columns =
-        db.select("SELECT name FROM pragma_table_info('offline_documents') ORDER BY cid", Json::array());
+        select_rows(db, "SELECT name FROM pragma_table_info('offline_documents') ORDER BY cid", Json::array());
     ASSERT_TRUE(columns);
     std::vector<std::string> tail;
     for (std::size_t i = columns->size() - 6; i < columns->size(); ++i)
@@ -110,7 +111,7 @@ TEST(Migrator, database_with_versions_one_to_five_runs_only_six_and_seven) {
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(after[i], before[i]);
     auto rows =
-        db.select("SELECT title, local_revision, sort_order, cover_mode, cover_ratio FROM offline_documents",
+        select_rows(db, "SELECT title, local_revision, sort_order, cover_mode, cover_ratio FROM offline_documents",
                   Json::array());
     ASSERT_TRUE(rows) << rows.error();
     EXPECT_EQ(*rows, Json::parse(R"([{"title":"Kept","local_revision":3,"sort_order":0,"cover_mode":"default",
@@ -145,7 +146,7 @@ TEST(Migrator, migration_three_marks_only_images_without_object_key_and_remote_u
     )"));
     ASSERT_TRUE(apply_migrations(db, offline_migrations()));
     auto rows =
-        db.select("SELECT image_id, is_local_origin FROM offline_images ORDER BY image_id", Json::array());
+        select_rows(db, "SELECT image_id, is_local_origin FROM offline_images ORDER BY image_id", Json::array());
     ASSERT_TRUE(rows) << rows.error();
     EXPECT_EQ(
         *rows,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -42,7 +44,13 @@ Result<Json> call(SqlPlugin& plugin, const std::string& command, Json args) {
     ipc.payload.json = std::move(args);
     Answer answer;
     plugin.invoke(command, std::move(ipc), answer.reply());
-    return answer.get();
+    auto result = answer.get();
+    // What the page receives: select answers are sent on as JSON text.
+    if (result) {
+        if (auto text = json_text_of(*result))
+            return Json::parse(*text);
+    }
+    return result;
 }
 
 SqlPluginOptions options_for(const std::filesystem::path& dir) {
@@ -108,7 +116,7 @@ TEST(SqlPlugin, load_select_execute_close_answer_in_the_page_shapes) {
         call(plugin, "select",
              {{"db", "sqlite:notes.db"}, {"query", "SELECT id, t FROM n WHERE t = $1"}, {"values", {"b"}}});
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, Json::parse(R"([{"id":2,"t":"b"}])"));
+    EXPECT_EQ(*rows, Json::parse(R"({"columns":["id","t"],"rows":[[2,"b"]]})"));
 
     auto failed =
         call(plugin, "select",
@@ -154,7 +162,7 @@ TEST(SqlPlugin, statements_and_close_run_off_the_calling_thread_in_order) {
     release.set_value();
     auto rows = answer.get();
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ(*rows, Json::parse(R"([{"n":7}])"));
+    EXPECT_EQ(Json::parse(*json_text_of(*rows))["rows"], Json::parse("[[7]]"));
     auto close_answer = closed.get();
     ASSERT_TRUE(close_answer) << close_answer.error();
     EXPECT_EQ(*close_answer, true);
@@ -168,9 +176,16 @@ TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database) {
     ASSERT_FALSE(before);
     EXPECT_EQ(before.error(), "desktop_database_not_loaded");
 
+    const mode_t previous = ::umask(022);
     auto initialized = plugin.initialize();
+    ::umask(previous);
     ASSERT_TRUE(initialized) << initialized.error();
     EXPECT_TRUE(std::filesystem::exists(config / "vantrel-offline.db"));
+    for (const auto& created : {config, config.parent_path()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(created.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700) << created;
+    }
     ASSERT_TRUE(offline_sqlite_pool(plugin));
 
     auto rows = call(plugin, "select",
@@ -178,7 +193,7 @@ TEST(SqlPlugin, preload_creates_and_migrates_the_offline_database) {
                       {"query", "SELECT count(*) AS n FROM _vantrel_migrations"},
                       {"values", Json::array()}});
     ASSERT_TRUE(rows) << rows.error();
-    EXPECT_EQ((*rows)[0]["n"], 7);
+    EXPECT_EQ((*rows)["rows"], Json::parse("[[7]]"));
 
     // The page loading the preloaded database reuses the same connection.
     auto loaded = call(plugin, "load", {{"db", "sqlite:vantrel-offline.db"}});
@@ -251,4 +266,18 @@ TEST(SqlPlugin, a_database_on_a_read_only_mount_fails_set_up_with_a_clear_messag
     if (status == 77)
         GTEST_SKIP() << "no user and mount namespaces here";
     EXPECT_EQ(status, 0);
+}
+
+TEST(SqlPlugin, an_oversized_answer_fails_its_own_call_and_the_connection_goes_on) {
+    TempDir dir;
+    auto options = options_for(dir.path());
+    options.max_result_bytes = 4096;
+    SqlPlugin plugin(options);
+    ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:b.db"}}));
+    auto oversized = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT zeroblob(150000000)"}});
+    ASSERT_FALSE(oversized);
+    EXPECT_TRUE(oversized.error().starts_with("sql_result_too_large")) << oversized.error();
+    auto next = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT x'00ff' AS b"}});
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(*next, Json::parse(R"({"columns":["b"],"rows":[[{"base64":"AP8="}]]})"));
 }

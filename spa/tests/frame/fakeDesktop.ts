@@ -2,8 +2,17 @@ import type { DesktopIpc } from '../../src/frame/desktop/bridge';
 
 type Callback = (message: unknown) => void;
 
-/** A stand-in for the shell's bridge: records calls and lets a test emit events. */
-export function installFakeDesktop(answer: (cmd: string, args: unknown) => unknown = () => null) {
+type HttpFetch = (input: RequestInfo | URL, init?: RequestInit) => Promise<Response>;
+
+/**
+ * A stand-in for the shell's bridge: records calls and lets a test emit
+ * events. The shell's HTTP client goes to `httpFetch` (by default whatever the
+ * global fetch is when a request is made).
+ */
+export function installFakeDesktop(
+  answer: (cmd: string, args: unknown) => unknown = () => null,
+  httpFetch: HttpFetch = (input, init) => fetch(String(input), init),
+) {
   const calls: Array<{ cmd: string; args: unknown }> = [];
   const listeners = new Map<string, Set<Callback>>();
   let listenGate: Promise<void> = Promise.resolve();
@@ -21,6 +30,7 @@ export function installFakeDesktop(answer: (cmd: string, args: unknown) => unkno
     },
   };
   window.__VANTREL_IPC__ = ipc;
+  window.__VANTREL_HTTP__ = { fetch: httpFetch };
   return {
     calls,
     emit(event: string, payload: unknown) {
@@ -34,6 +44,7 @@ export function installFakeDesktop(answer: (cmd: string, args: unknown) => unkno
     },
     uninstall() {
       delete window.__VANTREL_IPC__;
+      delete window.__VANTREL_HTTP__;
     },
   };
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { setSessionAccountReader } from '../../src/library/offline/account';
 import { setOfflineDatabaseLoader } from '../../src/library/offline/database';
-import { loadPluginDatabase, type SqlValue } from '../../src/library/offline/sql';
+import { loadPluginDatabase, rowsFromAnswer, type SqlValue } from '../../src/library/offline/sql';
 import * as store from '../../src/library/offline/store';
 import { createSqliteDatabase, translatePositionalParameters } from './sqliteDatabase';
 
@@ -63,7 +63,11 @@ describe('SQL plug-in client', () => {
       expect(db).toBe('sqlite:vantrel-offline.db');
       // The plug-in receives JSON: what survives a round trip is all it sees.
       const sent = JSON.parse(JSON.stringify(values)) as SqlValue[];
-      if (cmd === 'plugin:sql|select') return (await backing.select(query, sent)) as T;
+      if (cmd === 'plugin:sql|select') {
+        const rows = await backing.select<Record<string, unknown>>(query, sent);
+        const columns = Object.keys(rows[0] ?? {});
+        return { columns, rows: rows.map((row) => columns.map((column) => row[column])) } as T;
+      }
       const { rowsAffected, lastInsertId } = await backing.execute(query, sent);
       return [rowsAffected, lastInsertId] as T;
     };
@@ -76,5 +80,21 @@ describe('SQL plug-in client', () => {
     ).rejects.toThrow('document_revision_conflict');
     expect((await store.desktopListDocuments()).documents).toMatchObject([{ title: 'Over IPC', revision: 2 }]);
     expect(commands.filter((c) => c === 'plugin:sql|load')).toHaveLength(1);
+  });
+});
+
+describe('select answers', () => {
+  it('become one object per row, with blobs as bytes', () => {
+    const rows = rowsFromAnswer<Record<string, unknown>>({
+      columns: ['id', 'data', 'note', 'id'],
+      rows: [
+        [1, { base64: 'AP8Q' }, null, 2],
+        [3, { base64: '' }, 'x', 4],
+      ],
+    });
+    expect(rows).toEqual([
+      { id: 2, data: new Uint8Array([0, 255, 16]), note: null },
+      { id: 4, data: new Uint8Array([]), note: 'x' },
+    ]);
   });
 });

@@ -19,6 +19,9 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 
 namespace vt {
 namespace {
@@ -57,10 +60,18 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
     builder.plugin(std::make_shared<DialogPlugin>(make_dialog_backend(development)));
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
-    builder.plugin(std::make_shared<HttpPlugin>(
-        HttpPluginOptions{builder.runtime(), builder.resources(), [&state](std::string_view url) {
-                              return state.capability != nullptr && http_url_allowed(*state.capability, url);
-                          }}));
+    HttpPluginOptions http{builder.runtime(), builder.resources(), [&state](std::string_view url) {
+                               return state.capability != nullptr && http_url_allowed(*state.capability, url);
+                           }};
+    http.timeout = build_config::http_timeout;
+    http.max_body_bytes = build_config::http_body_limit;
+    http.https_only = development == DevelopmentBuild::No;
+    if (development == DevelopmentBuild::Yes) {
+        // Lets the end-to-end tests see a slow server time out in seconds.
+        if (const char* timeout = std::getenv("VANTREL_TEST_HTTP_TIMEOUT_MS"); timeout && *timeout)
+            http.timeout = std::chrono::milliseconds(std::strtoll(timeout, nullptr, 10));
+    }
+    builder.plugin(std::make_shared<HttpPlugin>(std::move(http)));
     builder.startup_script(std::string(HttpPlugin::startup_script()));
 
     builder.plugin(
@@ -106,6 +117,8 @@ Result<void> setup_menu_and_updater(App& app) {
             updater.endpoints.push_back(endpoint.get<std::string>());
     }
     updater.public_key = config.value("pubkey", std::string());
+    updater.max_download_bytes = build_config::update_size_limit;
+    updater.https_only = !build_config::development;
     return app.register_plugin(std::make_shared<UpdaterPlugin>(std::move(updater)));
 }
 

@@ -1,11 +1,9 @@
-import { serviceUrl } from '../config';
-
 // How the shell reaches the service for everything that is not a library
-// operation. The page itself is served from the app scheme there, so paths are
-// resolved against the service origin. The shell's authorised fetch (bearer
-// token, refresh, local-mode refusal) replaces this one function; nothing else
-// needs to change.
+// operation: the authorised fetch of the desktop sign-in (service origin,
+// bearer token, refresh, local-mode refusal), loaded on first use so that a
+// browser never downloads it.
 
-export function desktopServiceFetch(path: string, init: RequestInit): Promise<Response> {
-  return fetch(serviceUrl(path), init);
+export async function desktopServiceFetch(path: string, init: RequestInit): Promise<Response> {
+  const { desktopFetch } = await import('../../accounts/desktopFetch');
+  return desktopFetch(path, init);
 }

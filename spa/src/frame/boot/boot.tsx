@@ -10,6 +10,7 @@ import { createAppRouter, type AppRouter } from '../routes/router';
 import { homeAddressOfEntryFile } from './entryAddress';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from './listeners';
 import { mountWhenReady } from './mountWhenReady';
+import { exposeShellTestHooks } from './testHooks';
 
 function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
   const { pathname, search } = window.location;
@@ -21,14 +22,19 @@ function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
   });
 }
 
-/** Starts the page inside `#root`. */
-export function boot(): Promise<void> {
+/** Starts the page inside `#root`; every failure rejects the answer. */
+export async function boot(): Promise<void> {
   const queryClient = createAppQueryClient();
   blockFileDropNavigation();
   if (isDesktopApp()) {
     const home = homeAddressOfEntryFile(window.location);
     if (home) window.history.replaceState(window.history.state, '', home);
     invalidateOnDesktopSync(queryClient);
+    // Not awaited: the sign-in reports its own failures.
+    void import('../../accounts/desktopAuth')
+      .then((desktopAuth) => desktopAuth.initializeDesktopAuth())
+      .catch((failure: unknown) => console.error('Desktop sign-in could not start', failure));
+    exposeShellTestHooks();
   }
   const router = createAppRouter();
   const root = document.getElementById('root');

@@ -11,6 +11,8 @@ export interface DesktopIpc {
   invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
   /** Subscribes to a shell event; the answer removes the subscription. */
   listen?(event: string, callback: (message: unknown) => void): Promise<() => Promise<void>>;
+  /** Removes a subscription by the id its events carry, here and in the shell. */
+  unlisten?(event: string, eventId: number): Promise<void>;
 }
 
 declare global {

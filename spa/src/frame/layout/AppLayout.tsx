@@ -3,6 +3,7 @@ import { useEffect } from 'react';
 import { useSession } from '../query/session';
 import { useDocumentHead } from '../routes/useDocumentHead';
 import { LanguageSwitch } from './LanguageSwitch';
+import { useAutomationHooks } from './useAutomationHooks';
 import { StorageQuotaDialog } from '../ui/StorageQuotaDialog';
 import { readColorTheme, showColorTheme } from '../ui/colorTheme';
 
@@ -11,6 +12,7 @@ export function AppLayout() {
   // Observing the session installs the account guard for the whole page.
   useSession();
   useDocumentHead();
+  useAutomationHooks();
   useEffect(() => showColorTheme(readColorTheme()), []);
   return (
     <div className="min-h-full">

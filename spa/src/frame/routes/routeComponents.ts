@@ -6,7 +6,7 @@ import { lazyRouteComponent } from '@tanstack/react-router';
 const comingSoon = () => lazyRouteComponent(() => import('../pages/ComingSoonPage'), 'ComingSoonPage');
 
 export const routeComponents = {
-  DesktopHomePage: comingSoon(),
+  DesktopHomePage: lazyRouteComponent(() => import('../../library/pages/DesktopHomePage'), 'DesktopHomePage'),
   DocsPage: comingSoon(),
   MCPGuidePage: comingSoon(),
   VersionHistoryGuidePage: comingSoon(),
@@ -15,8 +15,8 @@ export const routeComponents = {
   WechatOfficialAccountGuidePage: comingSoon(),
   ChangelogPage: comingSoon(),
   EditorPage: comingSoon(),
-  LoginRoute: comingSoon(),
-  RegisterRoute: comingSoon(),
+  LoginRoute: lazyRouteComponent(() => import('../../accounts/pages/LoginPage'), 'LoginRoute'),
+  RegisterRoute: lazyRouteComponent(() => import('../../accounts/pages/LoginPage'), 'RegisterRoute'),
   DesktopAuthorizePage: comingSoon(),
   SettingsPage: comingSoon(),
   DashboardPage: lazyRouteComponent(() => import('../pages/LegacySettingsRedirect'), 'DashboardPage'),

@@ -1,6 +1,7 @@
 // Single-document operations of the offline store.
 import { requestJson } from '../sync/engine';
 import { RemoteRequestError } from '../sync/remoteRequestError';
+import { isDesktopLocalModeSelected } from '../localMode/localMode';
 import { codedError } from './errors';
 import { offlineWriteQueue } from './queue';
 import { documentFromRow, readDocumentRow, sealForAccount } from './rows';
@@ -28,7 +29,7 @@ function documentNotFound(): Error {
 
 export async function desktopGetDocument(docId: string): Promise<{ document: Document }> {
   const scope = await storeScope();
-  const row = await readDocumentRow(scope.accountId, docId);
+  const row = await readDocumentRow(scope.accountId, docId, scope.key);
   if (row && row.sync_state !== 'trash') return { document: documentFromRow(row) };
   if (scope.isLocal) throw documentNotFound();
   const answer = await requestJson<{ document: Document }>(`/api/documents/${encodeURIComponent(docId)}`);
@@ -54,7 +55,7 @@ export async function desktopCreateDocument(input: CreateDocumentInput, owner?: 
     updatedAt: now,
     share: null,
   };
-  const seal = (text: string) => sealForAccount(scope.accountId, text);
+  const seal = (text: string) => sealForAccount(scope.accountId, text, scope.key);
   const sealed = [
     await seal(document.title),
     await seal(document.theme),
@@ -98,7 +99,7 @@ export async function desktopUpdateDocument(docId: string, input: UpdateDocument
     content: optionalText(input.content),
     coverImageSource: optionalText(input.coverImageSource),
   });
-  const seal = async (value: string | null) => (value === null ? null : sealForAccount(scope.accountId, value));
+  const seal = async (value: string | null) => (value === null ? null : sealForAccount(scope.accountId, value, scope.key));
   const values = [
     scope.accountId,
     docId,
@@ -130,7 +131,7 @@ export async function desktopUpdateDocument(docId: string, input: UpdateDocument
     ),
   );
   if (rowsAffected === 0) throw codedError('document_revision_conflict');
-  const row = await readDocumentRow(scope.accountId, docId);
+  const row = await readDocumentRow(scope.accountId, docId, scope.key);
   if (!row) throw documentNotFound();
   announceImageUrlMappings(mapped.applied);
   noteEdit(scope);
@@ -233,8 +234,9 @@ export async function desktopReorderDocuments(
 }
 
 export async function desktopAcceptDocumentShare(docId: string, share: ShareSettings | null): Promise<void> {
+  // Share state comes from the service: refused while local mode is selected, locked or not.
+  if (isDesktopLocalModeSelected()) throw codedError('local_mode_network_disabled');
   const scope = await storeScope();
-  if (scope.isLocal) throw codedError('local_mode_network_disabled');
   const shareJson =
     share === null
       ? null

@@ -101,13 +101,13 @@ export async function openImageRow<Row extends Partial<ImageRow>>(
   return { ...row, base64_data: await decryptDesktopLocalValue(row.base64_data, key) };
 }
 
-export async function readDocumentRow(accountId: string, docId: string): Promise<DocumentRow | null> {
+export async function readDocumentRow(accountId: string, docId: string, key?: CryptoKey | null): Promise<DocumentRow | null> {
   const db = await openOfflineDatabase();
   const rows = await db.select<DocumentRow>('SELECT * FROM offline_documents WHERE account_id = $1 AND doc_id = $2', [
     accountId,
     docId,
   ]);
-  return rows[0] ? openDocumentRow(accountId, rows[0]) : null;
+  return rows[0] ? openDocumentRow(accountId, rows[0], key) : null;
 }
 
 export function parseShare(shareJson: string | null): ShareSettings | null {

@@ -2,6 +2,7 @@
 // The engine itself (push, pull, timers, start-up gate) is not built yet:
 // until it is, these only record what was asked of them so the store's own
 // behaviour can be observed, and the service-bound request refuses.
+import { openOfflineDatabase } from '../offline/database';
 import { RemoteRequestError } from './remoteRequestError';
 
 export interface SyncSummary {
@@ -75,4 +76,14 @@ export function setRemoteRequester(requester: RemoteRequester): void {
 export async function requestJson<T>(path: string, options: RequestOptions = {}): Promise<T> {
   calls.push({ entry: 'requestJson', path, options });
   return (await remoteRequester(path, options)) as T;
+}
+
+// Deleted in this order: documents first, so nothing lists a document whose
+// folder is already gone.
+const ACCOUNT_TABLES = ['offline_documents', 'offline_folders', 'offline_meta', 'offline_images'] as const;
+
+/** Sign-out: the account's offline rows go; the local library and other accounts stay. */
+export async function clearDesktopOfflineAccount(accountId: string): Promise<void> {
+  const db = await openOfflineDatabase();
+  for (const table of ACCOUNT_TABLES) await db.execute(`DELETE FROM ${table} WHERE account_id = $1`, [accountId]);
 }

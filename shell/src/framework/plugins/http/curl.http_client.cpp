@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vt::http {
 namespace {
@@ -33,7 +34,9 @@ struct Transfer {
     const CancelToken* cancel = nullptr;
     const TransferObserver* observer = nullptr;
     HttpResponse response;
+    std::uint64_t max_body_bytes = 0;
     bool started = false;
+    bool too_large = false;
 
     bool final_answer() const {
         long status = 0;
@@ -55,6 +58,10 @@ struct Transfer {
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
+    if (transfer->response.body.size() + length > transfer->max_body_bytes) {
+        transfer->too_large = true;
+        return 0; // stops the transfer
+    }
     transfer->response.body.insert(transfer->response.body.end(), data, data + length);
     if (!transfer->final_answer())
         return length;
@@ -113,6 +120,7 @@ Result<Hop> perform(const HttpRequest& request, const std::string& url, const st
     transfer.curl = curl.get();
     transfer.cancel = &cancel;
     transfer.observer = observer;
+    transfer.max_body_bytes = request.max_body_bytes;
 
     CurlList header_list;
     for (const auto& [name, value] : headers) {
@@ -154,9 +162,14 @@ Result<Hop> perform(const HttpRequest& request, const std::string& url, const st
                          body->empty() ? "" : reinterpret_cast<const char*>(body->data()));
     }
 
+    if (request.max_body_bytes <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
+
     const CURLcode code = curl_easy_perform(h);
     if (cancel.cancelled())
         return fail(std::string(REQUEST_CANCELLED));
+    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
+        return fail(response_too_large_error(request.max_body_bytes));
     if (code != CURLE_OK)
         return fail(std::string("http request failed: ") + curl_easy_strerror(code));
 
@@ -181,16 +194,51 @@ std::string scope_error(std::string_view url) {
     return "url not allowed on the configured scope: " + std::string(url);
 }
 
+std::string response_too_large_error(std::uint64_t max_body_bytes) {
+    return "http_response_too_large: the response body is larger than " + std::to_string(max_body_bytes) +
+           " bytes";
+}
+
+namespace {
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// The URL as libcurl reads and will request it, or nothing when it cannot.
+std::optional<std::string> url_as_requested(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    char* text = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+        return std::nullopt;
+    std::string normalized(text);
+    curl_free(text);
+    return normalized;
+}
+
+// The URL to request, when the scope allows it as it will be requested.
+Result<std::string> allowed_url(const std::string& url, const UrlCheck& allowed) {
+    auto requested = url_as_requested(url);
+    if (!requested || !allowed(url) || !allowed(*requested))
+        return fail(scope_error(url));
+    return std::move(*requested);
+}
+
+} // namespace
+
 Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlCheck& allowed,
                                        const CancelToken& cancel, const TransferObserver* observer) {
     global_init();
-    if (!allowed(request.url))
-        return fail(scope_error(request.url));
+    auto first_url = allowed_url(request.url, allowed);
+    if (!first_url)
+        return fail(first_url.error());
 
     const bool carries_authorization =
         std::any_of(request.headers.begin(), request.headers.end(),
                     [](const auto& header) { return header_is(header.first, "authorization"); });
-    std::string url = request.url;
+    std::string url = std::move(*first_url);
     std::string method = request.method;
     auto body = request.body;
     HeaderList headers = request.headers;
@@ -205,8 +253,9 @@ Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlChec
         }
         if (hop >= request.max_redirections)
             return fail("http request failed: too many redirects");
-        if (!allowed(answer->redirect_url))
-            return fail(scope_error(answer->redirect_url));
+        auto next_url = allowed_url(answer->redirect_url, allowed);
+        if (!next_url)
+            return fail(next_url.error());
 
         // What browsers do: 303 always, and 301/302 after a POST, turn into a GET without a body.
         const long status = answer->response.status;
@@ -218,7 +267,7 @@ Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlChec
                 return header_is(header.first, "content-type") || header_is(header.first, "content-length");
             });
         }
-        url = std::move(answer->redirect_url);
+        url = std::move(*next_url);
     }
 }
 

@@ -36,11 +36,21 @@
     if (init && typeof init.connectTimeout === 'number') clientConfig.connectTimeout = init.connectTimeout;
     if (init && typeof init.maxRedirections === 'number') clientConfig.maxRedirections = init.maxRedirections;
 
-    const rid = await ipc.invoke('plugin:http|fetch', { clientConfig });
-    const cancel = () => { ipc.invoke('plugin:http|fetch_cancel', { rid }).catch(() => {}); };
+    // The listener is in place before the first call, and the signal is
+    // checked after every await: an abort at any point cancels what the
+    // shell holds and rejects with an AbortError.
+    let rid;
+    const cancel = () => {
+      if (rid !== undefined) ipc.invoke('plugin:http|fetch_cancel', { rid }).catch(() => {});
+    };
     if (signal) signal.addEventListener('abort', cancel);
     let answer;
     try {
+      rid = await ipc.invoke('plugin:http|fetch', { clientConfig });
+      if (signal && signal.aborted) {
+        cancel();
+        throw aborted();
+      }
       answer = await ipc.invoke('plugin:http|fetch_send', { rid });
     } catch (error) {
       if (signal && signal.aborted) throw aborted();
@@ -50,11 +60,12 @@
     }
 
     let body = null;
-    if (NULL_BODY.has(answer.status)) {
+    if (NULL_BODY.has(answer.status) || (signal && signal.aborted)) {
       await ipc.invoke('plugin:http|fetch_cancel_body', { rid: answer.rid });
     } else {
       body = fromBase64(await ipc.invoke('plugin:http|fetch_read_body', { rid: answer.rid }));
     }
+    if (signal && signal.aborted) throw aborted();
     const response = new Response(body, { status: answer.status, statusText: answer.statusText, headers: answer.headers });
     Object.defineProperty(response, 'url', { value: answer.url });
     return response;

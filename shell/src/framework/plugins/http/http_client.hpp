@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,8 @@ struct HttpRequest {
     // The whole exchange, body included; none by default.
     std::optional<std::chrono::milliseconds> timeout;
     int max_redirections = 20;
+    // A longer body fails the request with response_too_large_error().
+    std::uint64_t max_body_bytes = std::numeric_limits<std::uint64_t>::max();
 };
 
 struct HttpResponse {
@@ -60,10 +63,13 @@ struct TransferObserver {
 inline constexpr std::string_view REQUEST_CANCELLED = "request_cancelled";
 
 std::string scope_error(std::string_view url);
+std::string response_too_large_error(std::uint64_t max_body_bytes);
 
 // Redirects are followed within the scope unless the request carries an
 // Authorization header: then the redirect answer itself is returned, so the
-// token never travels to another URL. Proxies come from the environment.
+// token never travels to another URL. Proxies come from the environment. The
+// scope is asked about each URL as libcurl reads it, the form that is then
+// requested, so no spelling the two read differently slips past it.
 Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlCheck& allowed,
                                        const CancelToken& cancel, const TransferObserver* observer = nullptr);
 

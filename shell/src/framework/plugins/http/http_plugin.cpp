@@ -3,21 +3,45 @@
 #include "framework/plugins/support/base64.hpp"
 #include "framework/plugins/support/plugin_args.hpp"
 
+#include "common/text.hpp"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <mutex>
 
 namespace vt {
 namespace {
 
-// A request made but not yet finished; fetch_cancel reaches it through here.
-struct PendingRequest final : Resource {
-    http::HttpRequest request;
-    http::CancelToken cancel;
-};
 
 struct ResponseBody final : Resource {
     std::vector<std::uint8_t> bytes;
 };
+
+// RFC 9110 token characters: a method is one word, nothing that could end
+// the request line.
+bool is_token(std::string_view text) {
+    constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+    });
+}
+
+// What a browser never lets a page send: methods that tunnel or echo, and
+// headers that would change where or how the request goes.
+bool forbidden_method(std::string_view method) {
+    return method == "CONNECT" || method == "TRACE" || method == "TRACK";
+}
+
+bool forbidden_header(std::string_view name) {
+    static constexpr std::array<std::string_view, 21> names = {
+        "accept-charset", "accept-encoding", "access-control-request-headers", "access-control-request-method",
+        "connection", "content-length", "cookie", "cookie2", "date", "dnt", "expect", "host", "keep-alive",
+        "origin", "referer", "set-cookie", "te", "trailer", "transfer-encoding", "upgrade", "via"};
+    const std::string lowered = lower_ascii(name);
+    return std::find(names.begin(), names.end(), lowered) != names.end() || lowered.starts_with("proxy-") ||
+           lowered.starts_with("sec-");
+}
 
 Result<http::HttpRequest> decode_client_config(const PluginArgs& args) {
     const Json& config = args.value("clientConfig");
@@ -36,6 +60,8 @@ Result<http::HttpRequest> decode_client_config(const PluginArgs& args) {
     request.method = method->value_or("GET");
     for (auto& c : request.method)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!is_token(request.method) || forbidden_method(request.method))
+        return fail(args.invalid("clientConfig", "method not allowed: " + request.method));
 
     const Json& headers = fields.value("headers");
     if (!headers.is_null()) {
@@ -48,10 +74,12 @@ Result<http::HttpRequest> decode_client_config(const PluginArgs& args) {
             const auto name = pair[0].get<std::string>();
             const auto value = pair[1].get<std::string>();
             // A header line must stay one line.
-            if (name.find_first_of("\r\n:") != std::string::npos ||
-                value.find_first_of("\r\n") != std::string::npos) {
+            if (!is_token(name) || value.find_first_of("\r\n") != std::string::npos ||
+                value.find('\0') != std::string::npos) {
                 return fail(args.invalid("clientConfig", "invalid header " + name));
             }
+            if (forbidden_header(name))
+                return fail(args.invalid("clientConfig", "header not allowed: " + name));
             request.headers.emplace_back(name, value);
         }
     }
@@ -64,7 +92,9 @@ Result<http::HttpRequest> decode_client_config(const PluginArgs& args) {
     } else if (!data.is_null()) {
         return fail(args.invalid("clientConfig", "data must be Base64"));
     }
-    if (const Json& timeout = fields.value("connectTimeout"); timeout.is_number_unsigned()) {
+    // Zero would mean no bound at all to libcurl; zero and less keep the default.
+    if (const Json& timeout = fields.value("connectTimeout");
+        timeout.is_number_unsigned() && timeout.get<std::uint64_t>() > 0) {
         request.connect_timeout = std::chrono::milliseconds(timeout.get<std::uint64_t>());
     }
     if (const Json& redirects = fields.value("maxRedirections"); redirects.is_number_unsigned()) {
@@ -96,14 +126,40 @@ void HttpPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply
     reply(fail("Command plugin:http|" + command + " not found"));
 }
 
+HttpPlugin::HttpPlugin(HttpPluginOptions options)
+    : m_options(std::move(options)), m_in_flight(std::make_shared<InFlight>()) {
+    const auto allowed = std::move(m_options.url_allowed);
+    const bool https_only = m_options.https_only;
+    m_options.url_allowed = [allowed, https_only](std::string_view url) {
+        return (!https_only || lower_ascii(url.substr(0, 8)) == "https://") && allowed && allowed(url);
+    };
+}
+
+// The window is gone: requests still running are stopped, so that the
+// threads carrying them end now rather than when their servers let go.
+HttpPlugin::~HttpPlugin() {
+    std::lock_guard lock(m_in_flight->mutex);
+    for (const auto& weak : m_in_flight->requests) {
+        if (auto pending = weak.lock())
+            pending->cancel.cancel();
+    }
+}
+
 Result<Json> HttpPlugin::fetch(const std::string& command, const Json& args) {
     auto request = decode_client_config(PluginArgs(command, args));
     if (!request)
         return fail(request.error());
     if (!m_options.url_allowed(request->url))
         return fail(http::scope_error(request->url));
+    request->timeout = m_options.timeout;
+    request->max_body_bytes = m_options.max_body_bytes;
     auto pending = std::make_shared<PendingRequest>();
     pending->request = std::move(*request);
+    {
+        std::lock_guard lock(m_in_flight->mutex);
+        std::erase_if(m_in_flight->requests, [](const auto& weak) { return weak.expired(); });
+        m_in_flight->requests.push_back(pending);
+    }
     return Json(m_options.resources->add(std::move(pending)));
 }
 

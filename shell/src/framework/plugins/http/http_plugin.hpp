@@ -4,6 +4,9 @@
 //
 //   fetch {clientConfig: {method, url, headers: [[name, value]...], data: Base64 | null,
 //          connectTimeout?: ms, maxRedirections?}}                 -> request rid
+//       The method must be one token and not CONNECT, TRACE or TRACK; headers
+//       a browser keeps from pages (Host, Content-Length, Connection, Cookie,
+//       Proxy-*, Sec-*, ...) are refused.
 //   fetch_send {rid}        -> {status, statusText, url, headers: [[name, value]...], rid: body rid}
 //   fetch_read_body {rid}   -> Base64 of the body (the body rid is freed)
 //   fetch_cancel {rid}      -> null; a running request stops and its rid is freed
@@ -15,8 +18,12 @@
 #include "framework/plugins/http/http_client.hpp"
 #include "framework/plugins/support/resource_table.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -24,11 +31,24 @@ struct HttpPluginOptions {
     std::shared_ptr<Runtime> runtime;
     std::shared_ptr<ResourceTable> resources;
     http::UrlCheck url_allowed;
+    // Bounds of every page request: the whole exchange, and the body held.
+    std::chrono::milliseconds timeout{std::chrono::minutes(5)};
+    std::uint64_t max_body_bytes = std::uint64_t{256} << 20;
+    // Release builds reach their service over https only.
+    bool https_only = false;
+};
+
+// A request made but not yet finished; fetch_cancel reaches it through the
+// resource table, and the plug-in's end through its list of those in flight.
+struct PendingRequest final : Resource {
+    http::HttpRequest request;
+    http::CancelToken cancel;
 };
 
 class HttpPlugin final : public Plugin {
   public:
-    explicit HttpPlugin(HttpPluginOptions options) : m_options(std::move(options)) {}
+    explicit HttpPlugin(HttpPluginOptions options);
+    ~HttpPlugin() override;
 
     std::string name() const override { return "http"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
@@ -43,7 +63,13 @@ class HttpPlugin final : public Plugin {
     Result<Json> read_body(const std::string& command, const Json& args);
     Result<Json> cancel(const std::string& command, const Json& args);
 
+    struct InFlight {
+        std::mutex mutex;
+        std::vector<std::weak_ptr<PendingRequest>> requests;
+    };
+
     HttpPluginOptions m_options;
+    std::shared_ptr<InFlight> m_in_flight;
 };
 
 } // namespace vt

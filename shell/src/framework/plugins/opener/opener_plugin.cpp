@@ -36,6 +36,35 @@ constexpr std::string_view LINK_SCRIPT = R"JS((() => {
 
 } // namespace
 
+std::string mailto_without_extra_fields(std::string_view url) {
+    if (lower_ascii(url.substr(0, 7)) != "mailto:")
+        return std::string(url);
+    url = url.substr(0, url.find('#'));
+    const auto question = url.find('?');
+    std::string kept(url.substr(0, question));
+    if (question == std::string_view::npos)
+        return kept;
+    // Mail programs differ in what else they honour ("attach=/etc/passwd"
+    // would send a file of the user's); the message fields are all a link needs.
+    constexpr std::array<std::string_view, 5> fields = {"to", "cc", "bcc", "subject", "body"};
+    char separator = '?';
+    std::string_view query = url.substr(question + 1);
+    while (!query.empty()) {
+        const auto end = query.find('&');
+        const auto field = query.substr(0, end);
+        const std::string name = lower_ascii(field.substr(0, field.find('=')));
+        if (std::find(fields.begin(), fields.end(), name) != fields.end()) {
+            kept += separator;
+            kept += field;
+            separator = '&';
+        }
+        if (end == std::string_view::npos)
+            break;
+        query.remove_prefix(end + 1);
+    }
+    return kept;
+}
+
 bool opener_scheme_allowed(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos)
@@ -101,7 +130,7 @@ void OpenerPlugin::invoke(const std::string& command, IpcCall call, IpcReply rep
         return reply(fail("Not allowed to open url " + *url + " with another program"));
     if (!opener_scheme_allowed(*url) || !m_allowed(*url))
         return reply(fail("Not allowed to open url " + *url));
-    auto opened = m_backend->open_url(*url);
+    auto opened = m_backend->open_url(mailto_without_extra_fields(*url));
     if (!opened)
         return reply(fail(opened.error()));
     reply(Json(nullptr));

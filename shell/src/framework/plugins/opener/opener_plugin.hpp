@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace vt {
@@ -35,5 +36,9 @@ class OpenerPlugin final : public Plugin {
 
 // Only these schemes leave the application, whatever a scope says.
 bool opener_scheme_allowed(std::string_view url);
+
+// A mailto: URL with only its to, cc, bcc, subject and body fields (names
+// compared without case); any other URL unchanged.
+std::string mailto_without_extra_fields(std::string_view url);
 
 } // namespace vt

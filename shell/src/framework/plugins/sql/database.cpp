@@ -2,10 +2,18 @@
 
 #include <sqlite3.h>
 
+#include "common/json_text.hpp"
+#include "common/private_files.hpp"
+#include "common/text.hpp"
+#include "framework/plugins/support/base64.hpp"
+
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -123,26 +131,57 @@ Result<void> bind_values(sqlite3* handle, sqlite3_stmt* statement, const Json& v
     return {};
 }
 
-Json column_value(sqlite3_stmt* statement, int column) {
+std::string result_too_large(std::size_t max_bytes) {
+    return "sql_result_too_large: the answer would be larger than " + std::to_string(max_bytes >> 20) +
+           " MiB; ask for fewer rows or columns";
+}
+
+std::size_t base64_length(std::size_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
+
+// One value in the answer's JSON text; false when it would take the text past
+// max_bytes. Sizes are checked before a text or blob is read, so an oversized
+// value (zeroblob(n) included) is never copied.
+bool append_column(std::string& out, sqlite3_stmt* statement, int column, std::size_t max_bytes) {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(statement, column);
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
+    case SQLITE_INTEGER: {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(statement, column)).ptr;
+        out.append(digits, end);
+        return out.size() <= max_bytes;
+    }
+    case SQLITE_FLOAT: {
+        const double number = sqlite3_column_double(statement, column);
+        if (!std::isfinite(number)) {
+            out.append("null");
+        } else {
+            char digits[32];
+            out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+        }
+        return out.size() <= max_bytes;
+    }
     case SQLITE_TEXT: {
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+        if (out.size() + size + 2 > max_bytes)
+            return false;
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+        append_json_string(out, std::string_view(text, size));
+        return out.size() <= max_bytes;
     }
     case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
         const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-        Json array = Json::array();
-        for (std::size_t i = 0; i < size; ++i)
-            array.push_back(bytes[i]);
-        return array;
+        if (out.size() + base64_length(size) + 14 > max_bytes)
+            return false;
+        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+        out.append("{\"base64\":\"");
+        out.append(encode_base64(std::span<const std::uint8_t>(bytes, size)));
+        out.append("\"}");
+        return true;
     }
     default:
-        return nullptr;
+        out.append("null");
+        return out.size() <= max_bytes;
     }
 }
 
@@ -162,18 +201,99 @@ void confine_to_own_file(sqlite3* handle) {
     sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
 }
 
+// Debian's SQLite ships fts3_tokenizer(), which hands out code addresses and
+// makes SQLite call a pointer the caller chooses; defensive mode keeps plain
+// SQL from corrupting the file (writable_schema, journal_mode = OFF, ...);
+// functions named in the schema run only when marked harmless.
+void harden_connection(sqlite3* handle) {
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
+// PRAGMAs the page may run: reads of its own settings and of the schema.
+// Settings that only read without an argument; the rest name a table or an
+// index and only ever read.
+constexpr std::array<std::string_view, 3> readable_settings = {"foreign_keys", "user_version", "data_version"};
+constexpr std::array<std::string_view, 7> schema_readers = {"table_info",  "table_xinfo",      "index_list",
+                                                            "index_info",  "index_xinfo",      "foreign_key_list",
+                                                            "foreign_key_check"};
+
+bool listed(std::span<const std::string_view> names, std::string_view name) {
+    return std::find(names.begin(), names.end(), lower_ascii(name)) != names.end();
+}
+
+// What the connection's SQL may not do; empty when allowed.
+std::string refused_action(int action, const char* first, const char* second) {
+    const std::string_view name = first ? first : "";
+    switch (action) {
+    case SQLITE_ATTACH:
+        return "ATTACH";
+    case SQLITE_DETACH:
+        return "DETACH";
+    case SQLITE_FUNCTION: {
+        const std::string function = lower_ascii(second ? second : "");
+        if (function == "fts3_tokenizer" || function == "load_extension")
+            return function + "()";
+        return {};
+    }
+    case SQLITE_PRAGMA:
+        if ((second == nullptr && listed(readable_settings, name)) || listed(schema_readers, name))
+            return {};
+        return "PRAGMA " + std::string(name);
+    default:
+        return {};
+    }
+}
+
 } // namespace
+
+struct Database::Guard {
+    // The shell's own scripts (migrations, transaction control) run unchecked.
+    bool shell_script = false;
+    std::string refused;
+
+    static int authorize(void* data, int action, const char* first, const char* second, const char*,
+                         const char*) {
+        auto& guard = *static_cast<Guard*>(data);
+        if (guard.shell_script)
+            return SQLITE_OK;
+        auto refused = refused_action(action, first, second);
+        if (refused.empty())
+            return SQLITE_OK;
+        if (guard.refused.empty())
+            guard.refused = std::move(refused);
+        return SQLITE_DENY;
+    }
+};
 
 void Database::Closer::operator()(sqlite3* handle) const {
     sqlite3_close_v2(handle);
 }
 
-Database::Database(sqlite3* handle) : m_handle(handle) {}
+Database::Database(sqlite3* handle) : m_guard(std::make_unique<Guard>()), m_handle(handle) {
+    if (handle) {
+        harden_connection(handle);
+        sqlite3_set_authorizer(handle, &Guard::authorize, m_guard.get());
+    }
+}
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
 
 Result<Database> Database::open(const std::filesystem::path& file) {
+    // SQLite gives its journal files the database file's mode, so a private
+    // database keeps its WAL and shared-memory files private too; those left
+    // by an older run are made private here as well.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto companion = file;
+        companion += suffix;
+        if (*suffix != '\0' && !std::filesystem::exists(companion))
+            continue;
+        if (auto made = make_private_file(companion); !made)
+            return fail(made.error());
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Database database(raw);
@@ -185,6 +305,10 @@ Result<Database> Database::open(const std::filesystem::path& file) {
     sqlite3_extended_result_codes(raw, 1);
     confine_to_own_file(raw);
     sqlite3_busy_timeout(raw, busy_timeout_ms);
+    database.m_guard->shell_script = true;
+    // Reading pages through a mapping instead of a read call each halves the
+    // time of a full listing; a failure leaves ordinary reads, which work.
+    sqlite3_exec(raw, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     // Readers (the page) and the shell's own writer do not block each other.
     // Switching the journal mode answers SQLITE_BUSY at once, without the
     // busy handler, while another copy of the shell is opening the same new
@@ -192,8 +316,10 @@ Result<Database> Database::open(const std::filesystem::path& file) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_timeout_ms);
     for (;;) {
         const int mode_rc = sqlite3_exec(raw, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-        if (mode_rc == SQLITE_OK)
+        if (mode_rc == SQLITE_OK) {
+            database.m_guard->shell_script = false;
             return database;
+        }
         if ((mode_rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
             return fail(error_text(raw));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -210,39 +336,62 @@ Result<Database> Database::open_in_memory() {
     return database;
 }
 
-Result<Json> Database::select(std::string_view sql, const Json& values) {
+Unexpected<std::string> Database::failure(std::string text) const {
+    // SQLite words each kind of refusal differently; name what was refused.
+    if (!m_guard->refused.empty())
+        return fail("not authorized: " + m_guard->refused);
+    return fail(std::move(text));
+}
+
+Result<std::string> Database::select(std::string_view sql, const Json& values, std::size_t max_bytes) {
     sqlite3* handle = m_handle.get();
+    m_guard->refused.clear();
     auto statement = prepare_bound(handle, sql, values);
     if (!statement)
-        return fail(statement.error());
+        return failure(statement.error());
     sqlite3_stmt* raw = statement->get();
     const int columns = sqlite3_column_count(raw);
-    Json rows = Json::array();
-    for (;;) {
+    std::string out = "{\"columns\":[";
+    for (int column = 0; column < columns; ++column) {
+        if (column > 0)
+            out.push_back(',');
+        append_json_string(out, sqlite3_column_name(raw, column));
+    }
+    out.append("],\"rows\":[");
+    for (bool first = true;; first = false) {
         const int rc = sqlite3_step(raw);
         if (rc == SQLITE_DONE)
-            return rows;
+            break;
         if (rc != SQLITE_ROW)
-            return fail(error_text(handle));
-        Json row = Json::object();
-        for (int column = 0; column < columns; ++column)
-            row[sqlite3_column_name(raw, column)] = column_value(raw, column);
-        rows.push_back(std::move(row));
+            return failure(error_text(handle));
+        out.append(first ? "[" : ",[");
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                out.push_back(',');
+            if (!append_column(out, raw, column, max_bytes))
+                return fail(result_too_large(max_bytes));
+        }
+        out.push_back(']');
     }
+    out.append("]}");
+    if (out.size() > max_bytes)
+        return fail(result_too_large(max_bytes));
+    return out;
 }
 
 Result<ExecuteOutcome> Database::execute(std::string_view sql, const Json& values) {
     sqlite3* handle = m_handle.get();
+    m_guard->refused.clear();
     auto statement = prepare_bound(handle, sql, values);
     if (!statement)
-        return fail(statement.error());
+        return failure(statement.error());
     const auto changes_before = sqlite3_total_changes64(handle);
     for (;;) {
         const int rc = sqlite3_step(statement->get());
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            return fail(error_text(handle));
+            return failure(error_text(handle));
     }
     // sqlite3_changes64 keeps the count of the last data change, which a
     // statement that changed nothing (DDL, a no-op) would otherwise report.
@@ -253,7 +402,10 @@ Result<ExecuteOutcome> Database::execute(std::string_view sql, const Json& value
 Result<void> Database::exec_script(std::string_view sql) {
     const std::string text(sql);
     char* message = nullptr;
-    if (sqlite3_exec(m_handle.get(), text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    m_guard->shell_script = true;
+    const int rc = sqlite3_exec(m_handle.get(), text.c_str(), nullptr, nullptr, &message);
+    m_guard->shell_script = false;
+    if (rc != SQLITE_OK) {
         std::string error = message ? message : error_text(m_handle.get());
         sqlite3_free(message);
         return fail(std::move(error));

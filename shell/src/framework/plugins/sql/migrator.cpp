@@ -44,7 +44,7 @@ Result<bool> is_recorded(Database& database, std::int64_t version) {
         database.select("SELECT 1 FROM _vantrel_migrations WHERE version = $1", Json::array({version}));
     if (!rows)
         return fail(rows.error());
-    return !rows->empty();
+    return !Json::parse(*rows).at("rows").empty();
 }
 
 Result<void> run_migration(Database& database, const Migration& migration) {
@@ -92,7 +92,7 @@ Result<void> refuse_newer_database(Database& database, std::span<const Migration
     auto newest = database.select("SELECT MAX(version) AS version FROM _vantrel_migrations", Json::array());
     if (!newest)
         return fail("cannot read applied migrations: " + newest.error());
-    const Json& version = newest->at(0).at("version");
+    const Json version = Json::parse(*newest).at("rows").at(0).at(0);
     if (version.is_number_integer() && version.get<std::int64_t>() > known) {
         return fail("the database was written by a newer version of Vantrel (migration " +
                     std::to_string(version.get<std::int64_t>()) + "; this version knows up to " +

@@ -23,7 +23,12 @@ struct SerialWorker::Queue {
                 task = std::move(tasks.front());
                 tasks.pop_front();
             }
-            task();
+            // A task that throws must not end the process; whatever it was
+            // to answer is dropped with it and answers as a failure.
+            try {
+                task();
+            } catch (...) {
+            }
         }
     }
 };

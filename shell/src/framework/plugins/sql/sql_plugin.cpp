@@ -1,9 +1,11 @@
 #include "framework/plugins/sql/sql_plugin.hpp"
 
+#include "common/private_files.hpp"
 #include "framework/plugins/sql/database_url.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <system_error>
 
@@ -20,6 +22,22 @@ Result<std::string> string_arg(const Json& args, const char* key) {
 
 std::string not_loaded(const std::string& url) {
     return "database " + url + " not loaded";
+}
+
+Result<Json> run_statement(Result<Database*>& database, bool select, const std::string& query,
+                           const Json& values, std::size_t max_bytes) {
+    if (!database)
+        return fail(database.error());
+    if (select) {
+        auto rows = (*database)->select(query, values, max_bytes);
+        if (!rows)
+            return fail(rows.error());
+        return json_text_answer(*rows);
+    }
+    auto outcome = (*database)->execute(query, values);
+    if (!outcome)
+        return fail(outcome.error());
+    return Json::array({outcome->rows_affected, outcome->last_insert_id});
 }
 
 } // namespace
@@ -53,11 +71,7 @@ Result<void> SqlPlugin::initialize() {
 }
 
 Result<void> SqlPlugin::create_config_dir() const {
-    std::error_code error;
-    std::filesystem::create_directories(m_options.config_dir, error);
-    if (error)
-        return fail("cannot create " + m_options.config_dir.string() + ": " + error.message());
-    return {};
+    return create_private_directories(m_options.config_dir);
 }
 
 std::vector<Migration> SqlPlugin::migrations_for(const std::string& url) const {
@@ -101,15 +115,14 @@ void SqlPlugin::invoke(const std::string& command, IpcCall call, IpcReply reply)
     Json values = args.contains("values") ? args["values"] : Json::array();
     (*connection)
         ->submit([select = command == "select", query = std::move(*query), values = std::move(values),
-                  reply = std::move(reply)](Result<Database*> database) {
-            if (!database)
-                return reply(fail(database.error()));
-            if (select)
-                return reply((*database)->select(query, values));
-            auto outcome = (*database)->execute(query, values);
-            if (!outcome)
-                return reply(fail(outcome.error()));
-            reply(Json::array({outcome->rows_affected, outcome->last_insert_id}));
+                  max_bytes = m_options.max_result_bytes, reply = std::move(reply)](Result<Database*> database) {
+            // A statement that fails in any way fails its own call; the
+            // worker and the shell go on.
+            try {
+                reply(run_statement(database, select, query, values, max_bytes));
+            } catch (const std::exception& error) {
+                reply(fail(std::string("sql statement failed: ") + error.what()));
+            }
         });
 }
 

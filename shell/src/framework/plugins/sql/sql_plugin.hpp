@@ -2,6 +2,11 @@
 
 // The "sql" plug-in: load, select, execute and close on "sqlite:NAME"
 // databases kept in the application's configuration directory.
+//
+//   load {db} -> db;  close {db?} -> true
+//   select {db, query, values} -> {columns: [name...], rows: [[value...]...]},
+//       a blob value as {base64}; see Database::select
+//   execute {db, query, values} -> [rowsAffected, lastInsertId]
 
 #include "common/ipc.hpp"
 #include "common/result.hpp"
@@ -23,6 +28,8 @@ struct SqlPluginOptions {
     std::vector<std::string> preload;
     // Keyed by database URL; applied whenever that database is loaded.
     std::map<std::string, std::vector<Migration>> migrations;
+    // The largest select answer, as JSON text; larger ones fail.
+    std::size_t max_result_bytes = std::size_t{128} << 20;
 };
 
 class SqlPlugin final : public Plugin {

@@ -15,8 +15,13 @@ struct HeldUpdate final : Resource {
     std::optional<std::vector<std::uint8_t>> bytes;
 };
 
-bool web_url(std::string_view url) {
-    return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+// A manifest is a few kilobytes; anything much larger is not one.
+constexpr std::uint64_t max_manifest_bytes = std::uint64_t{1} << 20;
+
+http::UrlCheck web_urls(bool https_only) {
+    return [https_only](std::string_view url) {
+        return url.rfind("https://", 0) == 0 || (!https_only && url.rfind("http://", 0) == 0);
+    };
 }
 
 std::optional<std::chrono::milliseconds> timeout_of(const PluginArgs& args) {
@@ -26,16 +31,18 @@ std::optional<std::chrono::milliseconds> timeout_of(const PluginArgs& args) {
     return std::chrono::milliseconds(timeout.get<std::uint64_t>());
 }
 
-Result<updater::UpdateManifest> fetch_manifest(const std::vector<std::string>& endpoints,
+Result<updater::UpdateManifest> fetch_manifest(const UpdaterPluginOptions& options,
                                                std::optional<std::chrono::milliseconds> timeout) {
+    const auto& endpoints = options.endpoints;
     std::string last_error = "update_endpoint_missing";
     for (const auto& endpoint : endpoints) {
         http::HttpRequest request;
         request.url = endpoint;
         request.timeout = timeout;
         request.headers = {{"Accept", "application/json"}};
+        request.max_body_bytes = max_manifest_bytes;
         http::CancelToken never;
-        auto response = http::send_http_request(request, web_url, never);
+        auto response = http::send_http_request(request, web_urls(options.https_only), never);
         if (!response) {
             last_error = response.error();
             continue;
@@ -49,13 +56,15 @@ Result<updater::UpdateManifest> fetch_manifest(const std::vector<std::string>& e
     return fail(last_error);
 }
 
-Result<void> download(HeldUpdate& update, std::uint32_t rid, EventSink& events,
+Result<void> download(HeldUpdate& update, std::uint32_t rid, const UpdaterPluginOptions& options,
                       std::optional<std::chrono::milliseconds> timeout) {
+    EventSink& events = *options.events;
     const std::string channel = std::string(UPDATE_DOWNLOAD_EVENT_PREFIX) + std::to_string(rid);
     http::HttpRequest request;
     request.url = update.offer.release.url;
     request.timeout = timeout;
     request.headers = {{"Accept", "application/octet-stream"}};
+    request.max_body_bytes = options.max_download_bytes;
     http::TransferObserver observer{
         [&](std::optional<std::uint64_t> length) {
             events.emit(channel, {{"event", "Started"},
@@ -66,7 +75,7 @@ Result<void> download(HeldUpdate& update, std::uint32_t rid, EventSink& events,
         },
     };
     http::CancelToken never;
-    auto response = http::send_http_request(request, web_url, never, &observer);
+    auto response = http::send_http_request(request, web_urls(options.https_only), never, &observer);
     if (!response)
         return fail(response.error());
     if (response->status < 200 || response->status > 299) {
@@ -87,7 +96,7 @@ void UpdaterPlugin::invoke(const std::string& command, IpcCall call, IpcReply re
                 // Without a key nothing could be verified, so nothing is offered.
                 if (options.public_key.empty())
                     return reply(fail("update_public_key_missing"));
-                auto manifest = fetch_manifest(options.endpoints, timeout);
+                auto manifest = fetch_manifest(options, timeout);
                 if (!manifest)
                     return reply(fail(manifest.error()));
                 auto offered = updater::offered_update(*manifest, options.current_version, options.platform);
@@ -121,7 +130,7 @@ void UpdaterPlugin::invoke(const std::string& command, IpcCall call, IpcReply re
                               timeout = timeout_of(args), reply = std::move(reply)]() {
         std::lock_guard lock(held->mutex);
         if (fetch) {
-            if (auto downloaded = download(*held, rid, *options.events, timeout); !downloaded) {
+            if (auto downloaded = download(*held, rid, options, timeout); !downloaded) {
                 return reply(fail(downloaded.error()));
             }
         }
@@ -129,7 +138,8 @@ void UpdaterPlugin::invoke(const std::string& command, IpcCall call, IpcReply re
             if (!held->bytes)
                 return reply(fail("update_not_downloaded"));
             auto installed = updater::install_verified_release(
-                options.program, *held->bytes, held->offer.release.signature, options.public_key);
+                options.program, *held->bytes, held->offer.release.signature, options.public_key,
+                {options.current_version, held->offer.version, held->offer.release.url});
             if (!installed)
                 return reply(fail(installed.error()));
         }

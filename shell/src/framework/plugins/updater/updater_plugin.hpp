@@ -9,7 +9,8 @@
 //          data: {contentLength}}, {event: "Progress", data: {chunkLength}}
 //          and {event: "Finished"}
 //   install {rid}  -> null; the bytes are checked against the build's key
-//                     first, and nothing is touched when the check fails
+//                     and the signature's trusted comment against the offer
+//                     first, and nothing is touched when a check fails
 //   download_and_install {rid, timeout?: ms}
 //
 // The offered update is released with "plugin:resources|close" {rid}.
@@ -36,6 +37,8 @@ struct UpdaterPluginOptions {
     std::string public_key;             // Base64 of the minisign public-key text
     std::string platform;               // e.g. "linux-x86_64"
     std::filesystem::path program;      // what an update replaces
+    std::uint64_t max_download_bytes = std::uint64_t{512} << 20;
+    bool https_only = false; // release builds
 };
 
 class UpdaterPlugin final : public Plugin {

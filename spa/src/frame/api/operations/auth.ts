@@ -1,10 +1,13 @@
+import { isDesktopApp } from '../../desktop/bridge';
 import { apiJson, jsonRequest, SESSION_PATH } from '../apiJson';
 
 // Sign-in, account and settings calls. In the shell the session, sign-out and
 // account deletion get the desktop session handling on top of these requests.
 
+const loadDesktopSession = () => import('../../../accounts/desktopSession');
+
 export interface SessionUser {
-  id: string;
+  id: number;
   authUserId: string;
   email: string;
   username: string;
@@ -26,7 +29,8 @@ export interface VerificationCodeAnswer {
   devCode?: string;
 }
 
-export function getSession(signal?: AbortSignal): Promise<SessionAnswer> {
+export async function getSession(signal?: AbortSignal): Promise<SessionAnswer> {
+  if (isDesktopApp()) return (await loadDesktopSession()).getDesktopSession(signal);
   return apiJson(SESSION_PATH, signal ? { signal } : {});
 }
 
@@ -34,7 +38,8 @@ export function login(input: { username: string; password: string }): Promise<Se
   return apiJson('/api/auth/login', jsonRequest('POST', input));
 }
 
-export function logout(): Promise<unknown> {
+export async function logout(): Promise<unknown> {
+  if (isDesktopApp()) return (await loadDesktopSession()).logoutDesktop();
   return apiJson('/api/auth/logout', { method: 'POST' });
 }
 
@@ -74,8 +79,10 @@ export function invalidateOtherSessions(): Promise<unknown> {
   return apiJson('/api/auth/sessions/invalidate', { method: 'POST' });
 }
 
-export function deleteAccount(input: { confirmation: string }): Promise<Record<string, unknown>> {
-  return apiJson('/api/account', jsonRequest('DELETE', input));
+/** In the shell the answer also tells whether the local clean-up failed (`localCleanupFailed`). */
+export async function deleteAccount(input: { confirmation: string }): Promise<Record<string, unknown>> {
+  if (isDesktopApp()) return (await loadDesktopSession()).deleteDesktopAccount(input);
+  return { ...(await apiJson<Record<string, unknown>>('/api/account', jsonRequest('DELETE', input))), localCleanupFailed: false };
 }
 
 export interface DocumentHistorySettings {

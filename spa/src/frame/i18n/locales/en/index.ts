@@ -4,6 +4,8 @@ import agentWorkspace from './agentWorkspace';
 import aiGuide from './aiGuide';
 import changelog from './changelog';
 import common from './common';
+import desktopAuth from './desktopAuth';
+import desktopLocalMode from './desktopLocalMode';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -21,6 +23,8 @@ const en = {
   aiGuide,
   changelog,
   common,
+  desktopAuth,
+  desktopLocalMode,
   docsCenter,
   editor,
   errors,

@@ -3,6 +3,8 @@ import agentWorkspace from './agentWorkspace';
 import aiGuide from './aiGuide';
 import changelog from './changelog';
 import common from './common';
+import desktopAuth from './desktopAuth';
+import desktopLocalMode from './desktopLocalMode';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -20,6 +22,8 @@ const ja: Dictionary = {
   aiGuide,
   changelog,
   common,
+  desktopAuth,
+  desktopLocalMode,
   docsCenter,
   editor,
   errors,

@@ -1,0 +1,35 @@
+// Page actions through WebDriver's element commands, so typing and clicking
+// go through the web view's own input handling as a person's would.
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+export async function findElement(shell, css) {
+  const found = await shell.command('POST', '/element', { using: 'css selector', value: css });
+  return found[ELEMENT];
+}
+
+export async function typeInto(shell, css, text) {
+  const element = await findElement(shell, css);
+  await shell.command('POST', `/element/${element}/clear`, {});
+  await shell.command('POST', `/element/${element}/value`, { text });
+}
+
+export async function click(shell, css) {
+  const element = await findElement(shell, css);
+  await shell.command('POST', `/element/${element}/click`, {});
+}
+
+/** Clicks the first button whose text is exactly `label`. */
+export async function clickButton(shell, label) {
+  await shell.waitFor(`[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === ${JSON.stringify(label)} && !b.disabled)`);
+  await shell.execute(
+    `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0] && !b.disabled).click();`,
+    [label],
+  );
+}
+
+export const bodyText = (shell) => shell.execute('return document.body.innerText;');
+
+export function waitForText(shell, text, timeoutMs = 10000) {
+  return shell.waitFor(`document.body.innerText.includes(${JSON.stringify(text)})`, timeoutMs);
+}

@@ -1,0 +1,132 @@
+import { useQueryClient } from '@tanstack/react-query';
+import { useNavigate } from '@tanstack/react-router';
+import { Loader2 } from 'lucide-react';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { useI18n } from '../../frame/i18n/I18nProvider';
+import { queryKeys } from '../../frame/query/keys';
+import type { SessionData } from '../../frame/query/session';
+import { BrandLogo } from '../../frame/ui/components/BrandLogo';
+import { Card } from '../../frame/ui/components/Card';
+import { PaperBackdrop } from '../../frame/ui/components/PaperBackdrop';
+import {
+  beginDesktopAuthorization,
+  cancelDesktopAuthorization,
+  DESKTOP_AUTH_ERROR_EVENT,
+  DESKTOP_AUTH_STALE_EVENT,
+  DESKTOP_AUTHENTICATED_EVENT,
+} from '../desktopAuth/authorization';
+import { LocalModeCard } from './LocalModeCard';
+
+export const SIGN_IN_WAIT_MS = 300_000;
+
+/** The desktop sign-in screen: the browser sign-in beside the encrypted local library. */
+export function DesktopLoginPage() {
+  const { t } = useI18n();
+  const texts = t.desktopAuth;
+  const queryClient = useQueryClient();
+  const navigate = useNavigate();
+  const [error, setError] = useState<string | null>(null);
+  const [waiting, setWaiting] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const stopTimer = useCallback(() => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+  }, []);
+
+  useEffect(() => {
+    const authenticated = () => {
+      stopTimer();
+      setWaiting(false);
+    };
+    const failed = () => {
+      stopTimer();
+      setWaiting(false);
+      setError(texts.failed);
+    };
+    const stale = () => setError(texts.staleCallback);
+    window.addEventListener(DESKTOP_AUTHENTICATED_EVENT, authenticated);
+    window.addEventListener(DESKTOP_AUTH_ERROR_EVENT, failed);
+    window.addEventListener(DESKTOP_AUTH_STALE_EVENT, stale);
+    return () => {
+      window.removeEventListener(DESKTOP_AUTHENTICATED_EVENT, authenticated);
+      window.removeEventListener(DESKTOP_AUTH_ERROR_EVENT, failed);
+      window.removeEventListener(DESKTOP_AUTH_STALE_EVENT, stale);
+      stopTimer();
+    };
+  }, [texts, stopTimer]);
+
+  const signIn = async () => {
+    setError(null);
+    setWaiting(true);
+    setBusy(true);
+    try {
+      await beginDesktopAuthorization();
+    } catch {
+      setWaiting(false);
+      setError(texts.failed);
+      return;
+    } finally {
+      setBusy(false);
+    }
+    queryClient.setQueryData<SessionData>(queryKeys.session, (old) => ({ user: null, revocationVersion: old?.revocationVersion ?? 0 }));
+    stopTimer();
+    timer.current = setTimeout(() => {
+      timer.current = null;
+      void cancelDesktopAuthorization().catch(() => undefined);
+      setWaiting(false);
+      setError(texts.timeout);
+    }, SIGN_IN_WAIT_MS);
+  };
+
+  const runLocalMode = async (action: () => Promise<void>) => {
+    setError(null);
+    setBusy(true);
+    try {
+      await action();
+    } catch {
+      return; // the card has shown its error
+    } finally {
+      setBusy(false);
+    }
+    stopTimer();
+    setWaiting(false);
+    await queryClient.invalidateQueries({ queryKey: queryKeys.session });
+    if (window.location.pathname !== '/') await navigate({ to: '/' });
+  };
+
+  return (
+    <main className="relative min-h-[80vh] px-6 py-16">
+      <PaperBackdrop withCinnabar />
+      <div className="relative mx-auto flex max-w-4xl flex-col gap-6 md:flex-row">
+        <Card className="flex flex-1 flex-col gap-4 p-6">
+          <BrandLogo className="h-8 w-8" />
+          <p className="text-xs font-semibold tracking-widest text-[var(--ink-faint)] uppercase">{texts.eyebrow}</p>
+          <h1 className="text-2xl text-[var(--ink-black)]">{texts.title}</h1>
+          <p className="text-sm text-[var(--ink-mid)]">{texts.description}</p>
+          <button
+            type="button"
+            onClick={() => void signIn()}
+            disabled={busy}
+            className="mt-auto inline-flex items-center justify-center gap-2 rounded-md bg-[var(--ink-black)] px-4 py-2 text-sm text-[var(--ink-paper)] disabled:opacity-50"
+          >
+            {waiting ? (
+              <>
+                <Loader2 aria-hidden="true" className="h-4 w-4 animate-spin" />…
+              </>
+            ) : (
+              texts.signIn
+            )}
+          </button>
+        </Card>
+        <LocalModeCard busy={busy} onRun={runLocalMode} onError={setError} />
+      </div>
+      {error && (
+        <p role="alert" className="relative mx-auto mt-6 max-w-4xl text-sm text-[var(--cinnabar)]">
+          {error}
+        </p>
+      )}
+    </main>
+  );
+}

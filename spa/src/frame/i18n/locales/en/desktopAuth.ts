@@ -1,0 +1,17 @@
+export default {
+  eyebrow: "Desktop app",
+  title: "Authorize the Vantrel app",
+  description: "The app keeps offline copies of documents and images on this device and syncs your changes when connectivity returns.",
+  signIn: "Sign in to continue",
+  timeout: "Authorization timed out. Return to the app and sign in again.",
+  failed: "Authorization could not be completed. Please try again.",
+  staleCallback: "This sign-in link is from an earlier attempt. Finish the most recent authorization in your browser.",
+  sessionUnavailable: "Your sign-in could not be checked",
+  accountMismatch: "The verified account differs from the saved account. Your sign-in and local documents have been kept. Authorize again to restore sync.",
+  credentialsUnavailable: "Vantrel could not access the saved sign-in in your system credential store. On Mac, unlock your login keychain and allow Vantrel if macOS asks, then try again.",
+  sessionRetryHint: "The service or network is temporarily unavailable. Your saved sign-in has been kept. Please try again.",
+  retrySession: "Retry",
+  reauthorize: "Authorize again",
+  reauthorizeOpened: "Complete authorization in your browser, then return to the app.",
+  loading: "Loading…",
+};

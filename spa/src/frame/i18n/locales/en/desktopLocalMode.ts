@@ -1,0 +1,17 @@
+export default {
+  badge: "Local mode",
+  cardTitle: "Use without an account",
+  setupDescription: "Keep an encrypted library on this device only. Nothing is sent to the network while local mode is on.",
+  unlockDescription: "Enter your local-mode password to open the encrypted library on this device.",
+  noRecovery: "This password cannot be recovered. If you forget it, the local library stays encrypted and cannot be opened.",
+  password: "Local-mode password",
+  passwordPlaceholder: "At least 8 characters",
+  confirmPassword: "Confirm password",
+  setUp: "Set up local mode",
+  unlock: "Unlock local library",
+  working: "Working…",
+  passwordTooShort: "The password must be at least 8 characters long.",
+  passwordMismatch: "The two passwords do not match.",
+  passwordInvalid: "The password is incorrect.",
+  failed: "The local library could not be opened. Please try again.",
+};

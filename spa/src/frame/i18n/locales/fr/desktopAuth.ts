@@ -1,0 +1,17 @@
+export default {
+  eyebrow: "Application de bureau",
+  title: "Autoriser l’application Vantrel",
+  description: "L’application conserve des copies hors ligne des documents et des images sur cet appareil et synchronise vos modifications dès que la connexion revient.",
+  signIn: "Se connecter pour continuer",
+  timeout: "L’autorisation a expiré. Revenez dans l’application et reconnectez-vous.",
+  failed: "L’autorisation n’a pas pu aboutir. Veuillez réessayer.",
+  staleCallback: "Ce lien de connexion provient d’une tentative précédente. Terminez l’autorisation la plus récente dans votre navigateur.",
+  sessionUnavailable: "Votre connexion n’a pas pu être vérifiée",
+  accountMismatch: "Le compte vérifié diffère du compte enregistré. Votre connexion et vos documents locaux ont été conservés. Autorisez à nouveau pour rétablir la synchronisation.",
+  credentialsUnavailable: "Vantrel n’a pas pu accéder à la connexion enregistrée dans le gestionnaire d’identifiants du système. Sur Mac, déverrouillez votre trousseau de session et autorisez Vantrel si macOS le demande, puis réessayez.",
+  sessionRetryHint: "Le service ou le réseau est temporairement indisponible. Votre connexion enregistrée a été conservée. Veuillez réessayer.",
+  retrySession: "Réessayer",
+  reauthorize: "Autoriser à nouveau",
+  reauthorizeOpened: "Terminez l’autorisation dans votre navigateur, puis revenez dans l’application.",
+  loading: "Chargement…",
+};

@@ -1,0 +1,17 @@
+export default {
+  badge: "Mode local",
+  cardTitle: "Utiliser sans compte",
+  setupDescription: "Gardez une bibliothèque chiffrée sur cet appareil uniquement. Rien n’est envoyé sur le réseau tant que le mode local est actif.",
+  unlockDescription: "Saisissez votre mot de passe du mode local pour ouvrir la bibliothèque chiffrée de cet appareil.",
+  noRecovery: "Ce mot de passe ne peut pas être récupéré. Si vous l’oubliez, la bibliothèque locale reste chiffrée et ne peut plus être ouverte.",
+  password: "Mot de passe du mode local",
+  passwordPlaceholder: "Au moins 8 caractères",
+  confirmPassword: "Confirmer le mot de passe",
+  setUp: "Configurer le mode local",
+  unlock: "Déverrouiller la bibliothèque locale",
+  working: "En cours…",
+  passwordTooShort: "Le mot de passe doit comporter au moins 8 caractères.",
+  passwordMismatch: "Les deux mots de passe ne correspondent pas.",
+  passwordInvalid: "Le mot de passe est incorrect.",
+  failed: "La bibliothèque locale n’a pas pu être ouverte. Veuillez réessayer.",
+};

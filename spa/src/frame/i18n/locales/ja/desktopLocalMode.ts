@@ -1,0 +1,17 @@
+export default {
+  badge: "ローカルモード",
+  cardTitle: "アカウントなしで使う",
+  setupDescription: "このデバイスだけに暗号化されたライブラリを保存します。ローカルモードの間は、ネットワークに何も送信しません。",
+  unlockDescription: "ローカルモードのパスワードを入力して、このデバイスの暗号化ライブラリを開きます。",
+  noRecovery: "このパスワードは復元できません。忘れた場合、ローカルライブラリは暗号化されたままになり、開けなくなります。",
+  password: "ローカルモードのパスワード",
+  passwordPlaceholder: "8 文字以上",
+  confirmPassword: "パスワードの確認",
+  setUp: "ローカルモードを設定",
+  unlock: "ローカルライブラリのロックを解除",
+  working: "処理中…",
+  passwordTooShort: "パスワードは 8 文字以上にしてください。",
+  passwordMismatch: "2 つのパスワードが一致しません。",
+  passwordInvalid: "パスワードが正しくありません。",
+  failed: "ローカルライブラリを開けませんでした。もう一度お試しください。",
+};

@@ -1,0 +1,17 @@
+export default {
+  eyebrow: "桌面应用",
+  title: "授权 Vantrel 应用",
+  description: "应用会在本机保存文档和图片的离线副本，并在网络恢复后同步你的修改。",
+  signIn: "登录以继续",
+  timeout: "授权已超时。请回到应用重新登录。",
+  failed: "授权未能完成，请重试。",
+  staleCallback: "此登录链接来自较早的尝试。请在浏览器中完成最近一次授权。",
+  sessionUnavailable: "无法验证你的登录状态",
+  accountMismatch: "验证到的账号与已保存的账号不一致。你的登录信息和本地文档均已保留。请重新授权以恢复同步。",
+  credentialsUnavailable: "Vantrel 无法读取系统凭据存储中保存的登录信息。在 Mac 上，请解锁登录钥匙串，并在 macOS 询问时允许 Vantrel 访问，然后重试。",
+  sessionRetryHint: "服务或网络暂时不可用。已保存的登录信息仍然保留，请稍后重试。",
+  retrySession: "重试",
+  reauthorize: "重新授权",
+  reauthorizeOpened: "请在浏览器中完成授权，然后返回应用。",
+  loading: "加载中…",
+};

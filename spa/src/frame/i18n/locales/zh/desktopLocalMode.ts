@@ -1,0 +1,17 @@
+export default {
+  badge: "本地模式",
+  cardTitle: "不登录账号使用",
+  setupDescription: "在本机保存一个加密的文档库。本地模式开启期间，不会向网络发送任何内容。",
+  unlockDescription: "输入本地模式密码，打开本机上的加密文档库。",
+  noRecovery: "此密码无法找回。如果忘记密码，本地文档库将保持加密，无法再打开。",
+  password: "本地模式密码",
+  passwordPlaceholder: "至少 8 个字符",
+  confirmPassword: "确认密码",
+  setUp: "设置本地模式",
+  unlock: "解锁本地文档库",
+  working: "处理中…",
+  passwordTooShort: "密码至少需要 8 个字符。",
+  passwordMismatch: "两次输入的密码不一致。",
+  passwordInvalid: "密码不正确。",
+  failed: "无法打开本地文档库，请重试。",
+};
