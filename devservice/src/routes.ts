@@ -1,6 +1,7 @@
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { checkAuthorizeRequest, type DesktopAuthority } from './desktopAuth.js';
 import { bearerToken, escapeHtml, HttpError, readCookie, readJson, readText, sendHtml, sendJson, text } from './http.js';
+import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody } from './images.js';
 import { passwordMatches, type DocumentRow, type FolderRow, type Store, type UserRow } from './store.js';
 
 export const SESSION_COOKIE = 'vantrel_session';
@@ -90,6 +91,14 @@ function ownDocument(context: Context): DocumentRow {
 }
 
 const TITLE_MAX = 200;
+
+/** Stores an image for its owner and answers it with its URL on the host the request came to. */
+function storeImage(context: Context, owner: string, type: string, bytes: Buffer) {
+  const key = imageKey(owner, type, bytes);
+  context.store.putImage({ key, owner, content_type: type, bytes });
+  const host = context.request.headers.host ?? '127.0.0.1';
+  return { key, url: `http://${host}/api/images/${key}` };
+}
 
 export const routes: Array<[method: string, pattern: string, handler: Handler]> = [
   ['GET', '/api/auth/session', (context) => {
@@ -234,6 +243,30 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
     const activeDocId = typeof body.activeDocId === 'string' && tabs.includes(body.activeDocId) ? body.activeDocId : null;
     context.store.putEditorTabs(user.id, { tabs, activeDocId });
     sendJson(context.response, 200, { tabs, activeDocId });
+  }],
+  ['POST', '/api/images', async (context) => {
+    const user = signedIn(context);
+    const type = imageTypeOf(context.request.headers['content-type']);
+    const bytes = await readImageBody(context.request);
+    sendJson(context.response, 200, { image: storeImage(context, user.id, type, bytes) });
+  }],
+  ['POST', '/api/images/fetch', async (context) => {
+    const user = signedIn(context);
+    const body = await readJson(context.request);
+    const { type, bytes } = await fetchOutsideImage(body.url);
+    sendJson(context.response, 200, { image: storeImage(context, user.id, type, bytes) });
+  }],
+  ['GET', '/api/images/u/:owner/:file', ({ response, params, store }) => {
+    const image = store.getImage(`u/${params.owner}/${params.file}`);
+    if (!image) throw new HttpError(404, 'not_found', 'Image not found');
+    response.writeHead(200, { 'Content-Type': image.content_type, 'Content-Length': image.bytes.length, 'Cache-Control': 'private, max-age=31536000, immutable' });
+    response.end(image.bytes);
+  }],
+  ['POST', '/api/storage/release-images', async (context) => {
+    const user = signedIn(context);
+    const body = await readJson(context.request);
+    const keys = Array.isArray(body.keys) ? body.keys.filter((key): key is string => typeof key === 'string') : [];
+    sendJson(context.response, 200, { queued: context.store.releaseImages(user.id, keys) });
   }],
   ['GET', '/api/storage/usage', (context) => {
     const documentBytes = context.store.documentBytes(signedIn(context).id);

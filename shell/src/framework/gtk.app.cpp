@@ -92,8 +92,8 @@ void App::Impl::add_user_script(std::string_view source) {
     webkit_user_content_manager_add_script(content_manager.get(), script.get());
 }
 
-void App::Impl::route(IpcCall call, std::function<void(std::string)> settle) {
-    auto reply = make_ipc_reply(runtime, call.command, std::move(settle));
+void App::Impl::route(IpcCall call, std::function<void(std::string)> settle, ReplyEncoding encoding) {
+    auto reply = make_ipc_reply(runtime, call.command, std::move(settle), encoding);
     router.route(std::move(call), std::move(reply));
 }
 

@@ -6,6 +6,7 @@
 #include "framework/event_sink.hpp"
 #include "framework/glib.ptr.hpp"
 #include "framework/glib.runtime.hpp"
+#include "framework/reply.hpp"
 #include "framework/router.hpp"
 #include "framework/window.hpp"
 
@@ -43,7 +44,8 @@ struct App::Impl {
     // Who is calling, as far as the shell can prove it.
     IpcCaller caller(WebKitWebView* view, std::string_view token) const;
     void add_user_script(std::string_view source);
-    void route(IpcCall call, std::function<void(std::string)> settle);
+    void route(IpcCall call, std::function<void(std::string)> settle,
+               ReplyEncoding encoding = ReplyEncoding::Text);
 };
 
 // wkg.webview.cpp

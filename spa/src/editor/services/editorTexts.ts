@@ -18,6 +18,24 @@ export interface EditorTexts {
   toolbar: ToolbarTexts;
   table: TableTexts;
   find: FindTexts;
+  titlePlaceholder: string;
+  wechatCoverTitle: string;
+  charCount: string;
+  uploadingImages: string;
+  saving: string;
+  saved: string;
+  saveFailed: string;
+  saveFailedBackedUp: string;
+  saveBackupFailed: string;
+  retrySave: string;
+  resolveConflict: string;
+  history: string;
+  aiAssistant: string;
+  rehostFailed: string;
+  loading: string;
+  notFound: string;
+  loginRequired: string;
+  dismiss: string;
 }
 
 export interface ToolbarTexts {

@@ -4,6 +4,12 @@
 
 export interface InvokeOptions {
   headers?: Record<string, string>;
+  /**
+   * The answer holds file contents: the call travels as a binary frame and
+   * byte values come back as Uint8Array. Calls whose arguments hold byte
+   * arrays are framed without asking.
+   */
+  binary?: boolean;
 }
 
 /** What the shell's bridge script puts on the window. */
