@@ -53,19 +53,12 @@ function Harness() {
     editorProps: {
       transformPastedHTML: cleanPastedHtml,
       handlePaste: (_view, event) => (editorRef.current ? pasteTabularClipboard(editorRef.current, event.clipboardData) : false),
+      clipboardTextSerializer: (slice): string => (editorRef.current && tableClipboardMarkdown(editorRef.current, slice)) || '',
       handleDOMEvents: {
         contextmenu: (_view, event) => {
           const position: TableMenuPosition | null = editorRef.current ? openTableContextMenu(editorRef.current, event) : null;
           if (position) setTableMenu(position);
           return position !== null;
-        },
-        copy: (view, event) => {
-          const markdown = editorRef.current ? tableClipboardMarkdown(editorRef.current, view.state.selection.content()) : null;
-          if (markdown === null || !event.clipboardData) return false;
-          event.clipboardData.setData('text/plain', markdown);
-          event.clipboardData.setData('text/html', '');
-          event.preventDefault();
-          return true;
         },
       },
     },

@@ -163,11 +163,11 @@ describe('pasting a grid', () => {
     ]);
   });
 
-  it('inserts a new table with a header row outside tables', () => {
-    editor = surfaceEditor('before');
+  it('inserts a new table with a header row outside tables, also before another block', () => {
+    editor = surfaceEditor('before\n\n```\ncode\n```');
     select(editor, 7);
     pasteTableGrid(editor, [['h1', 'h2'], ['x', '']]);
-    expect(getMarkdown(editor)).toBe('before\n\n| h1 | h2 |\n| --- | --- |\n| x |  |');
+    expect(getMarkdown(editor)).toBe('before\n\n| h1 | h2 |\n| --- | --- |\n| x |  |\n\n```plaintext\ncode\n```');
     expect(editor.state.selection.$from.node(-1).type.name).toBe('tableCell');
   });
 

@@ -31,11 +31,18 @@ export function pasteTableGrid(editor: Editor, grid: TabularGrid): boolean {
   } else {
     const { table, tableRow, tableHeader, tableCell } = state.schema.nodes;
     const row = (type: typeof tableCell) => tableRow.create(null, Array.from({ length: columns }, () => type.createAndFill()!));
-    tr.replaceSelectionWith(table.create(null, Array.from({ length: rows }, (_, index) => row(index === 0 ? tableHeader : tableCell))));
-    // The selection now sits at the end of the inserted table.
-    const $cell = cellAround(tr.selection.$from);
-    if (!$cell) return false;
-    tableStart = $cell.start(-1);
+    const inserted = table.create(null, Array.from({ length: rows }, (_, index) => row(index === 0 ? tableHeader : tableCell)));
+    tr.replaceSelectionWith(inserted);
+    // The table lands where the last step put new content (after the paragraph when the cursor was at its end).
+    let found = -1;
+    tr.mapping.maps[tr.mapping.maps.length - 1]?.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+      tr.doc.nodesBetween(newStart, newEnd, (node, pos) => {
+        if (found === -1 && node === inserted) found = pos;
+        return found === -1;
+      });
+    });
+    if (found === -1) return false;
+    tableStart = found + 1;
   }
   const tableNode = tr.doc.nodeAt(tableStart - 1)!;
   const map = TableMap.get(tableNode);
