@@ -22,12 +22,14 @@ async function desktopFetches() {
 }
 
 async function libraryModules() {
-  const [store, sync, images] = await Promise.all([
+  const [store, sync, images, upload, database] = await Promise.all([
     import('../../library/offline/store'),
     import('../../library/sync/engine'),
     import('../api/operations/images'),
+    import('../../library/images/upload'),
+    import('../../library/offline/database'),
   ]);
-  return { store, sync, images };
+  return { store, sync, images, upload, database };
 }
 
 /** Under automation only: lets shell tests sign out the way the user menu will, and time the fetches. */
