@@ -8,6 +8,12 @@ import { installFakeDesktop } from '../frame/fakeDesktop';
 export type ServiceHandler = (method: string, path: string) => unknown;
 
 export function answerServiceRequests(handler: ServiceHandler): () => void {
+  // The shell end-to-end test runs the store in Node, without a page window.
+  const scope = globalThis as { window?: unknown };
+  const addedWindow = scope.window === undefined;
+  if (addedWindow) scope.window = globalThis;
+  const addedOrigin = window.__VANTREL_SERVICE_ORIGIN__ === undefined;
+  if (addedOrigin) window.__VANTREL_SERVICE_ORIGIN__ = 'http://service.test';
   const desktop = installFakeDesktop(
     () => null,
     async (input, init = {}) => {
@@ -20,5 +26,9 @@ export function answerServiceRequests(handler: ServiceHandler): () => void {
       }
     },
   );
-  return desktop.uninstall;
+  return () => {
+    desktop.uninstall();
+    if (addedOrigin) delete window.__VANTREL_SERVICE_ORIGIN__;
+    if (addedWindow) delete scope.window;
+  };
 }
