@@ -7,10 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config git python3 zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev
+  libsqlite3-dev libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
-  chromium minisign desktop-file-utils
+  chromium minisign desktop-file-utils unzip
 )
 # Node.js 20 or later: take Debian's only where none is installed, since a
 # newer one from elsewhere conflicts with Debian's npm package.

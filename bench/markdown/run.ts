@@ -9,6 +9,8 @@ import { build } from 'vite';
 
 const LOAD_FACTOR_BAR = 10;
 const WRITE_MEDIAN_BAR_MS = 8;
+const LARGE_WRITE_MEDIAN_BAR_MS = 2;
+const LARGE_WRITE_P99_BAR_MS = 8;
 // Other work on a shared machine moves single timings by a fifth.
 const NOISE = 1.2;
 
@@ -42,6 +44,9 @@ try {
     console.log(`Body of ${(r.mediumBytes / 1e3).toFixed(0)} KB written back`);
     console.log(`  after typing one character (median of 41 edits) ${fmt(r.writeAfterEdit)}  (bar ${WRITE_MEDIAN_BAR_MS} ms)  ${verdict(r.writeAfterEdit < WRITE_MEDIAN_BAR_MS)}`);
     console.log(`  first write, nothing reused (median of 5, for reference) ${fmt(r.mediumCold)}`);
+    console.log(`Body of ${(r.largeBytes / 1e6).toFixed(2)} MB written back after typing one character (201 edits)`);
+    console.log(`  median ${fmt(r.largeWriteMedian)}  (bar ${LARGE_WRITE_MEDIAN_BAR_MS} ms)  ${verdict(r.largeWriteMedian < LARGE_WRITE_MEDIAN_BAR_MS)}`);
+    console.log(`  p99 ${fmt(r.largeWriteP99)}  (bar ${LARGE_WRITE_P99_BAR_MS} ms)  ${verdict(r.largeWriteP99 < LARGE_WRITE_P99_BAR_MS)}, slowest ${fmt(r.largeWriteMax)}`);
     console.log('Repeated loads of a 20 KB body on one parser (medians of loads 1-20 and 81-100)');
     console.log(`  first ${fmt(r.firstParses)}, last ${fmt(r.lastParses)}  (bar: not slower, within ${NOISE}x for timer noise)  ${verdict(r.lastParses <= NOISE * r.firstParses)}`);
   } finally {

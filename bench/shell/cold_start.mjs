@@ -3,7 +3,7 @@
 // launched by WebKitWebDriver the same way, so its overhead falls on both.
 // Bar: the shell within 1.2 times MiniBrowser's median.
 //
-//   node bench/shell/cold_start.mjs            (run under xvfb-run -a)
+//   node bench/shell/cold_start.mjs            (runs itself under a private bus and Xvfb)
 //   VANTREL_BINARY=... MINIBROWSER=... RUNS=7  to override
 
 import { createReadStream, existsSync, statSync } from 'node:fs';
@@ -11,7 +11,9 @@ import { createServer } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';
 
 import { makeProfile, shellBinary, startBrowser } from '../../shell/e2e/webdriver.mjs';
-import { median, root } from './common.mjs';
+import { median, root, runUnderPrivateBus } from './common.mjs';
+
+await runUnderPrivateBus(import.meta.url);
 
 const miniBrowser = process.env.MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const runs = Number(process.env.RUNS ?? 7);

@@ -2,10 +2,12 @@
 //   - round trip of a trivial command (bar: median under 1 ms);
 //   - plugin:sql|select of 10,000 rows of about 1 KB (bar: under 300 ms).
 //
-//   node bench/shell/ipc.mjs          (run under xvfb-run -a)
+//   node bench/shell/ipc.mjs          (runs itself under a private bus and Xvfb)
 
 import { startShell } from '../../shell/e2e/webdriver.mjs';
-import { median } from './common.mjs';
+import { median, runUnderPrivateBus } from './common.mjs';
+
+await runUnderPrivateBus(import.meta.url);
 
 const roundTripBatches = 50;
 const roundTripBatchSize = 50;

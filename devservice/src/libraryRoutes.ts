@@ -1,13 +1,12 @@
 import { signedIn, type Context, type Route } from './context.js';
 import { HttpError, readJson, sendJson, text } from './http.js';
-import { readImageBody } from './images.js';
+import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody, type StoredImageRow } from './images.js';
 import type { DocumentFields } from './library.js';
 import type { DocumentRow, FolderRow } from './store.js';
 
 // Documents, folders, the tree and hosted images of the signed-in account.
 
 const TITLE_MAX = 200;
-const IMAGE_PATH = /^u\/[A-Za-z0-9_-]{1,128}\/[0-9a-f]{8,64}\.(?:png|jpg|gif|webp)$/;
 
 export function documentJson(row: DocumentRow) {
   return {
@@ -70,6 +69,19 @@ function docItems(body: Record<string, unknown>): Array<{ id: string; revision?:
 }
 
 const owner = (context: Context) => signedIn(context).id;
+
+/** Stores an image for its owner; its address is on the image host. */
+function storeImage(context: Context, user: string, type: string, bytes: Buffer) {
+  const key = imageKey(user, type, bytes);
+  context.store.putImage({ key, owner: user, content_type: type, bytes });
+  return { key, url: `${context.imageHostOrigin}/${key}`, size: bytes.length, contentType: type };
+}
+
+function sendImage({ response }: Context, image: StoredImageRow | undefined): void {
+  if (!image) throw new HttpError(404, 'not_found', 'Image not found');
+  response.writeHead(200, { 'Content-Type': image.content_type, 'Content-Length': image.bytes.length, 'Cache-Control': 'private, max-age=31536000, immutable' });
+  response.end(image.bytes);
+}
 const docId = (context: Context) => context.params.docId;
 
 export function libraryRoutes(): Route[] {
@@ -102,7 +114,8 @@ export function libraryRoutes(): Route[] {
     }],
     ['DELETE', '/api/documents/:docId', (context) => {
       context.store.library.trashDocument(owner(context), docId(context));
-      context.response.writeHead(204).end();
+      // The same answer as the desktop store's trash operation.
+      sendJson(context.response, 200, { success: true });
     }],
     ['POST', '/api/documents/:docId/restore', (context) => {
       sendJson(context.response, 200, { document: documentJson(context.store.library.restoreDocument(owner(context), docId(context))) });
@@ -172,15 +185,28 @@ export function libraryRoutes(): Route[] {
     }],
     ['POST', '/api/images', async (context) => {
       const user = owner(context);
-      const type = (context.request.headers['content-type'] ?? '').split(';')[0].trim().toLowerCase();
-      const image = context.store.images.store(user, type, await readImageBody(context.request));
-      sendJson(context.response, 201, { image: { key: image.key, url: `${context.imageHostOrigin}/${image.key}`, size: image.bytes.length, contentType: image.content_type } });
+      const type = imageTypeOf(context.request.headers['content-type']);
+      const bytes = await readImageBody(context.request);
+      sendJson(context.response, 200, { image: storeImage(context, user, type, bytes) });
     }],
+    ['POST', '/api/images/fetch', async (context) => {
+      const user = owner(context);
+      const { type, bytes } = await fetchOutsideImage((await readJson(context.request)).url);
+      sendJson(context.response, 200, { image: storeImage(context, user, type, bytes) });
+    }],
+    // The service's image path: the signed-in owner's images only.
     ['GET', '/images/u/:owner/:file', (context) => {
-      const key = `u/${context.params.owner}/${context.params.file}`;
-      const image = IMAGE_PATH.test(key) && context.params.owner === owner(context) ? context.store.images.get(key) : undefined;
-      if (!image) throw new HttpError(404, 'not_found', 'Image not found');
-      context.response.writeHead(200, { 'Content-Type': image.content_type, 'Content-Length': image.bytes.length }).end(image.bytes);
+      sendImage(context, context.params.owner === owner(context) ? context.store.getImage(`u/${context.params.owner}/${context.params.file}`) : undefined);
+    }],
+    // The image host, which serves every hosted image at its key.
+    ['GET', '/u/:owner/:file', (context) => {
+      sendImage(context, context.store.getImage(`u/${context.params.owner}/${context.params.file}`));
+    }],
+    ['POST', '/api/storage/release-images', async (context) => {
+      const user = owner(context);
+      const body = await readJson(context.request);
+      const keys = Array.isArray(body.keys) ? body.keys.filter((key): key is string => typeof key === 'string') : [];
+      sendJson(context.response, 200, { queued: context.store.releaseImages(user, keys) });
     }],
   ];
 }

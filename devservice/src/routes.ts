@@ -115,6 +115,14 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
   }],
 ];
 
+function decodeSegment(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    throw new HttpError(400, 'bad_request', 'Malformed path');
+  }
+}
+
 /** Finds the handler of a request; path parameters are single, decoded segments. */
 export function matchRoute(method: string, pathname: string): { handler: Handler; params: Record<string, string> } | null {
   const segments = pathname.split('/');
@@ -125,7 +133,7 @@ export function matchRoute(method: string, pathname: string): { handler: Handler
     const params: Record<string, string> = {};
     const matched = parts.every((part, index) => {
       if (part.startsWith(':')) {
-        params[part.slice(1)] = decodeURIComponent(segments[index]);
+        params[part.slice(1)] = decodeSegment(segments[index]);
         return segments[index] !== '';
       }
       return part === segments[index];

@@ -57,16 +57,16 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   const faults: Fault[] = [];
   let imageHostOrigin = options.imageHostOrigin ?? '';
   const server: Server = createServer((request, response) => {
-    const url = new URL(request.url ?? '/', 'http://localhost');
-    const method = request.method ?? 'GET';
-    requests.push({ method, path: url.pathname });
-    const route = matchRoute(method, url.pathname);
     const run = async () => {
+      const url = new URL(request.url ?? '/', 'http://localhost');
+      const method = request.method ?? 'GET';
+      requests.push({ method, path: url.pathname });
       const fault = takeFault(faults, method, url.pathname);
       if (fault) {
         request.resume();
         return sendJson(response, fault.status, { error: fault.code, code: fault.code }, fault.retryAfter === undefined ? {} : { 'Retry-After': String(fault.retryAfter) });
       }
+      const route = matchRoute(method, url.pathname);
       if (!route) throw new HttpError(404, 'not_found', 'Not found');
       await route.handler({ request, response, params: route.params, store, desktop, query: url.searchParams, imageHostOrigin });
     };

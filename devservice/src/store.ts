@@ -1,6 +1,6 @@
 import Database from 'better-sqlite3';
 import { randomBytes, randomUUID, scryptSync, timingSafeEqual } from 'node:crypto';
-import { createImageStore } from './images.js';
+import type { StoredImageRow } from './images.js';
 import { createLibrary } from './library.js';
 
 // The stand-in's data: accounts, sessions and each account's library.
@@ -57,6 +57,9 @@ CREATE TABLE IF NOT EXISTS folders (
   folder_id TEXT PRIMARY KEY, owner TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, name TEXT NOT NULL,
   parent_folder_id TEXT, organizer_kind TEXT
 );
+CREATE TABLE IF NOT EXISTS images (
+  key TEXT PRIMARY KEY, owner TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, content_type TEXT NOT NULL, bytes BLOB NOT NULL
+);
 CREATE TABLE IF NOT EXISTS editor_tabs (owner TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, tabs_json TEXT NOT NULL);
 `;
 
@@ -82,7 +85,6 @@ export function openStore(path = ':memory:') {
   return {
     db,
     library: createLibrary(db),
-    images: createImageStore(db),
     close: () => db.close(),
     createUser(input: { username: string; email: string; password: string; nickname?: string }): UserRow {
       const row: UserRow = {
@@ -96,6 +98,20 @@ export function openStore(path = ':memory:') {
       };
       db.prepare('INSERT INTO users (id, username, email, nickname, password_hash, is_admin, created_at) VALUES (@id, @username, @email, @nickname, @password_hash, @is_admin, @created_at)').run(row);
       return row;
+    },
+    putImage(row: StoredImageRow): void {
+      db.prepare('INSERT OR IGNORE INTO images (key, owner, content_type, bytes) VALUES (@key, @owner, @content_type, @bytes)').run(row);
+    },
+    getImage(key: string): StoredImageRow | undefined {
+      return db.prepare('SELECT * FROM images WHERE key = ?').get(key) as StoredImageRow | undefined;
+    },
+    imageKeys(owner: string): string[] {
+      return (db.prepare('SELECT key FROM images WHERE owner = ? ORDER BY key').all(owner) as Array<{ key: string }>).map((row) => row.key);
+    },
+    /** Removes the owner's images among the keys; answers how many went. */
+    releaseImages(owner: string, keys: string[]): number {
+      const remove = db.prepare('DELETE FROM images WHERE owner = ? AND key = ?');
+      return db.transaction(() => keys.reduce((count, key) => count + remove.run(owner, key).changes, 0))();
     },
     findUserByLogin(identifier: string): UserRow | undefined {
       return db.prepare('SELECT * FROM users WHERE username = ? OR email = ?').get(identifier, identifier) as UserRow | undefined;

@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { startDevService, type DevService } from '../src/server.js';
 
 let service: DevService;
@@ -77,19 +79,81 @@ describe('documents', () => {
     assert.ok(!(await call('/api/documents', { cookie: bob })).body.documents.some((doc: { title: string }) => doc.title === 'Private'));
   });
 
-  it('moves a document to the trash with an empty answer and back', async () => {
+  it('moves a document to the trash and back, answering as the desktop store does', async () => {
     const cookie = await signIn('ada', 'correct horse');
     const { body } = await call('/api/documents', { method: 'POST', cookie, body: JSON.stringify({ title: 'Old' }) });
     const path = `/api/documents/${body.document.docId}`;
     const trashed = await call(path, { method: 'DELETE', cookie });
-    assert.deepEqual([trashed.status, trashed.body], [204, null]);
+    assert.deepEqual([trashed.status, trashed.body], [200, { success: true }]);
     assert.ok((await call('/api/documents/trash', { cookie })).body.documents.some((doc: { title: string }) => doc.title === 'Old'));
     assert.equal((await call(`${path}/restore`, { method: 'POST', cookie })).body.document.title, 'Old');
+  });
+
+  it('answers a malformed path with 400 and keeps serving', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    for (const [method, path] of [['GET', '/api/documents/%E0%A4%A'], ['POST', '/api/documents/%/restore'], ['DELETE', '/api/documents/%zz']]) {
+      const { status, body } = await call(path, { method, cookie });
+      assert.deepEqual([status, body.code], [400, 'bad_request'], path);
+    }
+    assert.equal((await call('/api/auth/session', { cookie })).status, 200);
   });
 
   it('refuses a body that is not a JSON object', async () => {
     const cookie = await signIn('ada', 'correct horse');
     const { status, body } = await call('/api/editor/tabs', { method: 'PUT', cookie, body: '[1,2' });
     assert.deepEqual([status, body.code], [400, 'bad_request']);
+  });
+});
+
+describe('images', () => {
+  const PNG = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
+
+  async function upload(cookie: string, body: Buffer, type: string) {
+    const response = await fetch(`${service.url}/api/images`, {
+      method: 'POST',
+      headers: { Cookie: cookie, 'Content-Type': type, 'X-Vantrel-Image-Purpose': 'persistent' },
+      body: new Uint8Array(body),
+    });
+    return { status: response.status, body: await response.json() };
+  }
+
+  it('stores an upload under the owner and serves it at its URL until released', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    const { status, body } = await upload(cookie, PNG, 'image/png');
+    assert.equal(status, 200);
+    assert.match(body.image.key, /^u\/[0-9a-f-]+\/[0-9a-f]{32}\.png$/);
+    assert.equal(body.image.url, `${service.url}/${body.image.key}`);
+    const served = await fetch(body.image.url);
+    assert.deepEqual([served.headers.get('content-type'), Buffer.from(await served.arrayBuffer())], ['image/png', PNG]);
+
+    const bob = await signIn('bob', 'battery staple');
+    const foreign = await call('/api/storage/release-images', { method: 'POST', cookie: bob, body: JSON.stringify({ keys: [body.image.key] }) });
+    assert.deepEqual(foreign.body, { queued: 0 });
+    const released = await call('/api/storage/release-images', { method: 'POST', cookie, body: JSON.stringify({ keys: [body.image.key] }) });
+    assert.deepEqual(released.body, { queued: 1 });
+    assert.equal((await fetch(body.image.url)).status, 404);
+  });
+
+  it('refuses other types and oversized images', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    assert.deepEqual((await upload(cookie, PNG, 'image/svg+xml')).body.code, 'image_type_unsupported');
+    const large = await upload(cookie, Buffer.alloc(20 * 1024 * 1024 + 1), 'image/png');
+    assert.deepEqual([large.status, large.body.code], [413, 'image_too_large']);
+  });
+
+  it('copies an outside image into the store, and refuses addresses that are not http or https', async () => {
+    const outside = createServer((_request, response) => response.writeHead(200, { 'Content-Type': 'image/png' }).end(PNG));
+    await new Promise<void>((done) => outside.listen(0, '127.0.0.1', done));
+    const { port } = outside.address() as AddressInfo;
+    try {
+      const cookie = await signIn('ada', 'correct horse');
+      const copied = await call('/api/images/fetch', { method: 'POST', cookie, body: JSON.stringify({ url: `http://127.0.0.1:${port}/cat.png` }) });
+      assert.equal(copied.status, 200);
+      assert.deepEqual(Buffer.from(await (await fetch(copied.body.image.url)).arrayBuffer()), PNG);
+      const refused = await call('/api/images/fetch', { method: 'POST', cookie, body: JSON.stringify({ url: 'file:///etc/passwd' }) });
+      assert.deepEqual([refused.status, refused.body.code], [400, 'invalid_url']);
+    } finally {
+      outside.close();
+    }
   });
 });

@@ -62,7 +62,7 @@ describe('library synchronisation in the shell', () => {
          return { local: stored.url, docId: document.docId };`,
       );
       await forcedSync(shell);
-      const [key] = service.store.images.keys(accountId);
+      const [key] = service.store.imageKeys(accountId);
       assert.ok(key, 'the service holds the image');
       const hosted = `${service.url}/${key}`;
       assert.equal(service.store.library.getDocument(accountId, image.docId).content, `![](${hosted})`);

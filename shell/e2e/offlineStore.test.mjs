@@ -6,13 +6,9 @@
 
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { pageModuleLoader } from './pageModules.mjs';
 import { startShell } from './webdriver.mjs';
-
-const spaDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../spa');
-const { createServer } = await import(pathToFileURL(join(spaDir, 'node_modules/vite/dist/node/index.js')).href);
 
 describe('the offline store through the shell SQL plug-in', () => {
   let vite;
@@ -21,14 +17,7 @@ describe('the offline store through the shell SQL plug-in', () => {
   let scenarios;
   let store;
   before(async () => {
-    vite = await createServer({
-      root: spaDir,
-      configFile: false,
-      logLevel: 'error',
-      appType: 'custom',
-      server: { middlewareMode: true, hmr: false, watch: null },
-      optimizeDeps: { noDiscovery: true, include: [] },
-    });
+    vite = await pageModuleLoader();
     scenarios = await vite.ssrLoadModule('/tests/library/storeScenarios.ts');
     store = await vite.ssrLoadModule('/src/library/offline/store.ts');
     const { useShellStore } = await vite.ssrLoadModule('/tests/library/shellStore.ts');

@@ -22,7 +22,8 @@ describe('shell plug-ins and the native menu', () => {
     profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
     mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
     profileEnv = profile.env;
-    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel']);
+    // In order: the message box test (its alert takes the second), then confirmAction's two.
+    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel', 'Ok', 'Ok', 'Cancel']);
     profile.env.VANTREL_TEST_OPENER_LOG = openerLog;
     shell = await startShell({ profile });
     await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
@@ -58,6 +59,26 @@ describe('shell plug-ins and the native menu', () => {
     assert.deepEqual(await shell.execute('return window.__menuActions;'), ['open-documentation', 'export-pdf']);
   });
 
+  test('unlisten drops the callback from the bridge as well as in the shell', async () => {
+    await shell.invoke('desktop_set_menu_enabled', { enabledActions: ['export-pdf'] });
+    await shell.executeAsync(`
+      const done = arguments[0];
+      window.__unlistenIds = [];
+      window.__VANTREL_IPC__
+        .listen('vantrel:desktop-menu-action', (event) => window.__unlistenIds.push(event.id))
+        .then(() => done(true));`);
+    assert.equal(await menu('activate', 'vantrel.export-pdf'), 'true');
+    await shell.waitFor('window.__unlistenIds.length === 1');
+    const count = await shell.executeAsync(`
+      const done = arguments[0];
+      const [id] = window.__unlistenIds;
+      window.__VANTREL_IPC__.unlisten('vantrel:desktop-menu-action', id).then(() => {
+        window.__VANTREL_IPC__.__emit([id], 'vantrel:desktop-menu-action', 'export-pdf');
+        done(window.__unlistenIds.length);
+      }, (error) => done(String(error)));`);
+    assert.equal(count, 1);
+  });
+
   test('the locale command relabels the bar and keeps the enabled items', async () => {
     assert.deepEqual(await shell.invoke('desktop_set_menu_locale', { locale: 'ja' }), { ok: true, value: true });
     assert.deepEqual(await shell.invoke('desktop_set_menu_locale', { locale: 'ja' }), { ok: true, value: false });
@@ -91,6 +112,16 @@ describe('shell plug-ins and the native menu', () => {
     });
     // alert no longer blocks the page.
     assert.equal(await shell.execute('return window.alert("saved");'), null);
+  });
+
+  test("the page's confirmAction asks through the native message box and awaits its answer", async () => {
+    await shell.waitFor('window.__VANTREL_TEST_PAGE__ !== undefined');
+    const answers = await shell.executeAsync(`
+      const done = arguments[0];
+      const { confirmAction } = window.__VANTREL_TEST_PAGE__;
+      (async () => [await confirmAction('Delete this document?'), await confirmAction('Delete it again?')])()
+        .then(done, (error) => done({ error: String(error) }));`);
+    assert.deepEqual(answers, [true, false]);
   });
 
   test('a link to another site opens in the system browser, not the web view', async () => {

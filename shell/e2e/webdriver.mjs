@@ -103,7 +103,7 @@ export class ShellSession {
   }
 }
 
-const groupAlive = (pgid) => {
+export const groupAlive = (pgid) => {
   try {
     process.kill(-pgid, 0);
     return true;

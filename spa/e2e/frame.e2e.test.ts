@@ -36,6 +36,17 @@ describe('page frame in Chromium', () => {
     await context.close();
   });
 
+  it('starts the second ink blob of the landing backdrop 3 s later', async () => {
+    const context = await stack.newContext();
+    const page = await context.newPage();
+    await page.goto('/');
+    const blobs = page.locator('.vt-paper-grain .vt-ink-drift');
+    await expect.poll(() => blobs.count()).toBe(2);
+    const delays = await blobs.evaluateAll((elements) => elements.map((element) => getComputedStyle(element).animationDelay));
+    expect(delays).toEqual(['0s', '3s']);
+    await context.close();
+  });
+
   it('shows the not-found page inside the layout', async () => {
     const context = await stack.newContext();
     const page = await context.newPage();

@@ -1,9 +1,12 @@
 #include "framework/bridge_script.hpp"
 #include "framework/gtk.app_impl.hpp"
+#include "framework/ipc_frame.hpp"
 #include "framework/ipc_message.hpp"
 #include "framework/schemes.hpp"
 #include "framework/wkg.ptr.hpp"
 
+#include <charconv>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,19 @@ namespace {
 
 constexpr std::size_t max_ipc_body = std::size_t{512} * 1024 * 1024;
 constexpr gsize body_chunk = 1024 * 1024;
+constexpr const char* payload_too_large = "the payload is larger than 512 MiB";
+
+std::optional<std::size_t> announced_length(const std::map<std::string, std::string>& headers) {
+    auto found = headers.find("content-length");
+    if (found == headers.end())
+        return std::nullopt;
+    std::size_t length = 0;
+    const auto& text = found->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return length;
+}
 
 void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytesPtr body,
              const std::vector<std::pair<std::string, std::string>>& headers) {
@@ -78,8 +94,26 @@ std::vector<std::pair<std::string, std::string>> cors_headers() {
     return {{"Access-Control-Allow-Origin", std::string(app_origin)}, {"Vary", "Origin"}};
 }
 
-void settle_ipc_request(WebKitURISchemeRequest* request, std::string reply) {
-    respond(request, 200, "text/plain; charset=utf-8", text_bytes(std::move(reply)), cors_headers());
+void settle_ipc_request(WebKitURISchemeRequest* request, std::string reply,
+                        ReplyEncoding encoding = ReplyEncoding::Text) {
+    respond(request, 200,
+            encoding == ReplyEncoding::Frame ? "application/octet-stream" : "text/plain; charset=utf-8",
+            text_bytes(std::move(reply)), cors_headers());
+}
+
+// What has arrived of one call's body, across the parts of an upload.
+struct FrameUpload {
+    IpcFrameReader frame;
+    std::size_t received = 0;
+};
+
+// Uploads whose last part has not come yet, by id. A page that reloads in
+// the middle of one leaves it here; the oldest gives way to new ones.
+constexpr std::size_t max_open_uploads = 4;
+
+std::map<std::string, std::shared_ptr<FrameUpload>>& open_uploads() {
+    static std::map<std::string, std::shared_ptr<FrameUpload>> uploads;
+    return uploads;
 }
 
 struct BodyRead {
@@ -88,15 +122,35 @@ struct BodyRead {
     GObjectPtr<GInputStream> body;
     IpcCall call;
     std::string token;
+    bool framed = false;
+    std::shared_ptr<FrameUpload> upload = std::make_shared<FrameUpload>();
+    std::string upload_id; // parts of one large frame
+    bool more = false;     // parts follow this one
 };
 
 void dispatch_bytes_call(std::unique_ptr<BodyRead> read) {
     auto request = std::move(read->request);
+    const auto encoding = read->framed ? ReplyEncoding::Frame : ReplyEncoding::Text;
+    if (read->framed) {
+        // A framed call is an ordinary JSON call whose byte values arrived
+        // raw, straight into their places.
+        auto value = std::move(read->upload->frame).finish();
+        if (!value || !value->is_object()) {
+            settle_ipc_request(request.get(),
+                               encode_ipc_reply(fail(value ? "invalid IPC message: the arguments must be an object"
+                                                           : value.error())));
+            return;
+        }
+        read->call.payload.json = std::move(value).value();
+        read->call.payload.is_bytes = false;
+    }
     read->call.caller =
         read->impl->caller(webkit_uri_scheme_request_get_web_view(request.get()), read->token);
-    read->impl->route(std::move(read->call),
-                      [request = std::shared_ptr<WebKitURISchemeRequest>(request.release(), GObjectUnref())](
-                          std::string reply) { settle_ipc_request(request.get(), std::move(reply)); });
+    read->impl->route(
+        std::move(read->call),
+        [request = std::shared_ptr<WebKitURISchemeRequest>(request.release(), GObjectUnref()),
+         encoding](std::string reply) { settle_ipc_request(request.get(), std::move(reply), encoding); },
+        encoding);
 }
 
 void read_next_chunk(std::unique_ptr<BodyRead> read);
@@ -106,23 +160,39 @@ void on_chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
     GError* raw_error = nullptr;
     GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error));
     GErrorPtr error(raw_error);
+    const auto refuse = [&read](const std::string& message) {
+        if (!read->upload_id.empty())
+            open_uploads().erase(read->upload_id);
+        settle_ipc_request(read->request.get(), encode_ipc_reply(fail(message)));
+    };
     if (error) {
-        settle_ipc_request(read->request.get(), encode_ipc_reply(fail("cannot read the request body: " +
-                                                                      std::string(error->message))));
+        refuse("cannot read the request body: " + std::string(error->message));
         return;
     }
     gsize size = 0;
     const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
+    if (size == 0 && read->more) {
+        settle_ipc_request(read->request.get(), "1", ReplyEncoding::Frame);
+        return;
+    }
     if (size == 0) {
         dispatch_bytes_call(std::move(read));
         return;
     }
-    auto& buffer = read->call.payload.bytes;
-    if (buffer.size() + size > max_ipc_body) {
-        settle_ipc_request(read->request.get(), encode_ipc_reply(fail("the payload is larger than 512 MiB")));
+    read->upload->received += size;
+    if (read->upload->received > max_ipc_body) {
+        refuse(payload_too_large);
         return;
     }
-    buffer.insert(buffer.end(), bytes, bytes + size);
+    if (read->framed) {
+        if (auto fed = read->upload->frame.feed({bytes, size}); !fed) {
+            refuse(fed.error());
+            return;
+        }
+    } else {
+        auto& buffer = read->call.payload.bytes;
+        buffer.insert(buffer.end(), bytes, bytes + size);
+    }
     read_next_chunk(std::move(read));
 }
 
@@ -173,8 +243,46 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
         read->token = token->second;
         headers.erase(token);
     }
+    if (auto frame = headers.find(std::string(ipc_frame_header)); frame != headers.end()) {
+        read->framed = true;
+        headers.erase(frame);
+    }
+    if (auto upload = headers.find(std::string(ipc_upload_header)); read->framed && upload != headers.end()) {
+        // The parts' bytes are kept between requests, so each part must come
+        // from the page itself, not only the last one that runs the call.
+        const IpcCaller caller = impl.caller(webkit_uri_scheme_request_get_web_view(request), read->token);
+        if (auto allowed = check_ipc_caller(caller, app_origin); !allowed) {
+            settle_ipc_request(request, encode_ipc_reply(fail(allowed.error())));
+            return;
+        }
+        auto& uploads = open_uploads();
+        auto found = uploads.find(upload->second);
+        if (found == uploads.end()) {
+            if (uploads.size() >= max_open_uploads)
+                uploads.erase(uploads.begin());
+            found = uploads.emplace(upload->second, read->upload).first;
+        }
+        read->upload = found->second;
+        read->upload_id = upload->second;
+        const auto more = headers.find(std::string(ipc_upload_more_header));
+        read->more = more != headers.end() && more->second == "1";
+        if (!read->more)
+            uploads.erase(found); // the call takes the whole frame over
+        headers.erase(std::string(ipc_upload_header));
+        headers.erase(std::string(ipc_upload_more_header));
+    }
     read->call.headers = std::move(headers);
 
+    // Reserved once from the announced length: growing by repeated
+    // insertion would briefly need half as much again as the body itself.
+    if (auto length = announced_length(read->call.headers)) {
+        if (*length > max_ipc_body) {
+            settle_ipc_request(request, encode_ipc_reply(fail(payload_too_large)));
+            return;
+        }
+        if (!read->framed) // a frame's bytes go straight to where they belong
+            read->call.payload.bytes.reserve(*length);
+    }
     read->body.reset(webkit_uri_scheme_request_get_http_body(request));
     if (!read->body) {
         dispatch_bytes_call(std::move(read));

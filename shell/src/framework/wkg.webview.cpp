@@ -34,11 +34,17 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto& impl = *static_cast<App::Impl*>(data);
+    // The next document gets a bridge with a token of its own; the scripts
+    // reach the web process before the document that runs them exists.
+    if (event == WEBKIT_LOAD_STARTED)
+        impl.renew_ipc_token();
     // Handler ids belong to the document that registered them.
     if (event == WEBKIT_LOAD_COMMITTED)
-        static_cast<App::Impl*>(data)->router.events().clear();
+        impl.router.events().clear();
 }
 
+#if VANTREL_DEVELOPMENT_BUILD
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<App::Impl*>(data)->web_view;
 }
@@ -51,6 +57,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
 }
+#endif
 
 } // namespace
 
@@ -70,17 +77,23 @@ Result<void> create_web_context(App::Impl& impl) {
     impl.web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     impl.content_manager.reset(webkit_user_content_manager_new());
 
+    // Compiled out of release builds, so the released program cannot be
+    // driven or inspected whatever its context says.
+#if VANTREL_DEVELOPMENT_BUILD
     if (impl.context.automation) {
         webkit_web_context_set_automation_allowed(impl.web_context.get(), TRUE);
         g_signal_connect(impl.web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
                          &impl);
     }
+#endif
     return {};
 }
 
 WebKitWebView* create_web_view(App::Impl& impl) {
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+#if VANTREL_DEVELOPMENT_BUILD
     webkit_settings_set_enable_developer_extras(settings.get(), impl.context.developer_tools);
+#endif
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", impl.web_context.get(),
                                               "user-content-manager", impl.content_manager.get(), "settings",

@@ -110,7 +110,7 @@ Result<CommandArgs> CommandArgs::decode(const CommandSpec& spec, const IpcPayloa
             const auto expected = arg.kind == ArgKind::StringList ? "a string" : "a map";
             return fail(args.invalid_args_message(arg.key, invalid_type(*element, expected)));
         }
-        args.m_values.emplace(std::string(arg.key), *value);
+        args.m_values.emplace(std::string(arg.key), value);
     }
     return args;
 }
@@ -131,7 +131,7 @@ std::optional<std::vector<std::string>> CommandArgs::string_list(std::string_vie
 
 const Json* CommandArgs::json(std::string_view key) const {
     const auto it = m_values.find(key);
-    return it == m_values.end() ? nullptr : &it->second;
+    return it == m_values.end() ? nullptr : it->second;
 }
 
 } // namespace vt

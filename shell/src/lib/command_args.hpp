@@ -1,7 +1,9 @@
 #pragma once
 
 // Decoded arguments of one command: every declared key that was present and
-// not null, already checked against its declared kind.
+// not null, already checked against its declared kind. The values stay in
+// the payload (a restore's arguments hold whole files), so the arguments are
+// valid only while the payload they were decoded from lives.
 
 #include "common/ipc.hpp"
 #include "common/result.hpp"
@@ -19,6 +21,7 @@ class CommandArgs {
     // Fails with the page-facing "invalid args `key` for command `name`: ..."
     // text of the first key that cannot be decoded.
     static Result<CommandArgs> decode(const CommandSpec& spec, const IpcPayload& payload);
+    static Result<CommandArgs> decode(const CommandSpec& spec, IpcPayload&& payload) = delete;
 
     // For keys declared Required these always have a value.
     std::optional<std::string> string(std::string_view key) const;
@@ -44,7 +47,7 @@ class CommandArgs {
   private:
     static std::string json_error_detail(const Json::exception& error);
     std::string m_command;
-    std::map<std::string, Json, std::less<>> m_values;
+    std::map<std::string, const Json*, std::less<>> m_values;
 };
 
 } // namespace vt

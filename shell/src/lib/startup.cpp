@@ -6,6 +6,7 @@
 #include "framework/plugins/shell_plugins.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
+#include "lib/config_commands.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/session_commands.hpp"
 
@@ -14,6 +15,7 @@
 #include <future>
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 #include <optional>
 #include <pthread.h>
 #include <thread>
@@ -93,6 +95,11 @@ SecretBackend desktop_secret_backend() {
 }
 
 void run() {
+    // File contents pass through the shell in large buffers (a configuration
+    // scan or restore holds up to 128 MiB). With glibc's adaptive threshold
+    // such buffers soon come from the heap, whose freed pages stay with the
+    // process; mapped ones go back to the system as soon as they are freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     auto handed = hand_deep_links_to_running_copy();
     if (!handed) {
         std::cerr << "Vantrel could not hand its link to the running copy: " << handed.error() << std::endl;
@@ -123,6 +130,12 @@ void run() {
     auto session = std::make_shared<DesktopSessionCommands>(
         make_secret_store(desktop_secret_backend()), SessionLock::process(), SessionLockOptions{dirs.data});
     if (auto registered = register_session_command_bodies(*desktop_commands, session); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
+    if (auto registered = register_config_command_bodies(
+            *desktop_commands,
+            shell_dialog_backend(build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No));
+        !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;

@@ -14,6 +14,7 @@ import { Blockquote } from './nodes/blockquote';
 import { BulletList } from './nodes/bulletList';
 import { CodeBlock } from './nodes/codeBlock';
 import { Document } from './nodes/document';
+import { FrontMatter } from './nodes/frontMatter';
 import { HardBreak } from './nodes/hardBreak';
 import { Heading } from './nodes/heading';
 import { HorizontalRule } from './nodes/horizontalRule';
@@ -51,6 +52,7 @@ export function createEditorExtensions(placeholder: string, surface?: EditorSurf
     ListItem,
     HardBreak,
     HorizontalRule,
+    FrontMatter,
     Bold,
     Italic,
     Strike,

@@ -8,6 +8,7 @@ const GOLDEN: [string, string, string][] = [
   // Blocks and their separators
   ['paragraphs keep one blank line', 'one\n\n\n\ntwo', 'one\n\ntwo'],
   ['soft line breaks become spaces', 'one\ntwo', 'one two'],
+  ['soft line breaks after emphasis, code and links', '*a*\nb `c`\nd [e](u)\nf', '*a* b `c` d [e](u) f'],
   ['hard breaks in both spellings', 'a  \nb\\\nc', 'a\\\nb\\\nc'],
   ['backslash at the end of a paragraph is literal', 'a\\\n\nb', 'a\\\\\n\nb'],
   ['setext headings become ATX', 'Title\n=====\n\nSub\n---', '# Title\n\n## Sub'],
@@ -45,6 +46,14 @@ const GOLDEN: [string, string, string][] = [
   ['code span', '`a*b`', '`a*b`'],
   ['code span holding backticks is padded', '`` a`b ``', '`` a`b ``'],
   ['link with title', '[a](u "t")', '[a](u "t")'],
+  // Inline code inside links and emphasis
+  ['link on inline code', '[`prebuild`](https://x.y/p)', '[`prebuild`](https://x.y/p)'],
+  ['link around text and code', '[run `npm ci` now](u)', '[run `npm ci` now](u)'],
+  ['bold around and beside code', '**a `c` b** and **`--flag`**', '**a `c` b** and **`--flag`**'],
+  ['italic and strike on code', '*`i`* ~~`s`~~ ***`both`***', '*`i`* ~~`s`~~ ***`both`***'],
+  ['bold link on code', '**[`x`](u)** [**`y`**](v)', '[**`x`**](u) [**`y`**](v)'],
+  ['code holding backticks inside bold', '**`` a`b ``**', '**`` a`b ``**'],
+  ['code with a space at both ends', '`  a  ` and ` `', '`  a  ` and ` `'],
   ['link address brackets are escaped', '[x](http://a.com/(b))', '[x](http://a.com/\\(b\\))'],
   ['bare address with a scheme', 'see https://x.y/a_b', 'see <https://x.y/a_b>'],
   ['www address gets the HTTP scheme', 'www.x.com', '[www.x.com](http://www.x.com)'],
@@ -53,6 +62,12 @@ const GOLDEN: [string, string, string][] = [
   ['image with title', '![a](s.png "t")', '![a](s.png "t")'],
   ['image alt escapes and source brackets', '![a \\[c\\]](s(1).png "x\\"y")', '![a \\[c\\]](s\\(1\\).png "x\\"y")'],
   ['image inside a paragraph splits it', 'x ![a](b) y', 'x\n\n![a](b)\n\ny'],
+  // Linked images (badges)
+  ['linked image keeps its link', '[![build](badge.svg)](https://ci.example/p?a=(1))', '[![build](badge.svg)](https://ci.example/p?a=\\(1\\))'],
+  ['a line of badges stays together in order', '[![a](a.svg)](https://x.y/a) [![b](b.svg "t")](https://x.y/b "tb") ![c](c.svg)',
+    '[![a](a.svg)](https://x.y/a)\n\n[![b](b.svg "t")](https://x.y/b "tb")\n\n![c](c.svg)'],
+  ['a link around an image and text stays on the text', '[![a](i.png) more](u)', '![a](i.png)\n\n[more](u)'],
+  ['linked image in a table cell', '| a |\n|---|\n| [![i](s)](u) x |', '| a |\n| --- |\n| [![i](s)](u) x |'],
   ['inline math', 'a $x^2$ b', 'a $x^2$ b'],
   ['one-line block math becomes three lines', '$$ E = mc^2 $$', '$$\nE = mc^2\n$$'],
   ['three-line block math', '$$\nE\n$$', '$$\nE\n$$'],
@@ -136,6 +151,8 @@ const WRITTEN: [string, ReturnType<typeof doc>, string][] = [
     node('tableRow', null, node('tableHeader', { colwidth: [39.6] }, p('a')), node('tableHeader', { colwidth: [1999.6] }, p('b'))),
     node('tableRow', null, node('tableCell', { colwidth: [120] }, p('c')), node('tableCell', { colwidth: [300] }, p('d'))))),
   '<!-- vantrel-table-widths: 120,2000 -->\n| a | b |\n| --- | --- |\n| c | d |'],
+  ['code with spaces at its ends keeps them', doc(p(text(' a ', 'code'), ' ', text(' b', 'code'), ' ', text('  ', 'code'))), '`  a  ` ` b` `  `'],
+  ['code inside a link and bold is written innermost', doc(p(text('c', 'code', 'bold', ['link', { href: 'u' }]))), '[**`c`**](u)'],
   ['empty paragraphs leave no trace', doc(p(), p('a'), p(), p(), p('b'), p(br())), 'a\n\nb'],
 ];
 
@@ -148,6 +165,16 @@ describe('writing typed documents', () => {
     const stored = codec.serialize(document);
     const reread = codec.parse(stored);
     expect(codec.serialize(reread)).toBe(stored);
+  });
+
+  it('writes a list again by its place when an edit moves the lists before it', () => {
+    const list = (type: string, text: string) => node(type, null, node('listItem', null, p(text)));
+    const [first, second, ordered, later] = [list('bulletList', 'a'), list('bulletList', 'b'), list('orderedList', 'c'), list('orderedList', 'd')];
+    expect(codec.serialize(doc(first, second, ordered, later))).toBe('- a\n\n\n+ b\n\n1. c\n\n\n1) d');
+    // The same list nodes, now without the lists that stood before them.
+    expect(codec.serialize(doc(second, later))).toBe('- b\n\n1. d');
+    expect(codec.serialize(doc(p('x'), second, p('y'), later))).toBe('x\n\n- b\n\ny\n\n1. d');
+    expect(codec.serialize(doc(first, second, ordered, later))).toBe('- a\n\n\n+ b\n\n1. c\n\n\n1) d');
   });
 
   it('keeps link and image addresses with spaces as addresses', () => {

@@ -9,10 +9,8 @@ const schema = codec.schema;
 const CHARS = ['a', 'b', 'x', '1', '2', 'é', '中', '*', '_', '~', '`', '[', ']', '\\', '$', '&', ';', '#', '<', '>', '-', '+', '.', '=', '|', '!', '(', ')', ':', '"', "'"];
 const word = fc.array(fc.constantFrom(...CHARS), { minLength: 1, maxLength: 4 }).map((chars) => chars.join(''));
 
-const markSet = fc.subarray(['bold', 'italic', 'strike', 'underline', 'code', 'link'] as const, { maxLength: 2 }).map((names) =>
-  names
-    .filter((name) => !(name === 'code' && names.length > 1))
-    .map((name) => (name === 'link' ? schema.marks.link.create({ href: 'https://example.com/p' }) : schema.marks[name].create())),
+const markSet = fc.subarray(['bold', 'italic', 'strike', 'underline', 'code', 'link'] as const, { maxLength: 3 }).map((names) =>
+  names.map((name) => (name === 'link' ? schema.marks.link.create({ href: 'https://example.com/p' }) : schema.marks[name].create())),
 );
 
 type Piece = { kind: 'word'; value: string; marks: ReturnType<typeof schema.marks.bold.create>[] } | { kind: 'space' } | { kind: 'break' } | { kind: 'math'; latex: string };
@@ -59,8 +57,13 @@ const heading = fc.tuple(fc.integer({ min: 1, max: 6 }), fc.array(piece, { minLe
 const codeText = fc.array(fc.constantFrom('a', ' ', '`', '\n', '*', '<', '$', '\\', '#'), { maxLength: 12 }).map((chars) => chars.join(''));
 const codeBlock = fc.tuple(fc.constantFrom('plaintext', 'js', 'python'), codeText)
   .map(([language, code]) => node('codeBlock', { language }, ...(code === '' ? [] : [code])));
-const image = fc.record({ alt: fc.constantFrom('', 'a', 'a [b]', 'x*y'), src: fc.constantFrom('a.png', 'u/p(1).png', 'https://x.y/i.png'), title: fc.constantFrom(null, 't', 'say "hi"') })
-  .map((attrs) => node('image', attrs));
+const image = fc.record({
+  alt: fc.constantFrom('', 'a', 'a [b]', 'x*y'),
+  src: fc.constantFrom('a.png', 'u/p(1).png', 'https://x.y/i.png'),
+  title: fc.constantFrom(null, 't', 'say "hi"'),
+  linkHref: fc.constantFrom(null, null, 'https://ci.test/b?x=(1)', 'docs/a.md'),
+  linkTitle: fc.constantFrom(null, 'go'),
+}).map(({ linkTitle, ...attrs }) => node('image', { ...attrs, linkTitle: attrs.linkHref ? linkTitle : null }));
 const leafBlock = fc.oneof(
   codeBlock,
   image,
@@ -104,7 +107,13 @@ const { block } = fc.letrec<{ block: ProseMirrorNode; list: ProseMirrorNode; quo
   quote: fc.array(tie('block'), { minLength: 1, maxLength: 3 }).map((blocks) => node('blockquote', null, ...blocks)),
 }));
 
-const documents = fc.array(block, { minLength: 1, maxLength: 6 }).map((blocks) => doc(...blocks));
+const frontMatter = fc
+  .array(fc.constantFrom('title: A', 'tags:', '  - x', '- y', '', 'empty:', 'url: https://a.b/*c*'), { maxLength: 4 })
+  .map((lines) => ['key: v', ...lines].join('\n'))
+  .map((source) => node('frontMatter', { source }));
+const documents = fc
+  .tuple(fc.option(frontMatter, { nil: undefined }), fc.array(block, { minLength: 1, maxLength: 6 }))
+  .map(([head, blocks]) => doc(...(head ? [head] : []), ...blocks));
 
 describe('written bodies read back as what was written', () => {
   it('write, read and write again gives the same text and the same document', () => {
@@ -125,7 +134,7 @@ describe('written bodies read back as what was written', () => {
 // runs up to a space here: the address finder reads "www.a.com~~~" as no address at all
 // but "www.a.com\~" (as written back) as one, so such text becomes a link one save later.
 const LINE_PARTS = ['- ', '* ', '1. ', '2) ', '> ', '# ', '## ', '    ', '  ', '```', '~~~', '$$', '| a | b |', '|---|---|', '---', '***', '[ ] ', '[x] ',
-  '<!-- vantrel-table-widths: 120 -->', 'text', 'x_y', '*em*', '**strong**', '`code`', '$x$', '[l](u)', '![i](s)', '\\', '&amp;', '<b>', ' www.a.com ', '_', '=='];
+  '<!-- vantrel-table-widths: 120 -->', 'text', 'x_y', '*em*', '**strong**', '`code`', '$x$', '[l](u)', '![i](s)', '[![i](s)](u)', '**`c`**', '[`c`](u)', '` a `', 'k: v', '\\', '&amp;', '<b>', ' www.a.com ', '_', '=='];
 const markdownLine = fc.array(fc.constantFrom(...LINE_PARTS), { minLength: 0, maxLength: 4 }).map((parts) => parts.join(''));
 // A fence whose language holds "|" is read as a table header when a "---" line follows,
 // so no language can be written that way; such fences are left out.

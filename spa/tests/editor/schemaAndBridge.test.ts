@@ -16,7 +16,7 @@ describe('editor schema', () => {
     expect(defaults('orderedList')).toMatchObject({ start: 1, tight: true });
     expect(defaults('codeBlock')).toEqual({ language: 'plaintext' });
     expect(defaults('taskItem')).toEqual({ checked: false });
-    expect(defaults('image')).toEqual({ src: null, alt: null, title: null, width: null, height: null });
+    expect(defaults('image')).toEqual({ src: null, alt: null, title: null, width: null, height: null, linkHref: null, linkTitle: null });
     expect(defaults('tableCell')).toEqual({ colspan: 1, rowspan: 1, colwidth: null, align: null });
     expect(defaults('tableHeader')).toEqual({ colspan: 1, rowspan: 1, colwidth: null, align: null });
     expect(defaults('inlineMath')).toEqual({ latex: '' });
@@ -89,5 +89,24 @@ describe('Markdown bridge in an editor', () => {
     view.dispatch(view.state.tr.replaceSelection(paste('\n\n# T\n\n- x', false)!));
     expect(getMarkdown(current)).toBe('startx **b**\n\n# T\n\n- x');
     expect(paste('**literal**', true)).toBeUndefined();
+  });
+});
+
+describe('undo after opening a document', () => {
+  it('keeps the loaded body and reports nothing, with the real undo keys', async () => {
+    const { pressKey, surfaceEditor, typeText } = await import('./surfaceHarness');
+    const editor = surfaceEditor('# Title\n\nbody text');
+    let updates = 0;
+    editor.on('update', () => updates++);
+    for (const [key, shift] of [['z', false], ['z', true], ['y', false]] as const) pressKey(editor, key, { mod: true, shift });
+    expect(getMarkdown(editor)).toBe('# Title\n\nbody text');
+    expect(updates).toBe(0);
+    // Edits made after the load are undone back to the loaded body, not past it.
+    editor.commands.focus('end');
+    typeText(editor, '!');
+    expect(pressKey(editor, 'z', { mod: true })).toBe(true);
+    pressKey(editor, 'z', { mod: true });
+    expect(getMarkdown(editor)).toBe('# Title\n\nbody text');
+    editor.destroy();
   });
 });

@@ -1,20 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../src/frame/api';
+import { DESKTOP_STORE_UNAVAILABLE_CODE } from '../../src/frame/api/desktopStore';
+import { rethrowImportAccountChanged } from '../../src/frame/api/importOwner';
+import { DESKTOP_LOCAL_MODE_SELECTED_KEY } from '../../src/library/localMode/localMode';
+import { row, useStore } from '../library/harness';
+import type { SqliteTestDatabase } from '../library/sqliteDatabase';
 import { installFakeDesktop } from './fakeDesktop';
-
-const store = vi.hoisted(() => ({
-  desktopListDocuments: vi.fn(async () => ({ documents: [] })),
-  desktopCreateDocument: vi.fn(),
-  desktopCreateFolder: vi.fn(),
-  desktopTrashDocument: vi.fn(async () => ({ success: true })),
-  desktopListLocalTrashedDocuments: vi.fn(async () => ({ documents: [] })),
-  desktopResolveImageSource: vi.fn(),
-  desktopStoreLocalImage: vi.fn(),
-  desktopPrepareDocumentForRemoteMutation: vi.fn(),
-  desktopAcceptDocumentShare: vi.fn(),
-  isDesktopLocalModeSelected: vi.fn(() => false),
-}));
-vi.mock('../../src/library/offline/store', () => store);
 
 let fetchCalls: Array<{ path: string; init: RequestInit }>;
 let nextResponse: () => Response;
@@ -29,7 +20,6 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.unstubAllGlobals();
-  vi.clearAllMocks();
 });
 
 describe('browser routes', () => {
@@ -75,18 +65,25 @@ describe('browser routes', () => {
   });
 });
 
+// The shell routes run against the real offline store on a real SQLite, so that a store
+// function the client names but the store lacks fails here.
 describe('shell routes', () => {
+  let db: SqliteTestDatabase;
   let uninstall: () => void;
   beforeEach(() => {
+    db = useStore();
     uninstall = installFakeDesktop().uninstall;
   });
-  afterEach(() => uninstall());
+  afterEach(() => {
+    uninstall();
+    window.localStorage.removeItem(DESKTOP_LOCAL_MODE_SELECTED_KEY);
+  });
 
   it('answers library operations from the offline store without the network', async () => {
-    await api.listDocuments();
-    await api.trashDocument('d1');
-    expect(store.desktopListDocuments).toHaveBeenCalled();
-    expect(store.desktopTrashDocument).toHaveBeenCalledWith('d1', { discardUnsynced: undefined });
+    const { document } = await api.createDocument({ title: 'Kept' });
+    expect((await api.getDocument(document.docId)).document.title).toBe('Kept');
+    await api.trashDocument({ docId: document.docId, discardUnsynced: true });
+    expect(row(db, 'SELECT sync_state FROM offline_documents WHERE doc_id = ?', document.docId)).toEqual({ sync_state: 'trash' });
     expect(fetchCalls).toEqual([]);
   });
 
@@ -94,39 +91,41 @@ describe('shell routes', () => {
     await api.listTrashedDocuments();
     // In the shell the service is addressed by its origin, not the page's.
     expect(fetchCalls.map((call) => call.path)).toEqual([`${window.location.origin}/api/documents/trash`]);
-    store.isDesktopLocalModeSelected.mockReturnValueOnce(true);
-    await api.listTrashedDocuments();
-    expect(store.desktopListLocalTrashedDocuments).toHaveBeenCalledTimes(1);
+    window.localStorage.setItem(DESKTOP_LOCAL_MODE_SELECTED_KEY, '1');
+    // The locked local library answers from the store, not from the network.
+    await expect(api.listTrashedDocuments()).rejects.toThrow('local_mode_locked');
+    expect(fetchCalls).toHaveLength(1);
   });
 
   it('maps the store failures the client names', async () => {
-    store.desktopCreateDocument.mockRejectedValueOnce(new Error('import_account_changed'));
-    await expect(api.createDocument({}, 'acct')).rejects.toMatchObject({ name: 'ApiError', status: 409, code: 'import_account_changed' });
-    store.desktopStoreLocalImage.mockRejectedValueOnce(new Error('image_too_large'));
-    await expect(api.uploadImage(new Blob(['x'], { type: 'image/jpeg' }))).rejects.toMatchObject({ status: 413, code: 'image_too_large', message: 'Image is too large' });
+    await expect(api.createDocument({}, 'someone-else')).rejects.toMatchObject({ name: 'ApiError', status: 409, code: 'import_account_changed' });
     const other = new Error('disk full');
-    store.desktopCreateFolder.mockRejectedValueOnce(other);
-    await expect(api.createFolder({ name: 'n' })).rejects.toBe(other);
+    expect(() => rethrowImportAccountChanged(other)).toThrow(other);
   });
 
-  it('reads a local image by decoding its stored data, never fetching a data: URL', async () => {
-    const url = 'vantrel-local-image://0f8fad5b-d9cb-469f-a165-70867728950e';
-    store.desktopResolveImageSource.mockResolvedValueOnce('data:image/png;base64,iVBORw==');
-    const response = await api.fetchAppResource(url);
-    expect(response.headers.get('Content-Type')).toBe('image/png');
-    expect([...new Uint8Array(await response.arrayBuffer())]).toEqual([0x89, 0x50, 0x4e, 0x47]);
-    store.desktopResolveImageSource.mockResolvedValueOnce(null);
-    expect((await api.fetchAppResource(url)).status).toBe(404);
+  it('keeps a persistent image on this computer and shows it back without the network', async () => {
+    const stored = await api.uploadImage(new Blob(['jpeg bytes'], { type: 'image/jpeg' }));
+    expect(stored.url).toMatch(/^vantrel-local-image:\/\//);
+    const shown = await api.fetchAppResource(stored.url);
+    expect([shown.status, shown.headers.get('Content-Type'), await shown.text()]).toEqual([200, 'image/jpeg', 'jpeg bytes']);
+    // Just inserted: an editor may still refer to it, so a release keeps it.
+    await expect(api.releaseUnusedImages([stored.url])).resolves.toEqual({ queued: 0 });
+    expect(row(db, 'SELECT COUNT(*) AS n FROM offline_images')).toEqual({ n: 1 });
+    await expect(api.uploadImage(new Blob([new Uint8Array(10 * 1024 * 1024 + 1)], { type: 'image/png' }))).rejects.toMatchObject({
+      status: 413,
+      code: 'image_too_large',
+    });
     expect(fetchCalls).toEqual([]);
   });
 
-  it('refuses to change sharing of a document that has not finished syncing', async () => {
-    store.desktopPrepareDocumentForRemoteMutation.mockResolvedValueOnce(false);
-    await expect(api.createShare('d', { access: 'public' })).rejects.toMatchObject({ status: 409, code: 'desktop_share_sync_required' });
+  it.each([['sharing a document', () => api.createShare('d', { access: 'public' })]])('%s answers a clear error while the store cannot do it yet', async (_name, call) => {
+    await expect(call()).rejects.toMatchObject({ name: 'ApiError', code: DESKTOP_STORE_UNAVAILABLE_CODE });
     expect(fetchCalls).toEqual([]);
-    store.desktopPrepareDocumentForRemoteMutation.mockResolvedValueOnce(true);
-    nextResponse = () => new Response(JSON.stringify({ share: { token: 't' } }));
-    await api.createShare('d', { access: 'public' });
-    expect(store.desktopAcceptDocumentShare).toHaveBeenCalledWith('d', { token: 't' });
+  });
+
+  it('answers a local image the store cannot resolve with 404, without the network', async () => {
+    const response = await api.fetchAppResource('vantrel-local-image://0f8fad5b-d9cb-469f-a165-70867728950e');
+    expect(response.status).toBe(404);
+    expect(fetchCalls).toEqual([]);
   });
 });

@@ -36,17 +36,29 @@ describe('storage quota dialog', () => {
     );
     await act(async () => router.load());
 
+    const outside = document.body.appendChild(document.createElement('button'));
+    outside.focus();
     act(() => {
       window.dispatchEvent(new CustomEvent(IMAGE_QUOTA_EVENT, { detail: { usedBytes: 1536, quotaBytes: 1048576 } }));
     });
     const dialog = await screen.findByRole('alertdialog');
     expect(dialog.textContent).toContain("You've used 1.5 KB of your 1 MB cloud storage");
     expect(hasOpenModal()).toBe(true);
+    // It takes the focus and keeps Tab inside itself.
+    const [dismiss, manage] = ['Got it', 'View usage'].map((name) => screen.getByRole('button', { name }));
+    expect(document.activeElement).toBe(dismiss);
+    fireEvent.keyDown(dismiss, { key: 'Tab' });
+    expect(document.activeElement).toBe(manage);
+    fireEvent.keyDown(manage, { key: 'Tab' });
+    expect(document.activeElement).toBe(dismiss);
+    fireEvent.keyDown(dismiss, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(manage);
     expect(invalidate).toHaveBeenCalledWith({ queryKey: ['storage-usage'] });
 
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(hasOpenModal()).toBe(false);
+    expect(document.activeElement).toBe(outside);
 
     act(() => {
       window.dispatchEvent(new CustomEvent(IMAGE_QUOTA_EVENT, { detail: { usedBytes: 0, quotaBytes: 0 } }));
@@ -73,6 +85,29 @@ describe('useSignOut', () => {
     await expect(signOut()).rejects.toMatchObject({ status: 500 });
     expect(client.getQueryData(['session'])).toEqual({ user: { authUserId: 'a' }, revocationVersion: 0 });
     expect(client.getQueryData(['share', 't', 'reader'])).toBeDefined();
+  });
+
+  it('shows the signed-out state at once to a mounted session observer', async () => {
+    vi.stubGlobal('fetch', async (path: string) =>
+      path.endsWith('/api/auth/logout') ? new Response('{}') : new Promise<Response>(() => undefined));
+    const { client, signOut } = signedInClient();
+    client.setQueryData(['documents'], []);
+    const { useUser } = await import('../../src/frame/query/session');
+    function Who() {
+      const user = useUser();
+      return <p>{user ? `signed in as ${user.authUserId}` : 'signed out'}</p>;
+    }
+    render(
+      <QueryClientProvider client={client}>
+        <Who />
+      </QueryClientProvider>,
+    );
+    expect(screen.getByText('signed in as a')).toBeTruthy();
+    await act(async () => signOut());
+    // Without a refetch: the session request is never answered here.
+    expect(await screen.findByText('signed out')).toBeTruthy();
+    expect(client.getQueryData(['documents'])).toBeUndefined();
+    expect(client.getQueryData(['share', 't', 'reader'])).toBeUndefined();
   });
 
   it('clears the local session in the shell even when the service fails', async () => {

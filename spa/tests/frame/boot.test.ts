@@ -1,6 +1,9 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { boot } from '../../src/frame/boot/boot';
+import { showBootFailure } from '../../src/frame/boot/bootFailure';
 import { homeAddressOfEntryFile } from '../../src/frame/boot/entryAddress';
+import { isFramed } from '../../src/frame/boot/framed';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from '../../src/frame/boot/listeners';
 import { mountWhenReady } from '../../src/frame/boot/mountWhenReady';
 
@@ -69,5 +72,43 @@ describe('homeAddressOfEntryFile', () => {
     [{ pathname: '/', search: '', hash: '' }, null],
   ])('%j becomes %j', (location, expected) => {
     expect(homeAddressOfEntryFile(location)).toBe(expected);
+  });
+});
+
+describe('a failing boot', () => {
+  it.each([
+    ['without #root', '<main></main>'],
+    ['when mounting throws', '<div id="root"></div>'],
+  ])('shows a plain error text %s', async (_name, html) => {
+    document.body.innerHTML = html;
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const root = document.getElementById('root');
+    if (root) vi.spyOn(root, 'querySelector').mockImplementation(() => {
+      throw new Error('mount failed');
+    });
+    await boot().then(
+      () => expect.unreachable(),
+      (failure: unknown) => showBootFailure(failure),
+    );
+    expect(document.body.querySelector('[role="alert"]')?.textContent).toBe('Vantrel could not start. Reload the page to try again.');
+    expect(error).toHaveBeenCalled();
+    error.mockRestore();
+    document.body.innerHTML = '';
+  });
+});
+
+describe('isFramed', () => {
+  it('tells a top-level page from one inside a frame, and takes an unreadable parent for a frame', () => {
+    const self = {};
+    expect(isFramed({ top: self, self })).toBe(false);
+    expect(isFramed({ top: {}, self })).toBe(true);
+    const guarded = {
+      self,
+      get top(): unknown {
+        throw new DOMException('Blocked', 'SecurityError');
+      },
+    };
+    expect(isFramed(guarded)).toBe(true);
+    expect(isFramed()).toBe(false);
   });
 });

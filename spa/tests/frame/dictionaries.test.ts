@@ -41,3 +41,48 @@ describe('errorText', () => {
     expect(errorText(dictionaries.fr, error, 'fallback')).toBe(expected);
   });
 });
+
+// The English texts that the product's definitions quote, byte for byte.
+const QUOTED_TEXTS: [string, string][] = [
+  ["notFound.title", "Page not found"],
+  ["storage.quotaDialogTitle", "Cloud storage is full"],
+  ["storage.quotaDialogBody", "You've used {used} of your {quota} cloud storage, so that didn't go through."],
+  ["storage.quotaDialogHint", "Documents in Trash still use storage. After permanent deletion, unreferenced images are cleaned up by a background job."],
+  ["storage.quotaDialogDismiss", "Got it"],
+  ["storage.quotaDialogManage", "View usage"],
+  ["editor.codeBlockCopy", "Copy code"],
+  ["editor.codeBlockCopied", "Copied"],
+  ["editor.codeBlockCopyFailed", "Copy failed"],
+  ["editor.imageRetrying", "Loading image, retrying…"],
+  ["editor.imageBroken", "Image failed to load — click to edit the URL"],
+  ["editor.uploadFailed", "Image upload failed"],
+  ["editor.imageClickToEdit", "Click to edit image Markdown (caption and URL)"],
+  ["editor.imageMarkdownLabel", "Image Markdown source"],
+  ["editor.toolbar.hint", "Formatting toolbar"],
+  ["editor.toolbar.linkPrompt", "Enter the URL"],
+  ["editor.themeNone", "Default styling"],
+  ["editor.wechatThemeLabel", "Theme"],
+  ["errors.session_changed", "The signed-in account changed. Retry this operation in the current account."],
+  ["errors.import_account_changed", "The signed-in account changed, so the import stopped. Check the documents already saved in the original account."],
+  ["errors.document_revision_conflict", "This document changed elsewhere. Refresh and try again"],
+  ["errors.delete_sync_pending", "Some documents to delete have content not yet synced to the cloud, so nothing was deleted. Try again and confirm, or wait for sync to finish."],
+  ["errors.folder_delete_sync_conflict", "This folder contains documents with sync conflicts. Resolve the conflicts before deleting the folder."],
+  ["errors.not_found", "This item doesn't exist or has been deleted"],
+  ["errors.invalid_move", "Cannot move that folder here"],
+  ["errors.too_deep", "Folders are nested too deep to create another one inside"],
+  ["errors.image_type_unsupported", "Only PNG, JPEG, GIF and WebP are supported"],
+  ["errors.image_too_large", "Image exceeds the 10 MB limit"],
+  ["errors.image_upload_failed", "The local image could not be synced. Check your connection and try again."],
+  ["errors.local_image_missing", "A local image is missing. Remove it from the document and insert it again."],
+  ["agentWorkspace.publicRepositories", "Skills/Agent Hub"],
+  ["agentWorkspace.hubEyebrow", "An open library of agent skills"],
+  ["desktopAuth.credentialsUnavailable", "Vantrel could not access the saved sign-in in your system credential store. On Mac, unlock your login keychain and allow Vantrel if macOS asks, then try again."],
+  ["agentWorkspace.hubIntro", "Discover Skills and Agent workflows by use case. Preview compatible Skills and install them in Vux AI."],
+];
+
+describe('quoted English texts', () => {
+  it.each(QUOTED_TEXTS)('%s', (path, text) => {
+    const value = path.split('.').reduce<unknown>((node, key) => (node as Record<string, unknown> | undefined)?.[key], dictionaries.en);
+    expect(value).toBe(text);
+  });
+});

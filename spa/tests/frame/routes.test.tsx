@@ -1,5 +1,5 @@
 import { createMemoryHistory } from '@tanstack/react-router';
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { dictionaries } from '../../src/frame/i18n/dictionaries';
 import { applyHead, planHead, truncateDescription } from '../../src/frame/routes/pageMeta';
 import { createAppRouter } from '../../src/frame/routes/router';
@@ -93,7 +93,7 @@ describe('page head', () => {
     ['/', false, 'Vantrel — Online Markdown Editor'],
     ['/docs', false, 'Docs · Guides and references — Vantrel'],
     ['/changelog', false, 'Changelog — Vantrel'],
-    ['/repositories', false, 'Public repositories · Repository hub — Vantrel'],
+    ['/repositories', false, 'Skills/Agent Hub · An open library of agent skills — Vantrel'],
     ['/settings', false, 'Vantrel — Online Markdown Editor'],
     ['/no/such/page', true, 'Page not found — Vantrel'],
   ])('%s (not found: %s) is titled %j', (pathname, notFound, title) => {
@@ -131,7 +131,57 @@ describe('page head', () => {
     ['  a \n\t b  ', 'a b'],
     ['x'.repeat(160), 'x'.repeat(160)],
     [`${'x'.repeat(158)} yz`, `${'x'.repeat(158)}…`],
+    ['😀'.repeat(161), `${'😀'.repeat(159)}…`],
+    [`${'x'.repeat(158)}😀😀😀`, `${'x'.repeat(158)}😀…`],
   ])('truncateDescription(%j)', (text, expected) => {
     expect(truncateDescription(text)).toBe(expected);
+  });
+});
+
+describe('route search through the mounted router', () => {
+  beforeEach(() => vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ user: null }))));
+  afterEach(() => vi.unstubAllGlobals());
+
+  async function mount(address: string) {
+    const { QueryClient, QueryClientProvider } = await import('@tanstack/react-query');
+    const { RouterProvider } = await import('@tanstack/react-router');
+    const { act, render } = await import('@testing-library/react');
+    const { I18nProvider } = await import('../../src/frame/i18n/I18nProvider');
+    const router = createAppRouter();
+    const history = createMemoryHistory({ initialEntries: [address] });
+    router.update({ ...router.options, history });
+    const view = render(
+      <I18nProvider>
+        <QueryClientProvider client={new QueryClient()}>
+          <RouterProvider router={router} />
+        </QueryClientProvider>
+      </I18nProvider>,
+    );
+    await act(async () => router.load());
+    return { router, history, view };
+  }
+
+  it.each([
+    ['/editor?create=yes', '/editor', {}],
+    ['/editor/abc?create=1&junk=2', '/editor/abc', { create: true }],
+    ['/settings?section=billing&platform=x', '/settings', { platform: 'x' }],
+    ['/settings?section=storage&utm_source=mail', '/settings', { section: 'storage' }],
+    ['/docs?lang=fr&ref=home', '/docs', { lang: 'fr' }],
+    ['/docs?lang=de', '/docs', {}],
+    ['/repositories?q=%20%20&category=writing&x=1', '/repositories', { category: 'writing' }],
+  ])('%s gives every route exactly its validated search', async (address, pathname, search) => {
+    const { router, history, view } = await mount(address);
+    expect(router.state.location.pathname).toBe(pathname);
+    for (const match of router.state.matches) expect(match.search).toEqual(search);
+    expect(router.state.location.search).toEqual(search);
+    expect(history.length).toBe(1);
+    view.unmount();
+  });
+
+  it('keeps the hash when it drops parameters', async () => {
+    const { router, view } = await mount('/settings?junk=1#history-settings');
+    expect(router.state.location.hash).toBe('history-settings');
+    expect(router.state.location.search).toEqual({});
+    view.unmount();
   });
 });

@@ -2,11 +2,12 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { configureDesktopLocalMode, leaveDesktopLocalMode } from '../../src/library/localMode/localMode';
+import { configureDesktopLocalMode, leaveDesktopLocalMode, lockDesktopLocalMode, unlockDesktopLocalMode } from '../../src/library/localMode/localMode';
 import {
   desktopAcceptDocumentShare,
   desktopCreateDocument,
   desktopCreateFolder,
+  desktopGetDocument,
   desktopGetEditorTabs,
   desktopListFolders,
   desktopListLocalTrashedDocuments,
@@ -78,6 +79,22 @@ describe('local library', () => {
     expect(await desktopGetEditorTabs()).toEqual({ tabs: ['a', 'b'], activeDocId: 'b' });
     seedDocument(db, { id: 'd', account: 'local:v1' });
     await expect(desktopAcceptDocumentShare('d', null)).rejects.toThrow('local_mode_network_disabled');
+  });
+
+  it('refuses share state while locked as network-bound, not as locked', async () => {
+    seedDocument(db, { id: 'd', account: 'local:v1' });
+    lockDesktopLocalMode();
+    await expect(desktopAcceptDocumentShare('d', null)).rejects.toThrow('local_mode_network_disabled');
+  });
+
+  it('finishes a save that started with the key when the library locks meanwhile', async () => {
+    const { document } = await desktopCreateDocument({ title: 'A', content: 'x' });
+    const saving = desktopUpdateDocument(document.docId, { title: 'B', content: 'y', coverPrompt: 'p', expectedRevision: 1 });
+    lockDesktopLocalMode();
+    await expect(saving).resolves.toMatchObject({ document: { title: 'B', content: 'y', coverPrompt: 'p', revision: 2 } });
+    await expect(desktopGetDocument(document.docId)).rejects.toThrow('local_mode_locked');
+    await unlockDesktopLocalMode(PASSWORD);
+    expect((await desktopGetDocument(document.docId)).document).toMatchObject({ title: 'B', content: 'y', coverPrompt: 'p', revision: 2 });
   });
 
   it('keeps the local trash to the local library', async () => {

@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
 
 namespace vt {
 namespace {
@@ -34,6 +33,7 @@ const std::string DEEP_LINK_SCHEME(build_config::deep_link_scheme);
 struct SharedState {
     std::filesystem::path program = current_program_path();
     std::shared_ptr<const Capability> capability;
+    std::shared_ptr<DialogBackend> dialogs;
 };
 
 SharedState& shared_state() {
@@ -42,6 +42,13 @@ SharedState& shared_state() {
 }
 
 } // namespace
+
+std::shared_ptr<DialogBackend> shell_dialog_backend(DevelopmentBuild development) {
+    SharedState& state = shared_state();
+    if (!state.dialogs)
+        state.dialogs = make_dialog_backend(development);
+    return state.dialogs;
+}
 
 Result<bool> hand_deep_links_to_running_copy() {
     const auto urls = deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME);
@@ -57,7 +64,7 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
         DEEP_LINK_SCHEME, deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME),
         deep_link::default_socket_path(IDENTIFIER), builder.events()}));
 
-    builder.plugin(std::make_shared<DialogPlugin>(make_dialog_backend(development)));
+    builder.plugin(std::make_shared<DialogPlugin>(shell_dialog_backend(development)));
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
     HttpPluginOptions http{builder.runtime(), builder.resources(), [&state](std::string_view url) {

@@ -9,6 +9,7 @@
 #include "framework/app.hpp"
 #include "lib/desktop_commands.hpp"
 #include "platform/development_build.hpp"
+#include "platform/dialogs.hpp"
 
 #include <memory>
 
@@ -36,6 +37,10 @@ void attach_shell_plugins(App& app);
 // click handler, the development builds' menu test hook under automation,
 // then the updater plug-in.
 Result<void> setup_menu_and_updater(App& app);
+
+// The one dialog backend of this process, shared by the dialog plug-in and
+// the commands that show dialogs (scripted answers form one queue).
+std::shared_ptr<DialogBackend> shell_dialog_backend(DevelopmentBuild development);
 
 // desktop_set_menu_locale and desktop_set_menu_enabled.
 Result<void> register_menu_command_bodies(DesktopCommands& commands);

@@ -59,9 +59,20 @@ export function getMarkdown(editor: Editor): string {
   return codecOf(editor).serialize(editor.state.doc);
 }
 
-/** Replaces the document with the given body; loading is not reported as a change. */
+/**
+ * Replaces the document with the given body. Loading is not reported as a change and is
+ * not an undo step: undo right after opening would otherwise empty the document.
+ */
 export function setMarkdown(editor: Editor, markdown: string): void {
-  editor.commands.setContent(codecOf(editor).parse(markdown).toJSON(), { emitUpdate: false });
+  const content = codecOf(editor).parse(markdown).toJSON();
+  editor
+    .chain()
+    .command(({ tr }) => {
+      tr.setMeta('addToHistory', false);
+      return true;
+    })
+    .setContent(content, { emitUpdate: false })
+    .run();
 }
 
 /**

@@ -1,3 +1,6 @@
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { Transform } from '@tiptap/pm/transform';
+import { wrappingLink } from '../nodes/image';
 import { TABLE_WIDTHS_ATTRIBUTE, isStoredColumnWidth } from './tableWidths';
 import { CONTAINS_TASKS_ATTRIBUTE, TASK_CHECKED_ATTRIBUTE, TASK_ITEM_ATTRIBUTE } from './taskLists';
 
@@ -71,18 +74,85 @@ export function trimCodeBlockEndings(root: ParentNode): void {
   }
 }
 
-/** The line feed the parser writes after a tag (a break, a block) is not content. */
+// Inline elements after which a line feed is a soft line break in the text: a space.
+const INLINE_MARK_TAGS = new Set(['a', 'em', 'strong', 's', 'code', 'span']);
+
+/**
+ * The line feed the parser writes after a tag (a break, a block) is not content; after
+ * emphasis, a link or code it is a soft line break, which reads as a space.
+ */
 export function dropLineFeedsAfterElements(root: Node): void {
   let child = root.firstChild;
   while (child) {
+    const previous = child.previousSibling;
     if (child.nodeType === 1) {
       const tag = (child as Element).tagName.toLowerCase();
       if (tag !== 'pre' && tag !== 'code') dropLineFeedsAfterElements(child);
-    } else if (child.nodeType === 3 && child.previousSibling?.nodeType === 1 && child.nodeValue?.startsWith('\n')) {
+    } else if (
+      child.nodeType === 3 &&
+      previous?.nodeType === 1 &&
+      !INLINE_MARK_TAGS.has((previous as Element).tagName.toLowerCase()) &&
+      child.nodeValue?.startsWith('\n')
+    ) {
       child.nodeValue = child.nodeValue.slice(1);
     }
     child = child.nextSibling;
   }
+}
+
+const PRESERVE_WHITESPACE = 'white-space: pre';
+const COLLAPSIBLE = /^[ \t\r\n\f]+/;
+
+/**
+ * Inline code keeps its spaces as written (the editor's reading collapses whitespace as
+ * HTML does). The text after code that ends in a space would then lose its own leading
+ * space, so that space is kept too; and where nothing follows such code in its block, the
+ * reading would strip its trailing spaces, so a break goes after it (`dropTrailingBreaks`
+ * removes it from the read document). Answers whether such a break was added.
+ */
+export function keepCodeSpanWhitespace(root: DocumentFragment | Element): boolean {
+  const ownerDocument = root.ownerDocument ?? (root as unknown as Document);
+  let breaksAdded = false;
+  for (const code of Array.from(root.querySelectorAll('code'))) {
+    if (code.closest('pre')) continue;
+    code.setAttribute('style', PRESERVE_WHITESPACE);
+    const last = code.lastChild;
+    if (!last || last.nodeType !== 3 || !/[ \t]$/.test(last.nodeValue ?? '')) continue;
+    const block = code.parentElement?.closest('p, li, td, th, h1, h2, h3, h4, h5, h6') ?? root;
+    const walker = ownerDocument.createTreeWalker(block, 4 /* text nodes */);
+    walker.currentNode = last;
+    let next = walker.nextNode() as Text | null;
+    while (next && next.nodeValue === '') next = walker.nextNode() as Text | null;
+    if (!next) {
+      code.after(ownerDocument.createElement('br'));
+      breaksAdded = true;
+      continue;
+    }
+    if (!COLLAPSIBLE.test(next.nodeValue ?? '')) continue;
+    next.nodeValue = (next.nodeValue ?? '').replace(COLLAPSIBLE, '');
+    const space = ownerDocument.createElement('span');
+    space.setAttribute('style', PRESERVE_WHITESPACE);
+    space.textContent = ' ';
+    next.before(space);
+  }
+  return breaksAdded;
+}
+
+/** Removes hard breaks that end a text block; they write nothing and are never read from a body. */
+export function dropTrailingBreaks(doc: ProseMirrorNode): ProseMirrorNode {
+  const ends: { from: number; to: number }[] = [];
+  doc.descendants((node, pos) => {
+    if (!node.isTextblock) return true;
+    let end = pos + node.nodeSize - 1;
+    let from = end;
+    for (let i = node.childCount - 1; i >= 0 && node.child(i).type.name === 'hardBreak'; i--) from -= node.child(i).nodeSize;
+    if (from < end) ends.push({ from, to: end });
+    return false;
+  });
+  if (ends.length === 0) return doc;
+  const transform = new Transform(doc);
+  for (const range of ends.reverse()) transform.delete(range.from, range.to);
+  return transform.doc;
 }
 
 function isBlankInline(node: Node): boolean {
@@ -103,15 +173,20 @@ function splitAround(element: Element, ancestor: Element): void {
   }
 }
 
-/** An image is a block: a paragraph holding one splits into before, the image and after. */
+/**
+ * An image is a block: a paragraph holding one splits into before, the image and after.
+ * A link around nothing but the image goes with it, so that the image keeps the link.
+ */
 export function liftImagesOutOfParagraphs(root: ParentNode): void {
   for (const image of Array.from(root.querySelectorAll('p img'))) {
     const paragraph = image.closest('p');
     if (!paragraph) continue;
-    splitAround(image, paragraph);
+    const link = wrappingLink(image);
+    const unit = link && paragraph.contains(link) ? link : image;
+    splitAround(unit, paragraph);
     const after = paragraph.cloneNode(false) as Element;
-    while (image.nextSibling) after.appendChild(image.nextSibling);
-    paragraph.after(image, after);
+    while (unit.nextSibling) after.appendChild(unit.nextSibling);
+    paragraph.after(unit, after);
     for (const part of [paragraph, after]) {
       if (Array.from(part.childNodes).every(isBlankInline)) part.remove();
     }
@@ -119,6 +194,11 @@ export function liftImagesOutOfParagraphs(root: ParentNode): void {
 }
 
 const BLOCK_TAGS = new Set(['ul', 'ol', 'pre', 'blockquote', 'table', 'hr', 'div', 'img', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6']);
+
+function isLinkedImage(element: Element): boolean {
+  const image = element.firstElementChild;
+  return image !== null && image.tagName.toLowerCase() === 'img' && wrappingLink(image) === element;
+}
 
 /** Marks the paragraphs added below, which do not make a list loose. */
 export const ADDED_PARAGRAPH_ATTRIBUTE = 'data-added-item-paragraph';
@@ -128,7 +208,7 @@ export function openItemsWithParagraph(root: ParentNode): void {
   for (const item of Array.from(root.querySelectorAll('li'))) {
     let first = item.firstChild;
     while (first && first.nodeType === 3 && (first.nodeValue ?? '').trim() === '') first = first.nextSibling;
-    if (first && first.nodeType === 1 && BLOCK_TAGS.has((first as Element).tagName.toLowerCase())) {
+    if (first && first.nodeType === 1 && (BLOCK_TAGS.has((first as Element).tagName.toLowerCase()) || isLinkedImage(first as Element))) {
       const paragraph = item.ownerDocument.createElement('p');
       paragraph.setAttribute(ADDED_PARAGRAPH_ATTRIBUTE, '');
       item.insertBefore(paragraph, first);
@@ -136,11 +216,14 @@ export function openItemsWithParagraph(root: ParentNode): void {
   }
 }
 
-export function runLoadPasses(root: DocumentFragment | Element): void {
+/** Runs every pass; `breaksAdded` tells that the read document needs `dropTrailingBreaks`. */
+export function runLoadPasses(root: DocumentFragment | Element): { breaksAdded: boolean } {
   splitMixedTaskLists(root);
   applyTableWidths(root);
   trimCodeBlockEndings(root);
   dropLineFeedsAfterElements(root);
+  const breaksAdded = keepCodeSpanWhitespace(root);
   liftImagesOutOfParagraphs(root);
   openItemsWithParagraph(root);
+  return { breaksAdded };
 }

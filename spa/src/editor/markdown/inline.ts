@@ -87,8 +87,9 @@ export class InlineWriter {
     block.forEach((node) => nodes.push(node));
     // Breaks with nothing but breaks (or blank text) after them would end the block with a
     // stray backslash, so they write nothing.
+    const isCode = (node: ProseMirrorNode) => node.marks.some((mark) => this.specs.mark(mark)?.kind === 'code');
     let last = nodes.length - 1;
-    while (last >= 0 && (nodes[last].type.name === HARD_BREAK || (nodes[last].isText && nodes[last].text!.trim() === ''))) {
+    while (last >= 0 && (nodes[last].type.name === HARD_BREAK || (nodes[last].isText && nodes[last].text!.trim() === '' && !isCode(nodes[last])))) {
       last--;
     }
     const items: Item[] = [];
@@ -103,7 +104,7 @@ export class InlineWriter {
         // one, it could start a heading or a list on the next line.
         const flat = node.text!.includes('\n') || node.text!.includes('\r') ? node.text!.replace(/[\r\n]+/g, ' ') : node.text!;
         // Indentation at a line start would be dropped on reload, or read as code.
-        const text = lineStart ? flat.replace(/^[ \t]+/, '') : flat;
+        const text = lineStart && !isCode(node) ? flat.replace(/^[ \t]+/, '') : flat;
         if (text === '') continue;
         if (lineStart) lineStarts.push({ index: items.length, afterBreak });
         items.push({ node, text, escapeAt: -1 });

@@ -74,6 +74,17 @@ export function isBulletKind(node: ProseMirrorNode): boolean {
   return BULLET_KIND.has(node.type.name);
 }
 
+/**
+ * The one thing a list's written text takes from its place: whether an odd number of
+ * lists that CommonMark would merge with it (bullet-marked lists for bullet and task
+ * lists, ordered lists for an ordered one) stand right before it. Adjacent lists switch
+ * markers on that parity.
+ */
+export function listMarkerParity(list: ProseMirrorNode, preceding: readonly ProseMirrorNode[]): 0 | 1 {
+  const sameKind = isBulletKind(list) ? isBulletKind : (node: ProseMirrorNode) => node.type === list.type;
+  return precedingRun(preceding, sameKind) % 2 === 1 ? 1 : 0;
+}
+
 function writesNothing(node: ProseMirrorNode): boolean {
   if (!node.isTextblock) return false;
   let empty = true;

@@ -1,8 +1,8 @@
-import type { Node as ProseMirrorNode, Schema } from '@tiptap/pm/model';
-import { DOMParser as ProseMirrorDOMParser } from '@tiptap/pm/model';
+import { DOMParser as ProseMirrorDOMParser, Slice, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
 import MarkdownIt from 'markdown-it';
 import type Token from 'markdown-it/lib/token.mjs';
-import { runLoadPasses } from './domPasses';
+import { dropTrailingBreaks, runLoadPasses } from './domPasses';
+import { FRONT_MATTER_ENV, frontMatter } from './frontMatter';
 import { markdownMath } from './markdownMath';
 import { tableWidths } from './tableWidths';
 import { taskLists } from './taskLists';
@@ -43,6 +43,7 @@ export function createDocumentMarkdownIt(): MarkdownIt {
   limitBareLinks(md);
   keepEscapesInImageAlts(md);
   taskLists(md);
+  frontMatter(md);
   tableWidths(md);
   markdownMath(md);
   return md;
@@ -57,23 +58,34 @@ export class DocumentMarkdownParser {
     this.domParser = ProseMirrorDOMParser.fromSchema(schema);
   }
 
-  toHtml(markdown: string): string {
-    return this.md.render(markdown);
+  /** HTML of a whole body; `fragment` reads text pasted into a body, which has no front matter. */
+  toHtml(markdown: string, { fragment = false }: { fragment?: boolean } = {}): string {
+    return this.md.render(markdown, { [FRONT_MATTER_ENV]: !fragment });
   }
 
   /** The HTML as an inert fragment: nothing in it loads or runs. */
-  toDom(markdown: string, ownerDocument: Document = globalThis.document): DocumentFragment {
-    const template = ownerDocument.createElement('template');
-    template.innerHTML = this.toHtml(markdown);
-    runLoadPasses(template.content);
-    return template.content;
+  toDom(markdown: string, ownerDocument: Document = globalThis.document, options: { fragment?: boolean } = {}): DocumentFragment {
+    return this.prepare(markdown, ownerDocument, options).dom;
   }
 
   parse(markdown: string, ownerDocument?: Document): ProseMirrorNode {
-    return this.domParser.parse(this.toDom(markdown, ownerDocument));
+    const { dom, breaksAdded } = this.prepare(markdown, ownerDocument);
+    const doc = this.domParser.parse(dom);
+    return breaksAdded ? dropTrailingBreaks(doc) : doc;
   }
 
-  parseSlice(markdown: string, ownerDocument?: Document) {
-    return this.domParser.parseSlice(this.toDom(markdown, ownerDocument));
+  parseSlice(markdown: string, ownerDocument?: Document): Slice {
+    const { dom, breaksAdded } = this.prepare(markdown, ownerDocument, { fragment: true });
+    const slice = this.domParser.parseSlice(dom);
+    if (!breaksAdded) return slice;
+    const doc = dropTrailingBreaks(this.domParser.schema.topNodeType.create(null, slice.content));
+    return new Slice(doc.content, slice.openStart, slice.openEnd);
+  }
+
+  private prepare(markdown: string, ownerDocument: Document = globalThis.document, options: { fragment?: boolean } = {}) {
+    const template = ownerDocument.createElement('template');
+    template.innerHTML = this.toHtml(markdown, options);
+    const { breaksAdded } = runLoadPasses(template.content);
+    return { dom: template.content, breaksAdded };
   }
 }

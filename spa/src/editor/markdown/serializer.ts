@@ -3,7 +3,7 @@ import { getExtensionField, resolveExtensions, splitExtensions } from '@tiptap/c
 import type { Mark, Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { escapeBackslashes } from './escape';
 import { InlineWriter, type InlineSpecs } from './inline';
-import { isListNode } from './lists';
+import { isListNode, listMarkerParity } from './lists';
 import type { MarkMarkdown, MarkdownWriteContext, NodeMarkdown } from './types';
 
 const KIND_ORDER: Record<MarkMarkdown['kind'], number> = { wrap: 0, delimiter: 1, none: 2, code: 3 };
@@ -67,6 +67,8 @@ export class MarkdownSerializer {
   readonly inlineCache = new WeakMap<ProseMirrorNode, string[]>();
   /** Blocks other than lists are written the same wherever they stand. */
   private readonly blockCache = new WeakMap<ProseMirrorNode, string>();
+  /** A list's text also depends on its marker parity among the lists right before it. */
+  private readonly listCache = new WeakMap<ProseMirrorNode, [string | undefined, string | undefined]>();
 
   private constructor(
     private readonly nodes: ReadonlyMap<string, NodeMarkdown>,
@@ -100,16 +102,29 @@ export class MarkdownSerializer {
   }
 
   writeBlock(node: ProseMirrorNode, context: MarkdownWriteContext, preceding: readonly ProseMirrorNode[]): string {
-    // A list's marker depends on the lists before it.
-    const cacheable = !context.singleLine && !isListNode(node);
-    const cached = cacheable ? this.blockCache.get(node) : undefined;
+    if (context.singleLine) return this.writeUncached(node, context, preceding);
+    if (isListNode(node)) {
+      // Lists are rewritten on every keystroke otherwise: most of a large body's write.
+      const parity = listMarkerParity(node, preceding);
+      let entry = this.listCache.get(node);
+      const cached = entry?.[parity];
+      if (cached !== undefined) return cached;
+      const written = this.writeUncached(node, context, preceding);
+      if (!entry) this.listCache.set(node, (entry = [undefined, undefined]));
+      entry[parity] = written;
+      return written;
+    }
+    const cached = this.blockCache.get(node);
     if (cached !== undefined) return cached;
-    const spec = this.nodes.get(node.type.name);
-    let written: string;
-    if (spec?.block) written = spec.block(node, context, preceding);
-    else if (node.isTextblock) written = context.inline(node, { lineStart: true });
-    else written = node.childCount > 0 ? context.blocks(node) : '';
-    if (cacheable) this.blockCache.set(node, written);
+    const written = this.writeUncached(node, context, preceding);
+    this.blockCache.set(node, written);
     return written;
+  }
+
+  private writeUncached(node: ProseMirrorNode, context: MarkdownWriteContext, preceding: readonly ProseMirrorNode[]): string {
+    const spec = this.nodes.get(node.type.name);
+    if (spec?.block) return spec.block(node, context, preceding);
+    if (node.isTextblock) return context.inline(node, { lineStart: true });
+    return node.childCount > 0 ? context.blocks(node) : '';
   }
 }

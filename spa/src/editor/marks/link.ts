@@ -1,5 +1,6 @@
 import { Link as BaseLink } from '@tiptap/extension-link';
 import type { Mark } from '@tiptap/pm/model';
+import { isAllowedLinkAddress } from '../addresses';
 import { quotedTitle, writeDestination } from '../nodes/image';
 import type { MarkRunContent } from '../markdown/types';
 
@@ -17,5 +18,15 @@ export function writeLink(mark: Mark, content: MarkRunContent): string {
 }
 
 export const Link = BaseLink.extend({
+  // A pasted link's class attribute would style the page with its own utility classes.
+  addAttributes() {
+    const attributes: Record<string, unknown> = { ...this.parent?.() };
+    delete attributes.class;
+    return attributes;
+  },
   toMarkdown: { kind: 'wrap', wrap: writeLink },
+}).configure({
+  // One check for typed, pasted, loaded and automatically detected links.
+  isAllowedUri: (url) => isAllowedLinkAddress(url),
+  shouldAutoLink: (url) => isAllowedLinkAddress(url),
 });

@@ -1,7 +1,7 @@
 import { BulletList as BaseBulletList } from '@tiptap/extension-list';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { ADDED_PARAGRAPH_ATTRIBUTE } from '../markdown/domPasses';
-import { isBulletKind, precedingRun, writeListItems } from '../markdown/lists';
+import { listMarkerParity, writeListItems } from '../markdown/lists';
 import type { MarkdownWriteContext } from '../markdown/types';
 
 // Lists read with no paragraph element inside are tight.
@@ -14,8 +14,8 @@ export const listTightAttribute = {
 };
 
 /** Bullet-kind lists right after another one switch marker, or CommonMark would merge them. */
-export function bulletMarker(preceding: readonly ProseMirrorNode[]): string {
-  return precedingRun(preceding, isBulletKind) % 2 === 1 ? '+ ' : '- ';
+export function bulletMarker(list: ProseMirrorNode, preceding: readonly ProseMirrorNode[]): string {
+  return listMarkerParity(list, preceding) === 1 ? '+ ' : '- ';
 }
 
 /** Writes a bullet-marked list (bullets and tasks), every item with the same marker. */
@@ -25,7 +25,7 @@ export function writeBulletItems(
   preceding: readonly ProseMirrorNode[],
   itemPrefix?: (item: ProseMirrorNode) => string,
 ): string {
-  const marker = bulletMarker(preceding);
+  const marker = bulletMarker(node, preceding);
   return writeListItems(
     node,
     context,

@@ -1,5 +1,5 @@
 import { OrderedList as BaseOrderedList } from '@tiptap/extension-list';
-import { precedingRun, writeListItems } from '../markdown/lists';
+import { listMarkerParity, writeListItems } from '../markdown/lists';
 import { listTightAttribute } from './bulletList';
 
 /** Numbers right-aligned to the widest one; ")" after an odd run of ordered lists keeps them apart. */
@@ -16,8 +16,7 @@ export const OrderedList = BaseOrderedList.extend({
   toMarkdown: {
     block: (node, context, preceding) => {
       const start = Number.isInteger(node.attrs.start) ? Number(node.attrs.start) : 1;
-      const before = precedingRun(preceding, (sibling) => sibling.type.name === 'orderedList');
-      return writeListItems(node, context, orderedMarkers(start, node.childCount, before));
+      return writeListItems(node, context, orderedMarkers(start, node.childCount, listMarkerParity(node, preceding)));
     },
   },
 });

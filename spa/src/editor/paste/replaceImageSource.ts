@@ -1,7 +1,7 @@
 import type { Editor } from '@tiptap/core';
 
 /** Marks transactions that only swap an image's storage location, so they are not reported as edits. */
-export const DESKTOP_IMAGE_MAPPING_META = 'vantrel-desktop-image-mapping';
+export const DESKTOP_IMAGE_MAPPING_META = 'vantrel:desktop-image-mapping';
 
 export function replaceImageSource(editor: Editor, oldSource: string, newSource: string): boolean {
   const { tr } = editor.state;

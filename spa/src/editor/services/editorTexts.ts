@@ -16,6 +16,24 @@ export interface EditorTexts {
   wechatThemeGroups: Record<ThemeGroupKey, string>;
   wechatThemeNames: Record<string, string>;
   toolbar: ToolbarTexts;
+  titlePlaceholder: string;
+  wechatCoverTitle: string;
+  charCount: string;
+  uploadingImages: string;
+  saving: string;
+  saved: string;
+  saveFailed: string;
+  saveFailedBackedUp: string;
+  saveBackupFailed: string;
+  retrySave: string;
+  resolveConflict: string;
+  history: string;
+  aiAssistant: string;
+  rehostFailed: string;
+  loading: string;
+  notFound: string;
+  loginRequired: string;
+  dismiss: string;
 }
 
 export interface ToolbarTexts {

@@ -1,6 +1,7 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { NodeView, ViewMutationRecord } from '@tiptap/pm/view';
 import { copyTextToClipboard } from '../clipboard/copyTextToClipboard';
+import { codeLanguageToken } from '../nodes/codeBlock';
 import type { EditorTexts } from '../services/editorTexts';
 
 export const COPY_FEEDBACK_MS = 1800;
@@ -10,7 +11,8 @@ export type CopyState = 'idle' | 'copied' | 'failed';
 type CodeBlockTexts = Pick<EditorTexts, 'codeBlockCopy' | 'codeBlockCopied' | 'codeBlockCopyFailed'>;
 
 function languageClass(language: unknown): string {
-  return typeof language === 'string' && language ? ` language-${language}` : '';
+  const token = codeLanguageToken(language);
+  return token ? ` language-${token}` : '';
 }
 
 /** A code block: the editable code plus a copy button that never takes the focus. */

@@ -1,12 +1,12 @@
 import type { NodeType } from '@tiptap/pm/model';
 import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
+import { codeLanguageToken } from '../nodes/codeBlock';
 
 /** The language mode a code editor puts on the clipboard beside the plain text, if any. */
 export function clipboardCodeLanguage(editorData: string): string | null {
   if (!editorData) return null;
   try {
-    const mode = (JSON.parse(editorData) as { mode?: unknown } | null)?.mode;
-    return typeof mode === 'string' && mode ? mode : null;
+    return codeLanguageToken((JSON.parse(editorData) as { mode?: unknown } | null)?.mode);
   } catch {
     return null;
   }

@@ -3,14 +3,15 @@ import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { NodeView } from '@tiptap/pm/view';
 import { imageDisplaySource, isLocalImageSource } from '../../library/images/imageReference';
 import type { EditorSurfaceServices } from '../services/editorServices';
-import { imageDraftFrom, parseImageDraft, type ImageDraftAttributes } from './imageDraft';
+import { draftAltOffset, imageDraftFrom, parseImageDraft, type ImageDraftAttributes } from './imageDraft';
 import { IMAGE_MAX_RETRIES, imageRetryDelay, isInlineDataSource, isNetworkSource } from './imageLoading';
 
 export const DESKTOP_IMAGE_UPLOAD_FAILED_EVENT = 'vantrel:desktop-image-upload-failed';
 
 function attributesOf(node: ProseMirrorNode): ImageDraftAttributes {
   const text = (value: unknown) => (typeof value === 'string' ? value : null);
-  return { alt: text(node.attrs.alt), src: text(node.attrs.src), title: text(node.attrs.title) };
+  const { alt, src, title, linkHref, linkTitle } = node.attrs;
+  return { alt: text(alt), src: text(src), title: text(title), linkHref: text(linkHref), linkTitle: text(linkTitle) };
 }
 
 /**
@@ -229,7 +230,8 @@ export class ImageView implements NodeView {
     this.render();
     this.field.focus();
     const alt = attributesOf(this.node).alt ?? '';
-    if (alt) this.field.setSelectionRange(2, 2 + alt.length);
+    const offset = draftAltOffset(this.field.value);
+    if (alt) this.field.setSelectionRange(offset, offset + alt.length);
     else this.field.select();
   }
 

@@ -1,4 +1,5 @@
 import type * as OfflineStore from '../../library/offline/store';
+import { ApiError } from './apiError';
 
 // The offline store, loaded on first use so that a browser never downloads it.
 // Image, local-mode and share helpers join the store later; until they are
@@ -17,8 +18,10 @@ export interface LaterStoreFunctions {
   desktopReleaseUnusedImages(sources: string[], owner?: string): Promise<unknown>;
   desktopCacheRemoteImage(url: string): Promise<string>;
   desktopPrepareDocumentForRemoteMutation(docId: string): Promise<boolean>;
-  isDesktopLocalModeSelected(): boolean | Promise<boolean>;
 }
+
+/** The code of a call that needs a store helper this version does not have yet. */
+export const DESKTOP_STORE_UNAVAILABLE_CODE = 'desktop_store_unavailable';
 
 export type DesktopStore = typeof OfflineStore & Partial<LaterStoreFunctions>;
 
@@ -33,13 +36,16 @@ export function loadDesktopStore(): Promise<DesktopStore> {
 }
 
 export async function isLocalModeSelected(): Promise<boolean> {
-  const store = await loadDesktopStore();
-  return store.isDesktopLocalModeSelected ? await store.isDesktopLocalModeSelected() : false;
+  return (await loadDesktopStore()).isDesktopLocalModeSelected();
 }
 
-/** The named helper of the store, or a clear failure when it is not built yet. */
+export function hasStoreFunction(store: DesktopStore, name: keyof LaterStoreFunctions): boolean {
+  return typeof store[name] === 'function';
+}
+
+/** The named helper of the store, or an `ApiError` with a clear code when it is not built yet. */
 export function requireStoreFunction<K extends keyof LaterStoreFunctions>(store: DesktopStore, name: K): LaterStoreFunctions[K] {
   const fn = store[name];
-  if (!fn) throw new Error(`${name}_unavailable`);
+  if (!fn) throw new ApiError(501, `${name} is not available in this version`, { code: DESKTOP_STORE_UNAVAILABLE_CODE });
   return fn as LaterStoreFunctions[K];
 }

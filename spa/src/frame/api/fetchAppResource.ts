@@ -1,10 +1,12 @@
 import { isDesktopApp } from '../desktop/bridge';
-import { loadDesktopStore, requireStoreFunction } from './desktopStore';
+import { hasStoreFunction, loadDesktopStore, requireStoreFunction } from './desktopStore';
 import { isLocalImageUrl, responseFromDataUrl } from './localImages';
 import { desktopServiceFetch } from './transport';
 
 async function fetchLocalImage(path: string, init: RequestInit): Promise<Response> {
   const store = await loadDesktopStore();
+  // Without the store's image resolution no local image can be read.
+  if (!hasStoreFunction(store, 'desktopResolveImageSource')) return new Response(null, { status: 404 });
   const source = await requireStoreFunction(store, 'desktopResolveImageSource')(path);
   if (!source) return new Response(null, { status: 404 });
   const decoded = responseFromDataUrl(source);

@@ -8,8 +8,10 @@ import { I18nProvider } from '../i18n/I18nProvider';
 import { createAppQueryClient } from '../query/queryClient';
 import { createAppRouter, type AppRouter } from '../routes/router';
 import { homeAddressOfEntryFile } from './entryAddress';
+import { isFramed } from './framed';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from './listeners';
 import { mountWhenReady } from './mountWhenReady';
+import { exposeShellTestHooks } from './testHooks';
 
 function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
   const { pathname, search } = window.location;
@@ -21,8 +23,9 @@ function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
   });
 }
 
-/** Starts the page inside `#root`. */
-export function boot(): Promise<void> {
+/** Starts the page inside `#root`; every failure rejects the answer. */
+export async function boot(): Promise<void> {
+  if (isFramed()) return;
   const queryClient = createAppQueryClient();
   blockFileDropNavigation();
   if (isDesktopApp()) {
@@ -33,6 +36,7 @@ export function boot(): Promise<void> {
     void import('../../accounts/desktopAuth')
       .then((desktopAuth) => desktopAuth.initializeDesktopAuth())
       .catch((failure: unknown) => console.error('Desktop sign-in could not start', failure));
+    exposeShellTestHooks();
   }
   const router = createAppRouter();
   const root = document.getElementById('root');

@@ -4,6 +4,12 @@
 
 export interface InvokeOptions {
   headers?: Record<string, string>;
+  /**
+   * The answer holds file contents: the call travels as a binary frame and
+   * byte values come back as Uint8Array. Calls whose arguments hold byte
+   * arrays are framed without asking.
+   */
+  binary?: boolean;
 }
 
 /** What the shell's bridge script puts on the window. */
@@ -11,6 +17,8 @@ export interface DesktopIpc {
   invoke(cmd: string, args?: unknown, options?: InvokeOptions): Promise<unknown>;
   /** Subscribes to a shell event; the answer removes the subscription. */
   listen?(event: string, callback: (message: unknown) => void): Promise<() => Promise<void>>;
+  /** Removes a subscription by the id its events carry, here and in the shell. */
+  unlisten?(event: string, eventId: number): Promise<void>;
 }
 
 declare global {

@@ -1,4 +1,4 @@
-import { asError, invoke } from './bridge';
+import { asError } from './bridge';
 
 // Shell-to-page events. The bridge keeps one page callback per subscription and
 // delivers each emitted payload to it in order, as {event, id, payload}.
@@ -29,7 +29,16 @@ export async function listen<T>(event: string, handler: (event: DesktopEvent<T>)
   }
 }
 
-/** Removes a subscription by the id its events carry. */
+/**
+ * Removes a subscription by the id its events carry. The bridge drops its callback too;
+ * telling only the shell would leave the callback in the bridge's listener map.
+ */
 export async function unlisten(event: string, eventId: number): Promise<void> {
-  await invoke('plugin:event|unlisten', { event, eventId });
+  const ipc = typeof window === 'undefined' ? undefined : window.__VANTREL_IPC__;
+  if (!ipc?.unlisten) throw new Error('desktop_events_unavailable');
+  try {
+    await ipc.unlisten(event, eventId);
+  } catch (failure) {
+    throw asError(failure);
+  }
 }

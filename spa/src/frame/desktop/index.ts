@@ -5,3 +5,4 @@ export type { DesktopEvent, UnlistenFn } from './events';
 export { showMessageDialog } from './dialog';
 export type { MessageDialogButtons, MessageDialogKind, MessageDialogOptions } from './dialog';
 export * from './menu';
+export { registerWindowCloseFlush } from './windowClose';

@@ -76,6 +76,9 @@ export function useSignOut(): () => Promise<void> {
       if (account) conflictDraftLink().revoke(account);
       if (accountOf(queryClient) !== account) return;
       queryClient.removeQueries({ queryKey: queryKeys.share });
+      // Removing a query does not tell its mounted observers: they are shown the signed-out
+      // value first.
+      queryClient.setQueryData<SessionData>(queryKeys.session, (old) => ({ user: null, revocationVersion: old?.revocationVersion ?? 0 }));
       queryClient.removeQueries({ queryKey: queryKeys.session, exact: true });
     };
     if (isDesktopApp()) {

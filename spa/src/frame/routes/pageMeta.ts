@@ -33,8 +33,10 @@ export interface PageMeta {
 /** Collapses white space and cuts to at most `max` characters, ending in an ellipsis when cut. */
 export function truncateDescription(text: string, max = 160): string {
   const flat = text.replace(/\s+/g, ' ').trim();
-  if (flat.length <= max) return flat;
-  return `${flat.slice(0, max - 1).trimEnd()}…`;
+  // Counted and cut in code points, so that no surrogate pair is split.
+  const points = Array.from(flat);
+  if (points.length <= max) return flat;
+  return `${points.slice(0, max - 1).join('').trimEnd()}…`;
 }
 
 function labelled(label: string, section: string | null, description: string): PageMeta {

@@ -14,7 +14,7 @@ export const routeComponents = {
   AIOptimizationCasePage: comingSoon(),
   WechatOfficialAccountGuidePage: comingSoon(),
   ChangelogPage: comingSoon(),
-  EditorPage: comingSoon(),
+  EditorPage: lazyRouteComponent(() => import('../../workspace/EditorPage'), 'EditorPage'),
   LoginRoute: lazyRouteComponent(() => import('../../accounts/pages/LoginPage'), 'LoginRoute'),
   RegisterRoute: lazyRouteComponent(() => import('../../accounts/pages/LoginPage'), 'RegisterRoute'),
   DesktopAuthorizePage: comingSoon(),

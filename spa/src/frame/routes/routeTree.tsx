@@ -14,6 +14,7 @@ import {
   validateWorkspaceRepositorySearch,
   validateWorkspaceSettingsSearch,
 } from './search';
+import { exactSearch } from './exactSearch';
 
 // The root accepts no parameter of its own, so each route keeps only the ones it lists.
 export const rootRoute = createRootRoute({ component: AppLayout, notFoundComponent: NotFoundPage, validateSearch: emptySearch });
@@ -24,14 +25,14 @@ const HomePage = Object.assign(() => (isDesktopApp() ? <pages.DesktopHomePage />
 }) as AsyncRouteComponent<object>;
 
 function page(path: string, component: AsyncRouteComponent<object>) {
-  return createRoute({ getParentRoute: () => rootRoute, path, component, validateSearch: emptySearch });
+  return createRoute({ getParentRoute: () => rootRoute, path, component, ...exactSearch(emptySearch) });
 }
 
 const editorRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: '/editor',
   component: pages.EditorPage,
-  validateSearch: validateEditorSearch,
+  ...exactSearch(validateEditorSearch),
 });
 const editorDocumentRoute = createRoute({ getParentRoute: () => editorRoute, path: '$docId' });
 
@@ -39,7 +40,7 @@ const repositoriesRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: '/repositories',
   component: pages.AgentPublicRepositoriesPage,
-  validateSearch: validateRepositoriesSearch,
+  ...exactSearch(validateRepositoriesSearch),
 });
 
 export const routeTree = rootRoute.addChildren([
@@ -55,15 +56,15 @@ export const routeTree = rootRoute.addChildren([
   page('/login', pages.LoginRoute),
   page('/register', pages.RegisterRoute),
   page('/desktop/authorize', pages.DesktopAuthorizePage),
-  createRoute({ getParentRoute: () => rootRoute, path: '/settings', component: pages.SettingsPage, validateSearch: validateSettingsSearch }),
+  createRoute({ getParentRoute: () => rootRoute, path: '/settings', component: pages.SettingsPage, ...exactSearch(validateSettingsSearch) }),
   page('/dashboard', pages.DashboardPage),
   page('/ai-settings', pages.AISettingsPage),
-  createRoute({ getParentRoute: () => rootRoute, path: '/space', component: pages.SpacePage, validateSearch: validateSpaceSearch }),
+  createRoute({ getParentRoute: () => rootRoute, path: '/space', component: pages.SpacePage, ...exactSearch(validateSpaceSearch) }),
   createRoute({
     getParentRoute: () => rootRoute,
     path: '/space/settings',
     component: pages.AgentWorkspaceSettingsPage,
-    validateSearch: validateWorkspaceSettingsSearch,
+    ...exactSearch(validateWorkspaceSettingsSearch),
   }),
   createRoute({
     getParentRoute: () => rootRoute,
@@ -86,14 +87,14 @@ export const routeTree = rootRoute.addChildren([
     getParentRoute: () => rootRoute,
     path: '/agent/workspaces/$workspaceId',
     component: pages.AgentWorkspaceRepositoryPage,
-    validateSearch: validateWorkspaceRepositorySearch,
+    ...exactSearch(validateWorkspaceRepositorySearch),
   }),
   repositoriesRoute,
   createRoute({
     getParentRoute: () => rootRoute,
     path: '/repositories/$repositoryId',
     component: pages.AgentPublicRepositoryPage,
-    validateSearch: validateRepositorySearch,
+    ...exactSearch(validateRepositorySearch),
   }),
   page('/mcp/activity', pages.MCPActivityPage),
   page('/documents', pages.DocumentsPage),

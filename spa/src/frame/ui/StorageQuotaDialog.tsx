@@ -1,12 +1,13 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { HardDrive } from 'lucide-react';
-import { useEffect, useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { IMAGE_QUOTA_EVENT, type QuotaExceededDetail } from '../api/apiError';
 import { formatMessage } from '../i18n/formatMessage';
 import { useI18n } from '../i18n/I18nProvider';
 import { queryKeys } from '../query/keys';
 import { formatBytes } from './formatBytes';
+import { useDialogFocus } from './useDialogFocus';
 import { useOpenModalRegistration } from './useOpenModalRegistration';
 
 export function StorageQuotaDialog() {
@@ -28,6 +29,9 @@ export function StorageQuotaDialog() {
 
   const open = detail !== null;
   useOpenModalRegistration(open);
+  const dialog = useRef<HTMLDivElement>(null);
+  const dismiss = useRef<HTMLButtonElement>(null);
+  useDialogFocus(open, dialog, dismiss);
 
   useEffect(() => {
     if (!open) return;
@@ -48,7 +52,9 @@ export function StorageQuotaDialog() {
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/45 p-4" onClick={close}>
       <div
+        ref={dialog}
         role="alertdialog"
+        tabIndex={-1}
         aria-modal="true"
         aria-labelledby={titleId}
         aria-describedby={bodyId}
@@ -67,7 +73,7 @@ export function StorageQuotaDialog() {
         </p>
         <p className="mt-2 text-xs text-[var(--ink-mid)]">{t.storage.quotaDialogHint}</p>
         <div className="mt-5 flex justify-end gap-2">
-          <button type="button" className="rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]" onClick={close}>
+          <button ref={dismiss} type="button" className="rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]" onClick={close}>
             {t.storage.quotaDialogDismiss}
           </button>
           <button type="button" className="rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white" onClick={manage}>

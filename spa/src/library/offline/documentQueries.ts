@@ -56,7 +56,7 @@ export async function desktopListDocuments(): Promise<{ documents: DocumentSumma
   );
   const metadata = await readOrganizationMetadata(scope);
   // Titles of the local library open concurrently: the cipher runs off the page thread.
-  const opened = await Promise.all(rows.map((stored) => openDocumentRow(scope.accountId, stored)));
+  const opened = await Promise.all(rows.map((stored) => openDocumentRow(scope.accountId, stored, scope.key)));
   const documents = opened.map((row) =>
     withOrganization(
       {
@@ -139,7 +139,7 @@ export async function desktopSearchDocuments(query: string, limit = 20): Promise
   const pageRows = Math.max(wanted, scope.isLocal ? LOCAL_SEARCH_PAGE_ROWS : SEARCH_PAGE_ROWS);
   for (let offset = 0; results.length < wanted; offset += pageRows) {
     const page = await searchCandidatePage(scope, needle, offset, pageRows);
-    const opened = await Promise.all(page.map((stored) => openDocumentRow(scope.accountId, stored)));
+    const opened = await Promise.all(page.map((stored) => openDocumentRow(scope.accountId, stored, scope.key)));
     for (const row of opened) {
       const result = matchRow(row, needle);
       if (result) results.push(result);
@@ -161,7 +161,7 @@ export async function desktopListLocalTrashedDocuments(): Promise<{ documents: T
   );
   const documents: TrashedDocument[] = [];
   for (const stored of rows) {
-    const row = await openDocumentRow(scope.accountId, stored);
+    const row = await openDocumentRow(scope.accountId, stored, scope.key);
     documents.push({
       docId: row.doc_id,
       title: row.title,
@@ -184,7 +184,7 @@ export async function desktopRestoreLocalTrashedDocument(docId: string): Promise
       [scope.accountId, docId, nowIso()],
     ),
   );
-  const row = rowsAffected > 0 ? await readDocumentRow(scope.accountId, docId) : null;
+  const row = rowsAffected > 0 ? await readDocumentRow(scope.accountId, docId, scope.key) : null;
   if (!row) throw new Error('Document not found');
   return { document: documentFromRow(row) };
 }

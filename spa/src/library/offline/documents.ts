@@ -1,9 +1,10 @@
 // Single-document operations of the offline store.
 import { requestJson } from '../sync/engine';
 import { RemoteRequestError } from '../sync/remoteRequestError';
+import { isDesktopLocalModeSelected } from '../localMode/localMode';
 import { codedError } from './errors';
 import { offlineWriteQueue } from './queue';
-import { documentFromRow, readDocumentRow, sealForAccount } from './rows';
+import { documentFromRow, readDocumentRow, readWrittenDocumentRow, sealForAccount } from './rows';
 import { insertRemoteDocument } from './remoteDocuments';
 import { applyImageUrlMappings, announceImageUrlMappings } from './imageUrlMappings';
 import { countUnsynced } from './unsynced';
@@ -28,7 +29,7 @@ function documentNotFound(): Error {
 
 export async function desktopGetDocument(docId: string): Promise<{ document: Document }> {
   const scope = await storeScope();
-  const row = await readDocumentRow(scope.accountId, docId);
+  const row = await readDocumentRow(scope.accountId, docId, scope.key);
   if (row && row.sync_state !== 'trash') return { document: documentFromRow(row) };
   if (scope.isLocal) throw documentNotFound();
   const answer = await requestJson<{ document: Document }>(`/api/documents/${encodeURIComponent(docId)}`);
@@ -54,7 +55,7 @@ export async function desktopCreateDocument(input: CreateDocumentInput, owner?: 
     updatedAt: now,
     share: null,
   };
-  const seal = (text: string) => sealForAccount(scope.accountId, text);
+  const seal = (text: string) => sealForAccount(scope.accountId, text, scope.key);
   const sealed = [
     await seal(document.title),
     await seal(document.theme),
@@ -98,7 +99,7 @@ export async function desktopUpdateDocument(docId: string, input: UpdateDocument
     content: optionalText(input.content),
     coverImageSource: optionalText(input.coverImageSource),
   });
-  const seal = async (value: string | null) => (value === null ? null : sealForAccount(scope.accountId, value));
+  const seal = async (value: string | null) => (value === null ? null : sealForAccount(scope.accountId, value, scope.key));
   const values = [
     scope.accountId,
     docId,
@@ -115,8 +116,8 @@ export async function desktopUpdateDocument(docId: string, input: UpdateDocument
   ];
   // The revision check and the write are one statement, so no other write can
   // slip between them.
-  const { rowsAffected } = await offlineWriteQueue(() =>
-    scope.db.execute(
+  const { rowsAffected, written } = await offlineWriteQueue(async () => {
+    const { rowsAffected } = await scope.db.execute(
       `UPDATE offline_documents SET
          title = COALESCE($3, title), content = COALESCE($4, content),
          theme = COALESCE($5, theme), cover_mode = COALESCE($6, cover_mode), cover_ratio = COALESCE($7, cover_ratio),
@@ -127,10 +128,13 @@ export async function desktopUpdateDocument(docId: string, input: UpdateDocument
        WHERE account_id = $1 AND doc_id = $2 AND sync_state <> 'trash'
          AND (local_revision = $12 OR (sync_state = 'clean' AND base_revision = $12 AND $12 > 0))`,
       values,
-    ),
-  );
+    );
+    // Read in the queue: no other write can come between this one and its answer.
+    const known = rowsAffected > 0 && mapped.content !== null;
+    return { rowsAffected, written: known ? await readWrittenDocumentRow(scope.accountId, docId, mapped.content!, scope.key) : null };
+  });
   if (rowsAffected === 0) throw codedError('document_revision_conflict');
-  const row = await readDocumentRow(scope.accountId, docId);
+  const row = written ?? (await readDocumentRow(scope.accountId, docId, scope.key));
   if (!row) throw documentNotFound();
   announceImageUrlMappings(mapped.applied);
   noteEdit(scope);
@@ -233,8 +237,9 @@ export async function desktopReorderDocuments(
 }
 
 export async function desktopAcceptDocumentShare(docId: string, share: ShareSettings | null): Promise<void> {
+  // Share state comes from the service: refused while local mode is selected, locked or not.
+  if (isDesktopLocalModeSelected()) throw codedError('local_mode_network_disabled');
   const scope = await storeScope();
-  if (scope.isLocal) throw codedError('local_mode_network_disabled');
   const shareJson =
     share === null
       ? null

@@ -27,7 +27,7 @@ export async function desktopGetEditorTabs(): Promise<EditorTabs> {
   );
   if (!rows[0]) return emptyTabs();
   try {
-    const text = scope.isLocal ? await decryptDesktopLocalValue(rows[0].value) : rows[0].value;
+    const text = scope.isLocal ? await decryptDesktopLocalValue(rows[0].value, scope.key) : rows[0].value;
     return parseTabs(text);
   } catch {
     // Tabs are a convenience: an unreadable entry opens no tabs rather than blocking the editor.
@@ -37,7 +37,7 @@ export async function desktopGetEditorTabs(): Promise<EditorTabs> {
 
 export async function desktopPutEditorTabs(tabs: EditorTabs): Promise<EditorTabs> {
   const scope = await storeScope();
-  const value = await sealForAccount(scope.accountId, JSON.stringify(tabs));
+  const value = await sealForAccount(scope.accountId, JSON.stringify(tabs), scope.key);
   await scope.db.execute(
     `INSERT INTO offline_meta (account_id, key, value) VALUES ($1, $2, $3)
      ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value`,

@@ -17,7 +17,7 @@ export async function desktopListFolders(): Promise<{ folders: Folder[] }> {
     [scope.accountId],
   );
   const folders: Folder[] = [];
-  for (const row of rows) folders.push(folderFromRow(await openFolderRow(scope.accountId, row)));
+  for (const row of rows) folders.push(folderFromRow(await openFolderRow(scope.accountId, row, scope.key)));
   // Sealed names sort as ciphertext in SQL; the local library sorts them here.
   if (scope.isLocal) {
     folders.sort((a, b) => a.name.localeCompare(b.name) || (a.folderId < b.folderId ? -1 : a.folderId > b.folderId ? 1 : 0));
@@ -36,7 +36,7 @@ export async function desktopCreateFolder(
     parentFolderId: input.parentFolderId ?? null,
     organizerKind: input.organizerKind ?? null,
   };
-  const sealedName = await sealForAccount(scope.accountId, folder.name);
+  const sealedName = await sealForAccount(scope.accountId, folder.name, scope.key);
   await offlineWriteQueue(async () => {
     // The service refuses a ninth level at push time; refusing it here keeps
     // such a folder from stalling the synchronisation.
@@ -65,7 +65,7 @@ export async function desktopCreateFolder(
 
 export async function desktopRenameFolder(folderId: string, name: string): Promise<{ folder: Folder }> {
   const scope = await storeScope();
-  const sealedName = await sealForAccount(scope.accountId, String(name ?? '').trim());
+  const sealedName = await sealForAccount(scope.accountId, String(name ?? '').trim(), scope.key);
   const { rowsAffected } = await offlineWriteQueue(() =>
     scope.db.execute(
       `UPDATE offline_folders SET name = $4, ${FOLDER_WRITE_RULE_SQL}
@@ -79,7 +79,7 @@ export async function desktopRenameFolder(folderId: string, name: string): Promi
     [scope.accountId, folderId],
   );
   if (!rows[0]) throw new Error('Folder not found');
-  return { folder: folderFromRow(await openFolderRow(scope.accountId, rows[0])) };
+  return { folder: folderFromRow(await openFolderRow(scope.accountId, rows[0], scope.key)) };
 }
 
 export async function desktopMoveFolder(folderId: string, parentFolderId: string | null): Promise<{ ok: true }> {

@@ -1,6 +1,7 @@
 // Small pieces every store operation shares: whose rows, which database, and
 // whether the write wakes the synchronisation.
 import { noteDocumentContentEdit, scheduleDesktopSync } from '../sync/engine';
+import { isDesktopLocalModeUnlocked, localModeKeyFor } from '../localMode/localMode';
 import { isLocalModeAccount, resolveOfflineAccount } from './account';
 import { openOfflineDatabase } from './database';
 import { codedError, type CodedError } from './errors';
@@ -11,11 +12,21 @@ export interface StoreScope {
   accountId: string;
   isLocal: boolean;
   db: SqlDatabase;
+  /**
+   * The local library's key as it was when the operation started: an operation that
+   * started with the key finishes with it, so a lock in the middle of a save cannot leave
+   * part of it written.
+   */
+  key: CryptoKey | null;
 }
 
 export async function storeScope(owner?: string | null): Promise<StoreScope> {
+  // Taken in the same turn as the account is resolved, before anything is awaited.
+  const heldKey = isDesktopLocalModeUnlocked() ? localModeKeyFor() : null;
   const accountId = await resolveOfflineAccount(owner);
-  return { accountId, isLocal: isLocalModeAccount(accountId), db: await openOfflineDatabase() };
+  const isLocal = isLocalModeAccount(accountId);
+  const key = isLocal ? localModeKeyFor(heldKey) : null;
+  return { accountId, isLocal, db: await openOfflineDatabase(), key };
 }
 
 /** A structural change: the local library never syncs. */

@@ -38,7 +38,7 @@ export async function countUnsynced(
     [scope.accountId, JSON.stringify(items.docIds), JSON.stringify(folders)],
   );
   for (const row of rows) {
-    const kind = unsyncedKind(await openDocumentRow(scope.accountId, row));
+    const kind = unsyncedKind(await openDocumentRow(scope.accountId, row, scope.key));
     if (kind) counts[kind] += 1;
   }
   return counts;

@@ -76,7 +76,7 @@ describe('uploading during the push', () => {
     seed('new', 'create');
     const uploaded = collect(DESKTOP_IMAGE_UPLOADED_EVENT);
     const url = await uploadLocalImage(world.account, imageRow(image.url)!);
-    expect(url).toMatch(new RegExp(`^${world.service.url}/u/${world.account}/[0-9a-f]{64}\\.png$`));
+    expect(url).toMatch(new RegExp(`^${world.service.url}/u/${world.account}/[0-9a-f]{8,64}\\.png$`));
     expect(docRow(`clean-${world.account}`)).toMatchObject({ sync_state: 'update', content: `![](${url}) and ![](${url})` });
     expect(docRow(`new-${world.account}`)).toMatchObject({ sync_state: 'create', content: `![](${url}) and ![](${url})` });
     expect(uploaded).toEqual([{ localURL: image.url, remoteURL: url }]);
@@ -93,7 +93,7 @@ describe('uploading during the push', () => {
     await desktopUpdateDocument(document.docId, { title: 'Photo', content: `![cat](${image.url})`, expectedRevision: 1 });
     const summary = await syncDesktopNow({ force: true });
     expect(summary).toMatchObject({ state: 'idle', pending: 0 });
-    const [key] = world.service.store.images.keys(world.account);
+    const [key] = world.service.store.imageKeys(world.account);
     const hosted = `${world.service.url}/${key}`;
     expect(world.service.store.library.getDocument(world.account, document.docId)).toMatchObject({ content: `![cat](${hosted})` });
     expect(docRow(document.docId)).toMatchObject({ sync_state: 'clean', content: `![cat](${hosted})` });

@@ -136,12 +136,11 @@ std::filesystem::path default_socket_path(const std::string& identifier) {
 Result<bool> forward_deep_links(const std::filesystem::path& socket, const std::vector<std::string>& urls,
                                 std::chrono::milliseconds deadline_after) {
     const auto deadline = Clock::now() + deadline_after;
+    // Where no copy can listen either, this launch keeps its links.
     auto address = socket_address(socket);
-    if (!address)
-        return fail(address.error());
     auto lock = open_lock(socket);
-    if (!lock)
-        return fail(lock.error());
+    if (!address || !lock)
+        return false;
 
     // The holder may be between taking the lock and binding, or busy: retry
     // until the deadline, and keep the links once nobody holds the lock.

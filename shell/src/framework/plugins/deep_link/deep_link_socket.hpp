@@ -35,8 +35,8 @@ inline constexpr std::chrono::milliseconds HAND_OVER_DEADLINE{2000};
 inline constexpr std::chrono::milliseconds CLIENT_DEADLINE{1000};
 
 // true when the listening copy took the URLs. false when this launch keeps
-// them: no copy holds the lock, or none could be reached before the deadline
-// (nothing was sent). Fails when the URLs were sent but their receipt was not
+// them: no copy holds the lock, none could be reached before the deadline,
+// or the socket's folder is unusable (nothing was sent). Fails when the URLs were sent but their receipt was not
 // confirmed in time: they may have arrived, so the launch must not open them
 // itself.
 Result<bool> forward_deep_links(const std::filesystem::path& socket, const std::vector<std::string>& urls,

@@ -17,7 +17,7 @@ namespace vt {
 
 class DialogPlugin final : public Plugin {
   public:
-    explicit DialogPlugin(std::unique_ptr<DialogBackend> backend) : m_backend(std::move(backend)) {}
+    explicit DialogPlugin(std::shared_ptr<DialogBackend> backend) : m_backend(std::move(backend)) {}
 
     std::string name() const override { return "dialog"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
@@ -27,7 +27,7 @@ class DialogPlugin final : public Plugin {
     static std::string_view startup_script();
 
   private:
-    std::unique_ptr<DialogBackend> m_backend;
+    std::shared_ptr<DialogBackend> m_backend;
 };
 
 } // namespace vt

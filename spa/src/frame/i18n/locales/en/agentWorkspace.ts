@@ -1,5 +1,5 @@
 export default {
-  publicRepositories: "Public repositories",
-  hubEyebrow: "Repository hub",
-  hubIntro: "Browse skills and agent files shared by the community and install them into your space.",
+  publicRepositories: "Skills/Agent Hub",
+  hubEyebrow: "An open library of agent skills",
+  hubIntro: "Discover Skills and Agent workflows by use case. Preview compatible Skills and install them in Vux AI.",
 };

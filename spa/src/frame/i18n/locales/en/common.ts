@@ -1,4 +1,5 @@
 export default {
   pageComingSoon: "This page is not available yet.",
   language: "Language",
+  bootFailed: "Vantrel could not start. Reload the page to try again.",
 };

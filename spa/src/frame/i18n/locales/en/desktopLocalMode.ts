@@ -14,4 +14,5 @@ export default {
   passwordMismatch: "The two passwords do not match.",
   passwordInvalid: "The password is incorrect.",
   failed: "The local library could not be opened. Please try again.",
+  networkDisabled: "The local library works offline; this needs a network connection and an account.",
 };

@@ -17,6 +17,7 @@ import notFound from './notFound';
 import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
+import transfer from './transfer';
 
 const en = {
   agentWorkspace,
@@ -36,6 +37,7 @@ const en = {
   storage,
   versionGuide,
   wechatGuide,
+  transfer,
 };
 
 export type Dictionary = typeof en;

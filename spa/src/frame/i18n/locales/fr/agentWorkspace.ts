@@ -1,5 +1,5 @@
 export default {
-  publicRepositories: "Dépôts publics",
-  hubEyebrow: "Hub des dépôts",
-  hubIntro: "Parcourez les compétences et fichiers d’agents partagés par la communauté et installez-les dans votre espace.",
+  publicRepositories: "Hub Skills/Agent",
+  hubEyebrow: "Une bibliothèque ouverte de compétences d’agents",
+  hubIntro: "Découvrez des Skills et des workflows d’agents par cas d’usage. Prévisualisez les Skills compatibles et installez-les dans Vux AI.",
 };

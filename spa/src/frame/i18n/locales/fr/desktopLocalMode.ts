@@ -14,4 +14,5 @@ export default {
   passwordMismatch: "Les deux mots de passe ne correspondent pas.",
   passwordInvalid: "Le mot de passe est incorrect.",
   failed: "La bibliothèque locale n’a pas pu être ouverte. Veuillez réessayer.",
+  networkDisabled: "La bibliothèque locale fonctionne hors ligne ; cette action nécessite une connexion réseau et un compte.",
 };

@@ -1,5 +1,5 @@
 export default {
-  publicRepositories: "公開リポジトリ",
-  hubEyebrow: "リポジトリハブ",
-  hubIntro: "コミュニティが共有するスキルやエージェントファイルを閲覧し、自分のスペースにインストールできます。",
+  publicRepositories: "Skills/Agent ハブ",
+  hubEyebrow: "エージェントスキルのオープンライブラリ",
+  hubIntro: "ユースケース別に Skills とエージェントのワークフローを見つけましょう。対応する Skills をプレビューして Vux AI にインストールできます。",
 };

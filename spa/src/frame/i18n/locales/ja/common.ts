@@ -1,4 +1,5 @@
 export default {
   pageComingSoon: "このページはまだ利用できません。",
   language: "言語",
+  bootFailed: "Vantrel を起動できませんでした。ページを再読み込みしてもう一度お試しください。",
 };

@@ -14,4 +14,5 @@ export default {
   passwordMismatch: "2 つのパスワードが一致しません。",
   passwordInvalid: "パスワードが正しくありません。",
   failed: "ローカルライブラリを開けませんでした。もう一度お試しください。",
+  networkDisabled: "ローカルライブラリはオフラインで動作します。この操作にはネットワーク接続とアカウントが必要です。",
 };

@@ -16,6 +16,7 @@ import notFound from './notFound';
 import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
+import transfer from './transfer';
 
 const ja: Dictionary = {
   agentWorkspace,
@@ -35,6 +36,7 @@ const ja: Dictionary = {
   storage,
   versionGuide,
   wechatGuide,
+  transfer,
 };
 
 export default ja;

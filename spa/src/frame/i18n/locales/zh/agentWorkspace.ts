@@ -1,5 +1,5 @@
 export default {
-  publicRepositories: "公共仓库",
-  hubEyebrow: "仓库广场",
-  hubIntro: "浏览社区分享的技能与智能体文件，并安装到你的空间。",
+  publicRepositories: "Skills/Agent 广场",
+  hubEyebrow: "开放的智能体技能库",
+  hubIntro: "按使用场景发现 Skills 与智能体工作流。预览兼容的 Skills，并将其安装到 Vux AI。",
 };

@@ -14,4 +14,5 @@ export default {
   passwordMismatch: "两次输入的密码不一致。",
   passwordInvalid: "密码不正确。",
   failed: "无法打开本地文档库，请重试。",
+  networkDisabled: "本地文库离线工作；此操作需要网络连接和账号。",
 };

@@ -1,0 +1,54 @@
+// Main-thread time per keystroke in the document editor holding a 1 MB body,
+// measured in Chromium (standing in for the application's web view).
+// Run: cd spa && npx vite-node ../bench/editor/run.ts
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+import { build } from 'vite';
+
+const MEDIAN_BAR_MS = 16;
+const KEYSTROKES = Number(process.env.KEYSTROKES ?? 60);
+
+const outDir = mkdtempSync(join(tmpdir(), 'vantrel-editor-bench-'));
+try {
+  await build({
+    configFile: false,
+    logLevel: 'warn',
+    root: resolve(import.meta.dirname, '../../spa'),
+    esbuild: { jsx: 'automatic', jsxDev: false },
+    // This page lives outside the page's package: its own imports resolve there.
+    resolve: {
+      alias: [
+        { find: /^react-dom(\/.*)?$/, replacement: resolve(import.meta.dirname, '../../spa/node_modules/react-dom$1') },
+        { find: /^react(\/.*)?$/, replacement: resolve(import.meta.dirname, '../../spa/node_modules/react$1') },
+      ],
+    },
+    define: { 'process.env.NODE_ENV': '"production"' },
+    build: {
+      outDir,
+      emptyOutDir: true,
+      minify: true,
+      lib: { entry: resolve(import.meta.dirname, 'page.tsx'), name: 'EditorBench', formats: ['iife'], fileName: () => 'bench.js' },
+    },
+  });
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
+  try {
+    const page = await browser.newPage();
+    await page.setContent('<!doctype html><html><body><div id="root"></div></body></html>');
+    await page.addScriptTag({ path: join(outDir, 'bench.js') });
+    const r = await page.evaluate(
+      (count) => (window as unknown as { EditorBench: { run: (n: number) => Promise<Record<string, number | boolean>> } }).EditorBench.run(count),
+      KEYSTROKES,
+    );
+    const ms = (value: unknown) => `${(value as number).toFixed(1)} ms`;
+    console.log(`Document editor holding ${((r.bytes as number) / 1e6).toFixed(2)} MB, ${KEYSTROKES} keystrokes`);
+    console.log(`  main thread per keystroke: median ${ms(r.median)} (bar ${MEDIAN_BAR_MS} ms) ${(r.median as number) < MEDIAN_BAR_MS ? 'ok' : 'OVER BAR'}, p95 ${ms(r.p95)}`);
+    console.log(`  Markdown write when the save collects the text (once per pause in typing): ${ms(r.saveWrite)}`);
+    console.log(`  the save carries every keystroke: ${r.sentLatest ? 'yes' : 'NO'}`);
+  } finally {
+    await browser.close();
+  }
+} finally {
+  rmSync(outDir, { recursive: true, force: true });
+}

@@ -1,0 +1,125 @@
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { startStack, type Stack } from './support/stack';
+
+let stack: Stack;
+let userCount = 0;
+
+beforeAll(async () => {
+  stack = await startStack();
+});
+afterAll(() => stack?.close());
+
+/** A fresh account signed in through the service, with one document. */
+async function signedInWithDocument(content: string): Promise<{ context: BrowserContext; docId: string; username: string }> {
+  userCount += 1;
+  const username = `writer${userCount}`;
+  stack.service.store.createUser({ username, email: `${username}@example.test`, password: 'correct horse' });
+  const context = await stack.newContext();
+  const login = await context.request.post('/api/auth/login', { data: { username, password: 'correct horse' } });
+  expect(login.status()).toBe(200);
+  const created = await context.request.post('/api/documents', { data: { title: 'Notes', content } });
+  const { document } = (await created.json()) as { document: { docId: string } };
+  return { context, docId: document.docId, username };
+}
+
+async function openEditor(page: Page, docId: string) {
+  await page.goto(`/editor/${docId}`);
+  await page.locator('.ProseMirror').waitFor();
+}
+
+async function serviceDocument(context: BrowserContext, docId: string) {
+  const answer = await context.request.get(`/api/documents/${docId}`);
+  return ((await answer.json()) as { document: { content: string; revision: number } }).document;
+}
+
+describe('the editor pane in Chromium', () => {
+  it('saves typing once, 800 ms after the last key', async () => {
+    const { context, docId } = await signedInWithDocument('Start');
+    const page = await context.newPage();
+    const writes: number[] = [];
+    page.on('request', (request) => {
+      if (request.method() === 'PUT' && request.url().endsWith(`/api/documents/${docId}`)) writes.push(Date.now());
+    });
+    await openEditor(page, docId);
+    await page.locator('.ProseMirror').click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' and more', { delay: 30 });
+    await expect.poll(() => page.getByText('Saved', { exact: true }).isVisible()).toBe(true);
+    expect(writes).toHaveLength(1);
+    expect(await serviceDocument(context, docId)).toMatchObject({ content: 'Start and more', revision: 2 });
+    await context.close();
+  });
+
+  it('keeps the text of a save refused because another client saved first, and restores it in "conflict"', async () => {
+    const { context, docId } = await signedInWithDocument('Shared');
+    const page = await context.newPage();
+    await openEditor(page, docId);
+    // Another client saves first.
+    const other = await context.request.put(`/api/documents/${docId}`, {
+      data: { title: 'Notes', content: 'Theirs', expectedRevision: 1 },
+    });
+    expect(other.status()).toBe(200);
+    await page.locator('.ProseMirror').click();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' mine');
+    await expect.poll(() => page.locator('.vt-save-conflict').textContent()).toBe('Resolve conflict');
+    const draftKeys = await page.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith('vantrel:conflict-draft:')));
+    expect(draftKeys).toHaveLength(1);
+
+    await page.reload();
+    await page.locator('.ProseMirror').waitFor();
+    expect(await page.locator('.ProseMirror').textContent()).toBe('Shared mine');
+    expect(await page.locator('.vt-save-conflict').textContent()).toBe('Resolve conflict');
+    expect((await serviceDocument(context, docId)).content).toBe('Theirs');
+    await context.close();
+  });
+
+  it('signs the other tabs out when one tab signs out', async () => {
+    const { context, docId } = await signedInWithDocument('Two tabs');
+    const [first, second] = [await context.newPage(), await context.newPage()];
+    await openEditor(first, docId);
+    await openEditor(second, docId);
+    const session = (await (await context.request.get('/api/auth/session')).json()) as { user: { authUserId: string } };
+    // What the sign-out action does in the first tab: the service request, then a new revocation marker.
+    await first.evaluate(async (account) => {
+      await fetch('/api/auth/logout', { method: 'POST', credentials: 'include' });
+      localStorage.setItem(`vantrel:conflict-draft-revocation:${encodeURIComponent(account)}`, 'ffffffffffffffffffffffffffffffff');
+    }, session.user.authUserId);
+    await expect.poll(() => second.getByText('Please sign in first').isVisible()).toBe(true);
+    await context.close();
+  });
+
+  it('pastes HTML inertly: a data-URL image is stored, an outside one copied, and no handler in it runs', async () => {
+    const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8cfc0f01f0005000201a5f1f5d10000000049454e44ae426082', 'hex');
+    const outside = createServer((_request, response) => response.writeHead(200, { 'Content-Type': 'image/png' }).end(png));
+    await new Promise<void>((done) => outside.listen(0, '127.0.0.1', done));
+    const remote = `http://127.0.0.1:${(outside.address() as AddressInfo).port}/cat.png`;
+    try {
+      const { context, docId } = await signedInWithDocument('');
+      const page = await context.newPage();
+      await openEditor(page, docId);
+      await page.locator('.ProseMirror').click();
+      await page.evaluate(
+        ([dataUrl, remoteUrl]) => {
+          const data = new DataTransfer();
+          data.setData('text/html', `<p>pasted</p><img src="${dataUrl}"><img src="${remoteUrl}"><img src=x onerror="window.__ran = true">`);
+          document.querySelector('.ProseMirror')!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+        },
+        [`data:image/png;base64,${png.toString('base64')}`, remote],
+      );
+      const sources = () => page.locator('.ProseMirror img').evaluateAll((images) => images.map((image) => image.getAttribute('src')));
+      await expect.poll(async () => (await sources()).filter((src) => src?.includes('/u/')).length).toBe(2);
+      expect(await page.evaluate(() => (window as { __ran?: boolean }).__ran ?? false)).toBe(false);
+      await expect.poll(() => page.getByText('Saved', { exact: true }).isVisible()).toBe(true);
+      const saved = (await serviceDocument(context, docId)).content;
+      expect(saved).not.toContain('data:image');
+      expect(saved).not.toContain(remote);
+      await context.close();
+    } finally {
+      outside.close();
+    }
+  });
+});

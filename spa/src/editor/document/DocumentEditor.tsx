@@ -1,0 +1,299 @@
+import type { Editor } from '@tiptap/core';
+import type { Slice } from '@tiptap/pm/model';
+import type { EditorView } from '@tiptap/pm/view';
+import { EditorContent, useEditor } from '@tiptap/react';
+import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { DESKTOP_IMAGE_UPLOADED_EVENT } from '../../library/images/localImageUrls';
+import { createEditorExtensions } from '../extensions';
+import { getMarkdown, setMarkdown } from '../markdown/bridge';
+import { joinImageBeforeHeading } from '../markdown/joinImageBeforeHeading';
+import { cleanPastedHtml } from '../paste/cleanPastedHtml';
+import { DESKTOP_IMAGE_MAPPING_META, replaceImageSource } from '../paste/replaceImageSource';
+import { buildThemeCss } from '../themes/buildThemeCss';
+import { THEMED_CLASS, editorProseClass } from '../themes/documentThemes';
+import { ThemePicker } from '../themes/ThemePicker';
+import { FormattingToolbar } from '../toolbar/FormattingToolbar';
+import { selectedCodeBlockText } from '../views/codeBlockCommands';
+import type { DocumentEditorServices } from './documentEditorServices';
+import {
+  hasDataUrlImages,
+  imageFilesOf,
+  pasteHtmlWithDataImages,
+  rehostRemoteImages,
+  uploadImageFiles,
+  type TransferReport,
+} from './imageTransfers';
+import { SaveStatus, type SaveState } from './SaveStatus';
+import { TitleField } from './TitleField';
+
+/** The drag type of an item of the documents tree; such drags never drop into a document. */
+export const DOCUMENT_TREE_DRAG_TYPE = 'application/x-vantrel-tree-item';
+const INFO_LINE_MS = 5000;
+// The character count of a large body is refreshed once typing pauses.
+const CHAR_COUNT_DELAY_MS = 250;
+
+export interface EditedDocument {
+  docId: string;
+  title: string;
+  content: string;
+  theme: string;
+  coverImageSource: string;
+}
+
+export interface DocumentPatch {
+  title?: string;
+  content?: string;
+  theme?: string;
+}
+
+export interface DocumentEditorProps {
+  document: EditedDocument;
+  status: SaveState;
+  saveErrorCode?: string;
+  services: DocumentEditorServices;
+  onChange: (patch: DocumentPatch) => void;
+  /**
+   * When given, an edit only reports that the text changed, with the function
+   * that writes it as Markdown and passes it to `onChange` (at most once per
+   * change): writing a large body on every key costs more than a frame.
+   */
+  onContentStale?: (collect: () => void) => void;
+  onContentLoaded?: (content: string) => void;
+  onImageSourceMapped?: (localURL: string, remoteURL: string) => void;
+  onFlush: () => void;
+  onEditorReady?: (editor: Editor | null) => void;
+  scrollContainerRef?: RefObject<HTMLDivElement | null>;
+  visible: boolean;
+  outlineSlot?: ReactNode;
+  leadingControls?: ReactNode;
+  trailingControls?: ReactNode;
+  onOpenCover?: () => void;
+  scrollStorageScope?: string;
+}
+
+/** The latest value of a prop, for handlers that the editor keeps from its creation. */
+function useLatest<T>(value: T) {
+  const ref = useRef(value);
+  ref.current = value;
+  return ref;
+}
+
+/**
+ * The writing surface of one document: title, status line, toolbar and the
+ * formatted editor, with pasted, dropped and outside images brought into the
+ * image store.
+ */
+export function DocumentEditor(props: DocumentEditorProps) {
+  const { document: doc, services, visible } = props;
+  const { texts } = services;
+  const latest = useLatest(props);
+  const [title, setTitle] = useState(doc.title);
+  const [theme, setTheme] = useState(doc.theme);
+  const [charCount, setCharCount] = useState(0);
+  const [uploading, setUploading] = useState(0);
+  const [errorLine, setErrorLine] = useState<string | null>(null);
+  const [infoLine, setInfoLine] = useState<string | null>(null);
+  const ownScrollRef = useRef<HTMLDivElement | null>(null);
+  const scrollRef = props.scrollContainerRef ?? ownScrollRef;
+
+  const contentStale = useRef(false);
+  const charCountTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const collectContent = useRef(() => {
+    const current = editorRef.current;
+    if (!contentStale.current || !current || current.isDestroyed) return;
+    contentStale.current = false;
+    latest.current.onChange({ content: getMarkdown(current) });
+  }).current;
+
+  const report = useMemo<TransferReport>(
+    () => ({
+      onUploading: (delta) => setUploading((count) => count + delta),
+      onError: setErrorLine,
+      onInfo: setInfoLine,
+    }),
+    [],
+  );
+
+  const extensions = useMemo(() => createEditorExtensions(texts.placeholder, services), [services, texts.placeholder]);
+
+  const editor = useEditor(
+    {
+      extensions,
+      immediatelyRender: true,
+      shouldRerenderOnTransaction: false,
+      editorProps: {
+        attributes: { class: editorProseClass(doc.theme), 'data-vantrel-editor-instance': doc.docId },
+        transformPastedHTML: cleanPastedHtml,
+        handlePaste: (view, event) => handlePaste(view, event),
+        handleDrop: (view, event, slice, moved) => handleDrop(view, event as DragEvent, slice, moved),
+        handleDOMEvents: {
+          copy: (view, event) => copyCodeBlockText(view, event as ClipboardEvent),
+        },
+      },
+      onUpdate: ({ editor: current, transaction }) => {
+        if (charCountTimer.current !== null) clearTimeout(charCountTimer.current);
+        charCountTimer.current = setTimeout(() => {
+          charCountTimer.current = null;
+          if (!current.isDestroyed) setCharCount(current.state.doc.textContent.length);
+        }, CHAR_COUNT_DELAY_MS);
+        if (transaction.getMeta(DESKTOP_IMAGE_MAPPING_META)) return;
+        contentStale.current = true;
+        const { onContentStale } = latest.current;
+        if (onContentStale) onContentStale(collectContent);
+        else collectContent();
+      },
+    },
+    [extensions],
+  );
+  const editorRef = useLatest(editor);
+
+  function handlePaste(_view: EditorView, event: ClipboardEvent): boolean {
+    const current = editorRef.current;
+    if (!current) return false;
+    const files = imageFilesOf(event.clipboardData);
+    if (files.length > 0) {
+      event.preventDefault();
+      void uploadImageFiles(current, files, latest.current.services, report);
+      return true;
+    }
+    const html = event.clipboardData?.getData('text/html') ?? '';
+    if (html && hasDataUrlImages(html)) {
+      event.preventDefault();
+      void pasteHtmlWithDataImages(current, cleanPastedHtml(html), latest.current.services, report);
+      return true;
+    }
+    // The default paste runs first; outside images it brought in are copied right after.
+    setTimeout(() => void rehostRemoteImages(current, latest.current.services, report), 0);
+    return false;
+  }
+
+  function handleDrop(_view: EditorView, event: DragEvent, _slice: Slice, moved: boolean): boolean {
+    const current = editorRef.current;
+    if (!current) return false;
+    if (event.dataTransfer?.types.includes(DOCUMENT_TREE_DRAG_TYPE)) {
+      event.preventDefault();
+      return true;
+    }
+    const files = imageFilesOf(event.dataTransfer);
+    if (files.length > 0) {
+      event.preventDefault();
+      const at = current.view.posAtCoords({ left: event.clientX, top: event.clientY });
+      if (at) current.commands.setTextSelection(at.pos);
+      void uploadImageFiles(current, files, latest.current.services, report);
+      return true;
+    }
+    if (!moved) setTimeout(() => void rehostRemoteImages(current, latest.current.services, report), 0);
+    return false;
+  }
+
+  // Loading: the stored body, normalised, goes in without counting as an edit; a
+  // normalisation that changed it is saved by the next autosave.
+  useEffect(() => {
+    if (!editor) return;
+    const stored = latest.current.document.content;
+    const normalised = joinImageBeforeHeading(stored);
+    setMarkdown(editor, normalised);
+    setCharCount(editor.state.doc.textContent.length);
+    latest.current.onContentLoaded?.(normalised);
+    if (normalised !== stored) latest.current.onChange({ content: normalised });
+  }, [editor, doc.docId, latest]);
+
+  useEffect(() => {
+    latest.current.onEditorReady?.(editor);
+    return () => {
+      // Text typed just before the editor goes is handed over while it still exists.
+      collectContent();
+      if (charCountTimer.current !== null) clearTimeout(charCountTimer.current);
+      latest.current.onEditorReady?.(null);
+    };
+  }, [editor, latest, collectContent]);
+
+  useEffect(() => {
+    editor?.setOptions({
+      editorProps: { ...editor.options.editorProps, attributes: { class: editorProseClass(theme), 'data-vantrel-editor-instance': doc.docId } },
+    });
+  }, [editor, theme, doc.docId]);
+
+  // A local image uploaded in the shell: its service URL replaces the local one, as no edit.
+  useEffect(() => {
+    if (!editor) return;
+    const onUploaded = (event: Event) => {
+      const detail = (event as CustomEvent<{ localURL?: unknown; remoteURL?: unknown }>).detail;
+      if (typeof detail?.localURL !== 'string' || typeof detail.remoteURL !== 'string') return;
+      const scroller = scrollRef.current;
+      const top = scroller?.scrollTop ?? 0;
+      const replaced = replaceImageSource(editor, detail.localURL, detail.remoteURL);
+      latest.current.onImageSourceMapped?.(detail.localURL, detail.remoteURL);
+      if (!replaced || !scroller) return;
+      scroller.scrollTop = top;
+      requestAnimationFrame(() => (scroller.scrollTop = top));
+    };
+    window.addEventListener(DESKTOP_IMAGE_UPLOADED_EVENT, onUploaded);
+    return () => window.removeEventListener(DESKTOP_IMAGE_UPLOADED_EVENT, onUploaded);
+  }, [editor, latest, scrollRef]);
+
+  useEffect(() => {
+    if (!infoLine) return;
+    const timer = setTimeout(() => setInfoLine(null), INFO_LINE_MS);
+    return () => clearTimeout(timer);
+  }, [infoLine]);
+
+  const changeTitle = (next: string) => {
+    setTitle(next);
+    props.onChange({ title: next });
+  };
+  const changeTheme = (next: string) => {
+    setTheme(next);
+    props.onChange({ theme: next });
+    props.onFlush();
+  };
+
+  const themeCss = visible ? buildThemeCss(theme) : '';
+
+  return (
+    <div className="vt-document-editor flex h-full min-h-0 flex-col">
+      <div className="vt-status-line flex flex-wrap items-center gap-3 border-b border-neutral-200 px-4 py-1.5 text-sm dark:border-neutral-800">
+        {props.leadingControls}
+        <span className="text-neutral-500">{services.format(texts.charCount, { n: charCount })}</span>
+        {uploading > 0 && <span className="text-neutral-500">{services.format(texts.uploadingImages, { n: uploading })}</span>}
+        {errorLine && (
+          <button type="button" className="vt-error-line text-red-600" title={texts.dismiss} onClick={() => setErrorLine(null)}>
+            {errorLine}
+          </button>
+        )}
+        {infoLine && (
+          <button type="button" className="vt-info-line text-neutral-600" title={texts.dismiss} onClick={() => setInfoLine(null)}>
+            {infoLine}
+          </button>
+        )}
+        <SaveStatus status={props.status} errorCode={props.saveErrorCode} texts={texts} errorText={services.errorText} onRetry={props.onFlush} />
+        <span className="ml-auto" />
+        <ThemePicker value={theme} onChange={changeTheme} texts={texts} />
+        {props.trailingControls}
+      </div>
+      <div className="flex min-h-0 flex-1">
+        {props.outlineSlot}
+        <div className="flex min-w-0 flex-1 flex-col">
+          <FormattingToolbar editor={editor} texts={texts.toolbar} registerOpenModal={services.registerOpenModal} />
+          <div ref={scrollRef} className="vt-editor-scroll min-h-0 flex-1 overflow-y-auto">
+            {themeCss && <style data-vantrel-document-theme="">{themeCss}</style>}
+            <div data-vantrel-print-source="" className={`mx-auto max-w-3xl px-6 py-6 ${theme ? THEMED_CLASS : ''}`}>
+              <div className="vantrel-doc-title-wrap">
+                <TitleField value={title} placeholder={texts.titlePlaceholder} onChange={changeTitle} onEnter={() => editor?.commands.focus('start')} />
+              </div>
+              <EditorContent editor={editor} />
+            </div>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function copyCodeBlockText(view: EditorView, event: ClipboardEvent): boolean {
+  const text = selectedCodeBlockText(view.state);
+  if (text === null || !event.clipboardData) return false;
+  event.clipboardData.setData('text/plain', text);
+  event.preventDefault();
+  return true;
+}

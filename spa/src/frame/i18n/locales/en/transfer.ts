@@ -1,0 +1,3 @@
+export default {
+  importGifFlattened: "{count} GIFs over 10 MB were compressed to static WebP images; animation was not preserved.",
+};

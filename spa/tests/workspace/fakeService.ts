@@ -1,0 +1,140 @@
+import { vi } from 'vitest';
+
+// The cloud service as the page sees it through fetch: documents with
+// revisions, image uploads and image releases. Answers can be held back to
+// run requests concurrently, and the service can go down.
+
+export interface ServedDocument {
+  title: string;
+  content: string;
+  theme: string;
+  coverImageSource: string;
+  revision: number;
+}
+
+export interface RecordedRequest {
+  method: string;
+  path: string;
+  body: Record<string, unknown> | null;
+  headers: Headers;
+}
+
+const json = (status: number, body: unknown) => new Response(JSON.stringify(body), { status, headers: { 'Content-Type': 'application/json' } });
+
+export class FakeService {
+  readonly documents = new Map<string, ServedDocument>();
+  readonly requests: RecordedRequest[] = [];
+  down = false;
+  /** While set, document writes wait for it before answering. */
+  hold: Promise<void> | null = null;
+  /** While set, image uploads wait for it before answering. */
+  uploadHold: Promise<void> | null = null;
+  uploads = 0;
+  readonly uploadedNames: string[] = [];
+  readonly fetchedUrls: string[] = [];
+  concurrentWrites = 0;
+  maxConcurrentWrites = 0;
+
+  constructor() {
+    vi.stubGlobal('fetch', (path: string, init: RequestInit = {}) => this.handle(String(path), init));
+  }
+
+  put(docId: string, document: Partial<ServedDocument> = {}): ServedDocument {
+    const served = { title: '', content: '', theme: '', coverImageSource: '', revision: 1, ...document };
+    this.documents.set(docId, served);
+    return served;
+  }
+
+  writes(docId?: string): RecordedRequest[] {
+    return this.requests.filter((request) => request.method === 'PUT' && (!docId || request.path.endsWith(`/${docId}`)));
+  }
+
+  holdUploads(): () => void {
+    let release!: () => void;
+    this.uploadHold = new Promise<void>((resolve) => (release = resolve));
+    return () => {
+      this.uploadHold = null;
+      release();
+    };
+  }
+
+  holdWrites(): () => void {
+    let release!: () => void;
+    this.hold = new Promise<void>((resolve) => (release = resolve));
+    return () => {
+      this.hold = null;
+      release();
+    };
+  }
+
+  private async handle(path: string, init: RequestInit): Promise<Response> {
+    const method = init.method ?? 'GET';
+    const body = typeof init.body === 'string' ? (JSON.parse(init.body) as Record<string, unknown>) : null;
+    this.requests.push({ method, path, body, headers: new Headers(init.headers) });
+    if (this.down) throw new TypeError('Failed to fetch');
+    const documentMatch = /^\/api\/documents\/([^/]+)$/.exec(path);
+    if (documentMatch && method === 'PUT') return this.write(decodeURIComponent(documentMatch[1]), body!);
+    if (documentMatch && method === 'GET') {
+      const docId = decodeURIComponent(documentMatch[1]);
+      const served = this.documents.get(docId);
+      return served ? json(200, { document: { docId, ...served } }) : json(404, { error: 'Document not found', code: 'not_found' });
+    }
+    if (path === '/api/images/fetch' && method === 'POST') {
+      this.fetchedUrls.push(String(body!.url));
+      const key = `u/ada/${String(this.fetchedUrls.length).padStart(8, 'f')}.png`;
+      return json(200, { image: { key, url: `https://img.test/${key}` } });
+    }
+    if (path === '/api/images' && method === 'POST') {
+      this.uploadedNames.push(init.body instanceof File ? init.body.name : '');
+      if (this.uploadHold) await this.uploadHold;
+      this.uploads += 1;
+      const key = `u/ada/${String(this.uploads).padStart(8, '0')}.png`;
+      return json(200, { image: { key, url: `https://img.test/${key}` } });
+    }
+    if (path === '/api/storage/release-images') return json(200, { queued: (body?.keys as unknown[]).length });
+    return json(404, { error: 'Not found', code: 'not_found' });
+  }
+
+  private async write(docId: string, body: Record<string, unknown>): Promise<Response> {
+    this.concurrentWrites += 1;
+    this.maxConcurrentWrites = Math.max(this.maxConcurrentWrites, this.concurrentWrites);
+    try {
+      if (this.hold) await this.hold;
+      const served = this.documents.get(docId);
+      if (!served) return json(404, { error: 'Document not found', code: 'not_found' });
+      if (body.expectedRevision !== served.revision && body.forceVersion !== true) {
+        return json(409, { error: 'Document revision conflict', code: 'document_revision_conflict' });
+      }
+      Object.assign(served, {
+        title: body.title,
+        content: body.content,
+        theme: body.theme,
+        coverImageSource: body.coverImageSource,
+        revision: served.revision + 1,
+      });
+      return json(200, { document: { docId, ...served } });
+    } finally {
+      this.concurrentWrites -= 1;
+    }
+  }
+}
+
+/** Local storage whose writes can be refused, as a full quota does. */
+export function refusableStorage(): { storage: Storage; refuse: (refusing: boolean) => void } {
+  const memory = new Map<string, string>();
+  let refusing = false;
+  const storage = {
+    get length() {
+      return memory.size;
+    },
+    key: (index: number) => [...memory.keys()][index] ?? null,
+    getItem: (key: string) => memory.get(key) ?? null,
+    setItem: (key: string, value: string) => {
+      if (refusing) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+      memory.set(key, String(value));
+    },
+    removeItem: (key: string) => void memory.delete(key),
+    clear: () => memory.clear(),
+  } as Storage;
+  return { storage, refuse: (next) => (refusing = next) };
+}
