@@ -54,7 +54,7 @@ async function mount(path: string, user: SessionUser | null = null) {
   return { router, client, view };
 }
 
-function helpKey(target: EventTarget = window) {
+function helpKey(target: Window | Element = window) {
   fireEvent.keyDown(target, { key: '/', code: 'Slash', ctrlKey: true });
 }
 

@@ -3,7 +3,7 @@ import { useNavigate } from '@tanstack/react-router';
 import { useCallback, useMemo, useState } from 'react';
 import { runLockLocalMode, runSignOut, runUseAccount, type AccountFlowDeps, type AccountFlowOutcome } from '../../accounts/accountFlows';
 import { leaveDesktopLocalMode, lockDesktopLocalMode, selectLockedDesktopLocalMode } from '../../library/localMode/localMode';
-import { syncDesktopNow } from '../../library/sync/engine';
+import { desktopSyncSummary } from '../../library/sync/engine';
 import { isDesktopApp } from '../desktop/bridge';
 import { ApiError } from '../api/apiError';
 import { useI18n } from '../i18n/I18nProvider';
@@ -20,13 +20,10 @@ function failureCode(failure: unknown): string | undefined {
   return undefined;
 }
 
-/**
- * What this device still holds that the service has not: the engine's summary
- * after a quiet pull-only pass that runs only when something is pending.
- */
+/** What this device still holds that the service has not. */
 async function readSyncCounts() {
-  const summary = await syncDesktopNow({ silent: true, pullOnly: true, onlyIfPending: true });
-  return { pending: summary.pending, conflicts: summary.conflicts };
+  const { pending, conflicts } = await desktopSyncSummary();
+  return { pending, conflicts };
 }
 
 /** The user menu's account flows, with the error of the last one that failed. */
