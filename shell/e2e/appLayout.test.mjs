@@ -137,6 +137,8 @@ describe('application frame in the shell', () => {
   });
 });
 
+const DB = 'sqlite:vantrel-offline.db';
+
 describe('leaving an account from the user menu in the shell', () => {
   let service;
   before(async () => {
@@ -146,36 +148,71 @@ describe('leaving an account from the user menu in the shell', () => {
     await service?.close();
   });
 
-  test('Log out removes the session and the account rows, keeps the local library, and shows Log in at once', async () => {
+  async function signedInShell(username, dialogAnswers) {
     const profile = makeProfile();
     profile.env.VANTREL_SERVICE_ORIGIN = service.url;
     profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
+    if (dialogAnswers) profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(dialogAnswers);
     mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
-    const signedIn = await desktopSession(service, 'dora');
+    const signedIn = await desktopSession(service, username);
     mkdirSync(profile.env.VANTREL_SECRET_STORE_DIR, { recursive: true, mode: 0o700 });
     writeFileSync(join(profile.env.VANTREL_SECRET_STORE_DIR, 'session'), JSON.stringify(signedIn), { mode: 0o600 });
     const shell = await startShell({ profile });
+    await shell.invoke('plugin:sql|load', { db: DB });
+    return { shell, signedIn };
+  }
+
+  async function addDocument(shell, account, docId, syncState) {
+    const inserted = await shell.invoke('plugin:sql|execute', {
+      db: DB,
+      query: 'INSERT INTO offline_documents (account_id, doc_id, title, local_revision, base_revision, sync_state) VALUES ($1, $2, $3, 1, 1, $4)',
+      values: [account, docId, docId, syncState],
+    });
+    assert.equal(inserted.ok, true, inserted.error);
+  }
+
+  const accountRows = async (shell) =>
+    (await shell.invoke('plugin:sql|select', { db: DB, query: 'SELECT account_id, doc_id FROM offline_documents ORDER BY 1, 2', values: [] })).value.rows;
+
+  async function chooseFromUserMenu(shell, entry) {
+    await shell.waitFor('document.querySelector(\'button[aria-label="Account menu"]\') !== null', 15000);
+    await click(shell, 'button[aria-label="Account menu"]');
+    await clickButton(shell, entry);
+  }
+
+  test('Log out removes the session and the account rows, keeps the local library, and shows Log in at once', async () => {
+    const { shell, signedIn } = await signedInShell('dora');
     try {
-      const db = 'sqlite:vantrel-offline.db';
-      await shell.invoke('plugin:sql|load', { db });
-      for (const account of [signedIn.accountId, 'local:v1']) {
-        const inserted = await shell.invoke('plugin:sql|execute', {
-          db,
-          query: "INSERT INTO offline_documents (account_id, doc_id, title, local_revision, base_revision) VALUES ($1, 'd1', 't', 1, 1)",
-          values: [account],
-        });
-        assert.equal(inserted.ok, true, inserted.error);
-      }
-      await shell.waitFor('document.querySelector(\'button[aria-label="Account menu"]\') !== null', 15000);
-      await click(shell, 'button[aria-label="Account menu"]');
-      await clickButton(shell, 'Log out');
+      await addDocument(shell, signedIn.accountId, 'd1', 'clean');
+      await addDocument(shell, 'local:v1', 'd1', 'clean');
+      await chooseFromUserMenu(shell, 'Log out');
       await shell.waitFor('[...document.querySelectorAll("header a")].some((a) => a.textContent === "Log in")', 10000);
 
       assert.deepEqual(await shell.invoke('desktop_session_get'), { ok: true, value: null });
-      const left = await shell.invoke('plugin:sql|select', { db, query: 'SELECT account_id FROM offline_documents', values: [] });
-      assert.deepEqual(left.value, { columns: ['account_id'], rows: [['local:v1']] });
+      assert.deepEqual(await accountRows(shell), [['local:v1', 'd1']]);
       assert.equal(service.desktop.userForAccessToken(signedIn.accessToken), undefined);
       await waitForText(shell, 'Sign in to continue');
+    } finally {
+      await shell.close();
+    }
+  });
+
+  test('unsynced work asks first: Cancel keeps everything, Ok on Switch to local mode ends in the locked library', async () => {
+    const { shell, signedIn } = await signedInShell('erin', ['Cancel', 'Ok']);
+    try {
+      await addDocument(shell, signedIn.accountId, 'a', 'create');
+      await addDocument(shell, signedIn.accountId, 'b', 'create');
+      await addDocument(shell, signedIn.accountId, 'c', 'conflict');
+      await chooseFromUserMenu(shell, 'Log out');
+      await sleep(800);
+      assert.equal((await shell.invoke('desktop_session_get')).value?.accountId, signedIn.accountId);
+      assert.equal((await accountRows(shell)).length, 3);
+
+      await chooseFromUserMenu(shell, 'Switch to local mode');
+      await shell.waitFor('localStorage.getItem("vantrel:desktop-local-mode-selected") === "1"', 10000);
+      assert.deepEqual(await shell.invoke('desktop_session_get'), { ok: true, value: null });
+      assert.deepEqual(await accountRows(shell), []);
+      await waitForText(shell, 'Set up local mode');
     } finally {
       await shell.close();
     }
