@@ -91,6 +91,7 @@ function ownDocument(context: Context): DocumentRow {
 }
 
 const TITLE_MAX = 200;
+const TRASH_RETENTION_MS = 30 * 24 * 60 * 60 * 1000;
 
 /** Stores an image for its owner and answers it with its URL on the host the request came to. */
 function storeImage(context: Context, owner: string, type: string, bytes: Buffer) {
@@ -178,7 +179,13 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
     sendJson(context.response, 201, { document: documentJson(row) });
   }],
   ['GET', '/api/documents/trash', (context) => {
-    const documents = context.store.listTrashed(signedIn(context).id).map((row) => ({ docId: row.doc_id, title: row.title, revision: row.revision, trashedAt: row.trashed_at }));
+    const documents = context.store.listTrashed(signedIn(context).id).map((row) => ({
+      docId: row.doc_id,
+      title: row.title,
+      revision: row.revision,
+      trashedAt: row.trashed_at,
+      deletesAt: new Date(Date.parse(row.trashed_at!) + TRASH_RETENTION_MS).toISOString(),
+    }));
     sendJson(context.response, 200, { documents });
   }],
   ['GET', '/api/documents/:docId', (context) => {
@@ -216,6 +223,16 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
     const row = ownDocument(context);
     context.store.setTrashed(row.owner, row.doc_id, false);
     sendJson(context.response, 200, { document: documentJson(context.store.getDocument(row.owner, row.doc_id)!) });
+  }],
+  // Deletes a trashed document for good, only when the confirmation is its title ("DELETE" when it has none).
+  ['DELETE', '/api/documents/:docId/permanent', async (context) => {
+    const row = ownDocument(context);
+    if (!row.trashed_at) throw new HttpError(400, 'document_not_in_trash', 'Only documents in the trash can be deleted permanently');
+    const confirmation = (await readJson(context.request)).confirmation;
+    const expected = row.title.trim() === '' ? 'DELETE' : row.title;
+    if (confirmation !== expected) throw new HttpError(400, 'permanent_delete_confirmation_mismatch', 'The confirmation does not match the document title');
+    context.store.deleteDocument(row.owner, row.doc_id);
+    sendJson(context.response, 200, { success: true });
   }],
   ['GET', '/api/folders', (context) => {
     sendJson(context.response, 200, { folders: context.store.listFolders(signedIn(context).id).map(folderJson) });

@@ -165,6 +165,9 @@ export function openStore(path = ':memory:') {
       const result = db.prepare('UPDATE documents SET trashed_at = ?, revision = revision + 1 WHERE owner = ? AND doc_id = ?').run(trashed ? now() : null, owner, docId);
       return result.changes === 1;
     },
+    deleteDocument(owner: string, docId: string): void {
+      db.prepare('DELETE FROM documents WHERE owner = ? AND doc_id = ?').run(owner, docId);
+    },
     listFolders(owner: string): FolderRow[] {
       return db.prepare('SELECT * FROM folders WHERE owner = ? ORDER BY name').all(owner) as FolderRow[];
     },

@@ -18,6 +18,12 @@ import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
 import transfer from './transfer';
+import dashboard from './dashboard';
+import desktopHome from './desktopHome';
+import documentsPage from './documentsPage';
+import documentTemplates from './documentTemplates';
+import nav from './nav';
+import trashPage from './trashPage';
 
 const en = {
   agentWorkspace,
@@ -38,6 +44,12 @@ const en = {
   versionGuide,
   wechatGuide,
   transfer,
+  dashboard,
+  desktopHome,
+  documentsPage,
+  documentTemplates,
+  nav,
+  trashPage,
 };
 
 export type Dictionary = typeof en;

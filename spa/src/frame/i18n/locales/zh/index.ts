@@ -17,6 +17,12 @@ import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
 import transfer from './transfer';
+import dashboard from './dashboard';
+import desktopHome from './desktopHome';
+import documentsPage from './documentsPage';
+import documentTemplates from './documentTemplates';
+import nav from './nav';
+import trashPage from './trashPage';
 
 const zh: Dictionary = {
   agentWorkspace,
@@ -37,6 +43,12 @@ const zh: Dictionary = {
   versionGuide,
   wechatGuide,
   transfer,
+  dashboard,
+  desktopHome,
+  documentsPage,
+  documentTemplates,
+  nav,
+  trashPage,
 };
 
 export default zh;
