@@ -6,6 +6,7 @@ import { DesktopSessionErrorPanel, isDesktopAccountMismatch } from '../../accoun
 import type { SessionUser } from '../../frame/api/operations/auth';
 import { formatMessage } from '../../frame/i18n/formatMessage';
 import { useI18n } from '../../frame/i18n/I18nProvider';
+import { PageContainer } from '../../frame/layout/PageContainer';
 import { useCreateDocument, useDocuments } from '../../frame/query/library';
 import { useSession } from '../../frame/query/session';
 import { Card } from '../../frame/ui/components/Card';
@@ -148,7 +149,7 @@ function Workspace({ user }: { user: SessionUser }) {
   };
 
   return (
-    <main className="mx-auto w-full max-w-6xl px-4 py-8 sm:px-6">
+    <PageContainer className="py-8">
       <header className="mb-8 flex flex-wrap items-end justify-between gap-4">
         <div className="min-w-0">
           <p className="flex items-center gap-1.5 text-xs font-medium uppercase tracking-wide text-[var(--cinnabar)]">
@@ -197,7 +198,7 @@ function Workspace({ user }: { user: SessionUser }) {
           onClose={() => setChoosing(false)}
         />
       ) : null}
-    </main>
+    </PageContainer>
   );
 }
 

@@ -1,14 +1,14 @@
 import { Link } from '@tanstack/react-router';
 import type { ReactNode } from 'react';
 import { useI18n } from '../../frame/i18n/I18nProvider';
+import { PageContainer } from '../../frame/layout/PageContainer';
 import { useSession } from '../../frame/query/session';
 import type { SessionUser } from '../../frame/api/operations/auth';
 import { isDesktopApp } from '../../frame/desktop/bridge';
 import { DESKTOP_LOCAL_ACCOUNT_ID, isDesktopLocalModeSelected } from '../localMode/localMode';
 
-/** The page width of the library's list pages. */
-export function LibraryPageWidth({ children }: { children: ReactNode }) {
-  return <main className="mx-auto w-full max-w-5xl px-4 py-8 sm:px-6">{children}</main>;
+function LibraryPageWidth({ children }: { children: ReactNode }) {
+  return <PageContainer className="py-8">{children}</PageContainer>;
 }
 
 /** Renders its page only for a signed-in user: "Loading…" first, a sign-in hint without a user. */

@@ -20,4 +20,7 @@ export default {
   localStorageTitle: "Fully local storage",
   localStorageDescription: "There is no cloud copy or automatic recovery. Export a ZIP backup from My documents regularly.",
   encrypted: "Documents, folder names, and images are encrypted with AES-GCM before being stored in local SQLite.",
+  enterLocalMode: "Switch to local mode",
+  useAccount: "Use a Vantrel account",
+  lock: "Lock local mode",
 };

@@ -24,6 +24,12 @@ import documentsPage from './documentsPage';
 import documentTemplates from './documentTemplates';
 import nav from './nav';
 import trashPage from './trashPage';
+import keyboardShortcuts from './keyboardShortcuts';
+import desktopSync from './desktopSync';
+import desktopUpdate from './desktopUpdate';
+import feedback from './feedback';
+import settingsPage from './settingsPage';
+import auth from './auth';
 
 const en = {
   agentWorkspace,
@@ -50,6 +56,12 @@ const en = {
   documentTemplates,
   nav,
   trashPage,
+  keyboardShortcuts,
+  desktopSync,
+  desktopUpdate,
+  feedback,
+  settingsPage,
+  auth,
 };
 
 export type Dictionary = typeof en;

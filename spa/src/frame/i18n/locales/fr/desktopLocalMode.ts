@@ -20,4 +20,7 @@ export default {
   localStorageTitle: "Stockage entièrement local",
   localStorageDescription: "Il n’y a ni copie dans le cloud ni récupération automatique. Exportez régulièrement une sauvegarde ZIP depuis Mes documents.",
   encrypted: "Les documents, les noms de dossiers et les images sont chiffrés avec AES-GCM avant d’être stockés dans la base SQLite locale.",
+  enterLocalMode: "Passer en mode local",
+  useAccount: "Utiliser un compte Vantrel",
+  lock: "Verrouiller le mode local",
 };

@@ -20,4 +20,7 @@ export default {
   localStorageTitle: "完全なローカル保存",
   localStorageDescription: "クラウドのコピーや自動復旧はありません。マイドキュメントから定期的に ZIP バックアップを書き出してください。",
   encrypted: "ドキュメント、フォルダー名、画像はローカルの SQLite に保存される前に AES-GCM で暗号化されます。",
+  enterLocalMode: "ローカルモードに切り替え",
+  useAccount: "Vantrel アカウントを使う",
+  lock: "ローカルモードをロック",
 };

@@ -23,6 +23,12 @@ import documentsPage from './documentsPage';
 import documentTemplates from './documentTemplates';
 import nav from './nav';
 import trashPage from './trashPage';
+import keyboardShortcuts from './keyboardShortcuts';
+import desktopSync from './desktopSync';
+import desktopUpdate from './desktopUpdate';
+import feedback from './feedback';
+import settingsPage from './settingsPage';
+import auth from './auth';
 
 const ja: Dictionary = {
   agentWorkspace,
@@ -49,6 +55,12 @@ const ja: Dictionary = {
   documentTemplates,
   nav,
   trashPage,
+  keyboardShortcuts,
+  desktopSync,
+  desktopUpdate,
+  feedback,
+  settingsPage,
+  auth,
 };
 
 export default ja;

@@ -20,4 +20,7 @@ export default {
   localStorageTitle: "完全本地存储",
   localStorageDescription: "没有云端副本，也无法自动恢复。请定期在“我的文档”中导出 ZIP 备份。",
   encrypted: "文档、文件夹名称和图片在存入本地 SQLite 之前都会用 AES-GCM 加密。",
+  enterLocalMode: "切换到本地模式",
+  useAccount: "使用 Vantrel 账号",
+  lock: "锁定本地模式",
 };
