@@ -4,7 +4,7 @@ import { errorText } from '../../frame/i18n/errorText';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { useDocuments } from '../../frame/query/library';
 import { formatLocalDate } from './libraryDates';
-import { DASHED_PANEL_CLASS, LibraryPageHeader, ROW_CLASS, SignedInPage } from './LibraryPageFrame';
+import { DASHED_PANEL_CLASS, LibraryPageHeader, QUIET_ACTION_CLASS, ROW_CLASS, SignedInPage } from './LibraryPageFrame';
 
 function DocumentList() {
   const { t, locale } = useI18n();
@@ -54,7 +54,7 @@ export function DocumentsPage() {
             subtitle={t.documentsPage.subtitle}
             actions={
               <>
-                <Link to="/trash" className="inline-flex items-center gap-1.5 rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]">
+                <Link to="/trash" className={QUIET_ACTION_CLASS}>
                   <Trash2 aria-hidden="true" className="h-4 w-4" />
                   {t.nav.trash}
                 </Link>

@@ -55,6 +55,8 @@ export function LibraryPageHeader({ title, subtitle, actions }: { title: string;
   );
 }
 
+/** A quiet text action beside a page's title, such as a link to another list. */
+export const QUIET_ACTION_CLASS = 'inline-flex items-center gap-1.5 rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]';
 export const ROW_CLASS = 'flex items-center gap-3 px-4 py-3 [contain-intrinsic-size:auto_3.25rem] [content-visibility:auto]';
 export const DASHED_PANEL_CLASS = 'rounded-xl border border-dashed border-[var(--ink-line)] px-6 py-12 text-center text-sm text-[var(--ink-mid)]';
 

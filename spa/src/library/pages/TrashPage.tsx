@@ -7,7 +7,7 @@ import { useI18n } from '../../frame/i18n/I18nProvider';
 import { usePermanentlyDeleteDocument, useRestoreTrashedDocument, useTrashedDocuments } from '../../frame/query/library';
 import type { TrashedDocument } from '../offline/types';
 import { formatLocalDate } from './libraryDates';
-import { DASHED_PANEL_CLASS, LibraryPageHeader, ROW_CLASS, showsLocalLibrary, SignedInPage } from './LibraryPageFrame';
+import { DASHED_PANEL_CLASS, LibraryPageHeader, QUIET_ACTION_CLASS, ROW_CLASS, showsLocalLibrary, SignedInPage } from './LibraryPageFrame';
 import { askPermanentDeletion } from './permanentDeletion';
 
 function TrashList({ user }: { user: SessionUser }) {
@@ -101,7 +101,7 @@ export function TrashPage() {
             title={t.trashPage.title}
             subtitle={t.trashPage.subtitle}
             actions={
-              <Link to="/documents" className="inline-flex items-center gap-1.5 rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]">
+              <Link to="/documents" className={QUIET_ACTION_CLASS}>
                 <ArrowLeft aria-hidden="true" className="h-4 w-4" />
                 {t.trashPage.backToDocuments}
               </Link>
