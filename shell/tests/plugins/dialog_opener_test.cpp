@@ -83,30 +83,6 @@ TEST(OpenerPlugin, opens_only_web_mail_and_phone_urls_within_scope) {
     std::filesystem::remove(log);
 }
 
-
-TEST(OpenerPlugin, reveals_existing_items_by_absolute_path_only) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vt-reveal-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto log = dir / "opened.log";
-    const auto note = dir / "note.md";
-    std::ofstream(note) << "# Note\n";
-    OpenerPlugin plugin(make_recording_opener_backend(log.string()), [](std::string_view) { return true; });
-
-    EXPECT_TRUE(call_plugin(plugin, "reveal_item_in_dir", {{"path", note.string()}}));
-    EXPECT_TRUE(call_plugin(plugin, "reveal_item_in_dir", {{"paths", {dir.string()}}}));
-    for (const Json& args : {Json{{"path", "note.md"}}, Json{{"path", (dir / "missing.md").string()}},
-                             Json{{"paths", Json::array()}}, Json::object()}) {
-        EXPECT_FALSE(call_plugin(plugin, "reveal_item_in_dir", args)) << args;
-    }
-
-    std::ifstream in(log);
-    std::vector<std::string> recorded;
-    for (std::string line; std::getline(in, line);)
-        recorded.push_back(line);
-    EXPECT_EQ(recorded, (std::vector<std::string>{"reveal " + note.string(), "reveal " + dir.string()}));
-    std::filesystem::remove_all(dir);
-}
-
 TEST(OpenerPlugin, mail_links_go_out_with_the_message_fields_only) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"mailto:a@b.example?attach=/etc/passwd", "mailto:a@b.example"},
@@ -130,6 +106,29 @@ TEST(OpenerPlugin, mail_links_go_out_with_the_message_fields_only) {
     std::getline(in, recorded);
     EXPECT_EQ(recorded, "mailto:a@b.example?subject=s");
     std::filesystem::remove(log);
+}
+
+TEST(OpenerPlugin, reveals_existing_items_by_absolute_path_only) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vt-reveal-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto log = dir / "opened.log";
+    const auto note = dir / "note.md";
+    std::ofstream(note) << "# Note\n";
+    OpenerPlugin plugin(make_recording_opener_backend(log.string()), [](std::string_view) { return true; });
+
+    EXPECT_TRUE(call_plugin(plugin, "reveal_item_in_dir", {{"path", note.string()}}));
+    EXPECT_TRUE(call_plugin(plugin, "reveal_item_in_dir", {{"paths", {dir.string()}}}));
+    for (const Json& args : {Json{{"path", "note.md"}}, Json{{"path", (dir / "missing.md").string()}},
+                             Json{{"paths", Json::array()}}, Json::object()}) {
+        EXPECT_FALSE(call_plugin(plugin, "reveal_item_in_dir", args)) << args;
+    }
+
+    std::ifstream in(log);
+    std::vector<std::string> recorded;
+    for (std::string line; std::getline(in, line);)
+        recorded.push_back(line);
+    EXPECT_EQ(recorded, (std::vector<std::string>{"reveal " + note.string(), "reveal " + dir.string()}));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

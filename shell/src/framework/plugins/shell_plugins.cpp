@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <future>
 
 namespace vt {
 namespace {
@@ -78,6 +77,9 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
         // Lets the end-to-end tests see a slow server time out in seconds.
         if (const char* timeout = std::getenv("VANTREL_TEST_HTTP_TIMEOUT_MS"); timeout && *timeout)
             http.timeout = std::chrono::milliseconds(std::strtoll(timeout, nullptr, 10));
+        // ...and an endless body reach its cap without streaming 256 MiB on a loaded machine.
+        if (const char* limit = std::getenv("VANTREL_TEST_HTTP_BODY_LIMIT_BYTES"); limit && *limit)
+            http.max_body_bytes = std::strtoull(limit, nullptr, 10);
     }
     builder.plugin(std::make_shared<HttpPlugin>(std::move(http)));
     builder.startup_script(std::string(HttpPlugin::startup_script()));
