@@ -116,4 +116,5 @@ export default {
   notFound: "This document doesn't exist or has been deleted",
   loginRequired: "Please sign in first",
   dismiss: "Dismiss",
+  untitled: "Untitled",
 } satisfies EditorTexts;

@@ -114,4 +114,5 @@ export default {
   notFound: "Ce document n’existe pas ou a été supprimé",
   loginRequired: "Veuillez d’abord vous connecter",
   dismiss: "Fermer",
+  untitled: "Sans titre",
 };

@@ -114,4 +114,5 @@ export default {
   notFound: "このドキュメントは存在しないか削除されました",
   loginRequired: "先にサインインしてください",
   dismiss: "閉じる",
+  untitled: "無題",
 };

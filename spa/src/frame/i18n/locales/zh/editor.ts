@@ -114,4 +114,5 @@ export default {
   notFound: "文档不存在或已被删除",
   loginRequired: "请先登录",
   dismiss: "关闭",
+  untitled: "无标题",
 };
