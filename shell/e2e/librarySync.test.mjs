@@ -29,8 +29,9 @@ describe('library synchronisation in the shell', () => {
     const { profile, accountId } = await signedInProfile(service, 'writer');
     const shell = await startSignedIn(profile);
     try {
+      // A scheduled run may start while the documents are still being made, so the
+      // creates are counted over the whole test rather than from the forced run.
       const made = await createDocuments(shell, DOCUMENTS, 'Offline');
-      service.requests.length = 0;
       const summary = await forcedSync(shell);
       assert.deepEqual([summary.state, summary.pending], ['idle', 0]);
       assert.equal(posts(), DOCUMENTS, 'one create request per document');
