@@ -60,17 +60,17 @@ class ScopedUmask {
     mode_t m_old;
 };
 
-TEST(ExportTempName, appends_pid_and_attempt_to_the_target_name) {
-    EXPECT_EQ(export_temp_name("Notes.md", 4242, 0), "Notes.md.vantrel-export-4242-0.tmp");
-    EXPECT_EQ(export_temp_name("Notes.md", 4242, 99), "Notes.md.vantrel-export-4242-99.tmp");
+TEST(AtomicTempName, appends_pid_and_attempt_to_the_target_name) {
+    EXPECT_EQ(atomic_temp_name("Notes.md", 4242, 0), "Notes.md.vantrel-export-4242-0.tmp");
+    EXPECT_EQ(atomic_temp_name("Notes.md", 4242, 99), "Notes.md.vantrel-export-4242-99.tmp");
 }
 
-TEST(ExportTempName, shortens_a_long_target_stem_at_a_character_boundary_and_keeps_pid_and_attempt) {
+TEST(AtomicTempName, shortens_a_long_target_stem_at_a_character_boundary_and_keeps_pid_and_attempt) {
     // 84 three-byte characters: 252 bytes, so the tail cannot simply follow.
     std::string long_name;
     for (int i = 0; i < 84; ++i)
         long_name += "\xE6\x96\x87";
-    const std::string name = export_temp_name(long_name, 4194304, 99);
+    const std::string name = atomic_temp_name(long_name, 4194304, 99);
     EXPECT_LE(name.size(), std::size_t{NAME_MAX});
     EXPECT_TRUE(name.ends_with(".vantrel-export-4194304-99.tmp")) << name;
     const std::string stem = name.substr(0, name.size() - std::string(".vantrel-export-4194304-99.tmp").size());
@@ -183,8 +183,8 @@ TEST(SaveExport, path_checks_come_before_any_file_is_created) {
 TEST(SaveExport, all_hundred_temporary_names_taken_is_busy) {
     TempDir dir;
     const fs::path target = dir.path() / "Notes.md";
-    for (int attempt = 0; attempt < EXPORT_TEMP_ATTEMPTS; ++attempt)
-        write_file(dir.path() / export_temp_name("Notes.md", ::getpid(), attempt), "");
+    for (int attempt = 0; attempt < atomic_temp_attempts; ++attempt)
+        write_file(dir.path() / atomic_temp_name("Notes.md", ::getpid(), attempt), "");
     auto saved = save_export_path_with_privacy(target.string(), bytes_of("x"), FilePrivacy::Shared);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "export_temp_path_busy");
@@ -194,11 +194,11 @@ TEST(SaveExport, all_hundred_temporary_names_taken_is_busy) {
 TEST(SaveExport, a_taken_first_temporary_name_moves_on_to_the_second) {
     TempDir dir;
     const fs::path target = dir.path() / "Notes.md";
-    const fs::path first = dir.path() / export_temp_name("Notes.md", ::getpid(), 0);
+    const fs::path first = dir.path() / atomic_temp_name("Notes.md", ::getpid(), 0);
     write_file(first, "someone else's");
     auto temporary = create_export_temp_file(target.string(), FilePrivacy::Shared);
     ASSERT_TRUE(temporary) << temporary.error();
-    EXPECT_EQ(fs::path(temporary->path).filename(), export_temp_name("Notes.md", ::getpid(), 1));
+    EXPECT_EQ(fs::path(temporary->path).filename(), atomic_temp_name("Notes.md", ::getpid(), 1));
     ::unlink(temporary->path.c_str());
 
     auto saved = save_export_path_with_privacy(target.string(), bytes_of("mine"), FilePrivacy::Shared);
@@ -219,10 +219,10 @@ TEST(SaveExport, a_250_byte_name_saves) {
 TEST(SaveExport, writes_exactly_512_mib_and_refuses_one_byte_more_before_touching_the_disk) {
     TempDir dir;
     const fs::path target = dir.path() / "big.zip";
-    std::vector<std::uint8_t> body(MAX_EXPORT_BYTES, 0x5a);
+    std::vector<std::uint8_t> body(atomic_file_max_bytes, 0x5a);
     auto saved = save_export_path_with_privacy(target.string(), body, FilePrivacy::Shared);
     ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(fs::file_size(target), MAX_EXPORT_BYTES);
+    EXPECT_EQ(fs::file_size(target), atomic_file_max_bytes);
 
     body.push_back(0x5a);
     auto refused = save_export_path_with_privacy((dir.path() / "bigger.zip").string(), body, FilePrivacy::Shared);
