@@ -1,6 +1,7 @@
 #include "file_export/atomic_write.hpp"
 
 #include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,27 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::names_in;
+using testing::read_file;
+using testing::write_file;
+
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t mode_of(const fs::path& path) {
@@ -138,7 +122,7 @@ struct ModeCase {
     mode_t expected;
 };
 
-class SaveExportMode : public testing::TestWithParam<ModeCase> {};
+class SaveExportMode : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(SaveExportMode, creates_the_file_with_the_privacy_mode_less_the_umask) {
     const auto& c = GetParam();
@@ -151,7 +135,7 @@ TEST_P(SaveExportMode, creates_the_file_with_the_privacy_mode_less_the_umask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveExportMode,
-                         testing::Values(ModeCase{FilePrivacy::Shared, 022, 0644},
+                         ::testing::Values(ModeCase{FilePrivacy::Shared, 022, 0644},
                                          ModeCase{FilePrivacy::Shared, 002, 0664},
                                          ModeCase{FilePrivacy::Shared, 0, 0666},
                                          ModeCase{FilePrivacy::Private, 0, 0600},
