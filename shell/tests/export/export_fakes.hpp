@@ -5,19 +5,12 @@
 
 #include "common/ipc.hpp"
 #include "pdf_export/pdf_file.hpp"
+#include "inline_runtime.hpp"
 #include "test_files.hpp"
 
 #include <chrono>
 
 namespace vt::testing {
-
-// Main-thread and pool work runs at once on the calling thread.
-class InlineRuntime final : public Runtime {
-  public:
-    void spawn(std::function<void()> task) override { task(); }
-    void spawn_blocking(std::function<void()> task) override { task(); }
-    void run_on_main(std::function<void()> task) override { task(); }
-};
 
 // Sleeping moves time on at once.
 class ManualClock final : public PdfClock {
