@@ -35,7 +35,8 @@ enum class FilePrivacy { Shared, Private };
 // A file name made of prefix + stem + suffix, the stem shortened (on a UTF-8
 // character boundary) so that the whole name fits NAME_MAX bytes.
 inline std::string fit_file_name(std::string_view prefix, std::string_view stem, std::string_view suffix) {
-    const std::size_t room = NAME_MAX > prefix.size() + suffix.size() ? NAME_MAX - prefix.size() - suffix.size() : 0;
+    const std::size_t room =
+        NAME_MAX > prefix.size() + suffix.size() ? NAME_MAX - prefix.size() - suffix.size() : 0;
     if (stem.size() > room) {
         std::size_t cut = room;
         while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
@@ -66,7 +67,8 @@ inline Result<TempFileAt> create_temp_file_at(int dir_fd, std::string_view targe
     const mode_t mode = privacy == FilePrivacy::Private ? 0600 : 0666;
     for (int attempt = 0; attempt < atomic_temp_attempts; ++attempt) {
         std::string name = atomic_temp_name(target_name, ::getpid(), attempt);
-        UniqueFd fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        UniqueFd fd(
+            ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (fd.get() < 0) {
             if (errno == EEXIST)
                 continue;
@@ -87,7 +89,8 @@ inline Result<TempFileAt> create_temp_file_at(int dir_fd, std::string_view targe
 // Renames the temporary file over the target in one step, then flushes the
 // folder so the new name survives a crash. A failed rename removes the
 // temporary file.
-inline Result<void> replace_file_at(int dir_fd, const std::string& temp_name, const std::string& target_name) {
+inline Result<void> replace_file_at(int dir_fd, const std::string& temp_name,
+                                    const std::string& target_name) {
     if (::renameat(dir_fd, temp_name.c_str(), dir_fd, target_name.c_str()) != 0) {
         const std::string error = std::strerror(errno);
         ::unlinkat(dir_fd, temp_name.c_str(), 0);
@@ -103,8 +106,8 @@ inline Result<void> replace_file_at(int dir_fd, const std::string& temp_name, co
 // Writes `bytes` to `name` inside the folder `dir_fd`. More than
 // atomic_file_max_bytes: "export_output_too_large", before anything is
 // created.
-inline Result<void> write_file_atomically_at(int dir_fd, const std::string& name, std::span<const std::uint8_t> bytes,
-                                             FilePrivacy privacy) {
+inline Result<void> write_file_atomically_at(int dir_fd, const std::string& name,
+                                             std::span<const std::uint8_t> bytes, FilePrivacy privacy) {
     if (bytes.size() > atomic_file_max_bytes)
         return fail("export_output_too_large");
     auto temp = create_temp_file_at(dir_fd, name, privacy);

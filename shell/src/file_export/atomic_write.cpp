@@ -55,7 +55,8 @@ Result<void> replace_file(const std::string& temporary, const std::string& targe
     auto folder = open_folder(target_path.parent_path());
     if (!folder)
         return fail(folder.error());
-    return replace_file_at(folder->get(), fs::path(temporary).filename().string(), target_path.filename().string());
+    return replace_file_at(folder->get(), fs::path(temporary).filename().string(),
+                           target_path.filename().string());
 }
 
 } // namespace vt

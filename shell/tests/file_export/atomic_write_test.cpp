@@ -57,7 +57,8 @@ TEST(AtomicTempName, shortens_a_long_target_stem_at_a_character_boundary_and_kee
     const std::string name = atomic_temp_name(long_name, 4194304, 99);
     EXPECT_LE(name.size(), std::size_t{NAME_MAX});
     EXPECT_TRUE(name.ends_with(".vantrel-export-4194304-99.tmp")) << name;
-    const std::string stem = name.substr(0, name.size() - std::string(".vantrel-export-4194304-99.tmp").size());
+    const std::string stem =
+        name.substr(0, name.size() - std::string(".vantrel-export-4194304-99.tmp").size());
     EXPECT_EQ(stem.size() % 3, 0u) << "a character was cut in half";
     EXPECT_TRUE(long_name.starts_with(stem));
 }
@@ -136,10 +137,12 @@ TEST_P(SaveExportMode, creates_the_file_with_the_privacy_mode_less_the_umask) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveExportMode,
                          ::testing::Values(ModeCase{FilePrivacy::Shared, 022, 0644},
-                                         ModeCase{FilePrivacy::Shared, 002, 0664},
-                                         ModeCase{FilePrivacy::Shared, 0, 0666},
-                                         ModeCase{FilePrivacy::Private, 0, 0600},
-                                         ModeCase{FilePrivacy::Private, 022, 0600}));
+                                           ModeCase{FilePrivacy::Shared, 002, 0664},
+                                           ModeCase{FilePrivacy::Shared, 0, 0666},
+                                           ModeCase{FilePrivacy::Private, 0, 0600},
+                                           ModeCase{FilePrivacy::Private, 022, 0600},
+                                           // A umask that takes the owner's write bit still gives 0600.
+                                           ModeCase{FilePrivacy::Private, 0277, 0600}));
 
 TEST(SaveExport, path_checks_come_before_any_file_is_created) {
     TempDir dir;
@@ -209,7 +212,8 @@ TEST(SaveExport, writes_exactly_512_mib_and_refuses_one_byte_more_before_touchin
     EXPECT_EQ(fs::file_size(target), atomic_file_max_bytes);
 
     body.push_back(0x5a);
-    auto refused = save_export_path_with_privacy((dir.path() / "bigger.zip").string(), body, FilePrivacy::Shared);
+    auto refused =
+        save_export_path_with_privacy((dir.path() / "bigger.zip").string(), body, FilePrivacy::Shared);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "export_output_too_large");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"big.zip"});
