@@ -20,9 +20,6 @@ inline std::string lower_ascii(std::string_view text) {
     return lowered;
 }
 
-} // namespace vt
-
-namespace vt {
 
 // The text as valid UTF-8: every byte sequence that is not well-formed
 // UTF-8 (stray continuation bytes, overlong forms, surrogates, cut-off
@@ -73,6 +70,7 @@ inline std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 inline bool is_valid_utf8(std::string_view bytes) {
     return utf8_lossy(bytes) == bytes;
 }

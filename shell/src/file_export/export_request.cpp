@@ -1,5 +1,7 @@
 #include "file_export/export_request.hpp"
 
+#include "common/text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -28,48 +30,6 @@ std::optional<int> hex_digit(char c) {
     return std::nullopt;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            const unsigned char min = k == 1 ? low : 0x80;
-            const unsigned char max = k == 1 ? high : 0xBF;
-            if (next < min || next > max)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 const std::string* header(const IpcCall& call, std::string_view name) {
     const auto it = call.headers.find(std::string(name));
     return it == call.headers.end() ? nullptr : &it->second;
@@ -94,7 +54,7 @@ Result<std::string> decode_export_header(std::string_view value) {
         decoded.push_back(static_cast<char>(*high * 16 + *low));
         i += 2;
     }
-    if (!valid_utf8(decoded))
+    if (!is_valid_utf8(decoded))
         return fail("export_filename_invalid");
     return decoded;
 }

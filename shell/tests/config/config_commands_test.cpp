@@ -1,6 +1,7 @@
 #include "config_restore/dialog_copy.hpp"
 #include "framework/app.hpp"
 #include "home_fixture.hpp"
+#include "inline_runtime.hpp"
 #include "lib/config_commands.hpp"
 #include "lib/dispatch.hpp"
 
@@ -14,14 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_home::HomeFixture;
 using testing_home::read_file;
-
-// Everything runs at once on the calling thread.
-class InlineRuntime final : public Runtime {
-  public:
-    void spawn(std::function<void()> task) override { task(); }
-    void spawn_blocking(std::function<void()> task) override { task(); }
-    void run_on_main(std::function<void()> task) override { task(); }
-};
+using testing::InlineRuntime;
 
 // Stands in for the native dialogs: records what was shown and answers from
 // a script (a dismissed dialog once it runs out).

@@ -3,7 +3,8 @@
 // A temporary home directory for one test: HOME points at it (and
 // XDG_CONFIG_HOME is unset) until the test ends.
 
-#include "../sql/temp_dir.hpp"
+#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,7 +47,7 @@ class HomeFixture {
     std::optional<std::string> m_saved_xdg;
 };
 
-std::string read_file(const std::filesystem::path& path);
+using vt::testing::read_file;
 mode_t mode_of(const std::filesystem::path& path);
 
 } // namespace vt::testing_home

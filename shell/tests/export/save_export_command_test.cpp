@@ -102,7 +102,7 @@ TEST(DesktopSaveExport, a_bad_request_fails_before_any_dialog) {
 TEST(DesktopSaveExport, one_byte_over_512_mib_is_refused_after_the_dialog) {
     TempDir dir;
     SaveExportFixture f({(dir.path() / "big.zip").string()});
-    auto call = SaveExportFixture::call("big.zip", "zip", std::vector<std::uint8_t>(MAX_EXPORT_BYTES + 1, 1));
+    auto call = SaveExportFixture::call("big.zip", "zip", std::vector<std::uint8_t>(atomic_file_max_bytes + 1, 1));
     auto saved = desktop_save_export(call, f.runtime, f.services);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "export_output_too_large");

@@ -1,6 +1,7 @@
 #include "file_export/atomic_write.hpp"
 
 #include "temp_dir.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,27 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::names_in;
+using testing::read_file;
+using testing::write_file;
+
 std::vector<std::uint8_t> bytes_of(std::string_view text) {
     return {text.begin(), text.end()};
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t mode_of(const fs::path& path) {
@@ -60,20 +44,21 @@ class ScopedUmask {
     mode_t m_old;
 };
 
-TEST(ExportTempName, appends_pid_and_attempt_to_the_target_name) {
-    EXPECT_EQ(export_temp_name("Notes.md", 4242, 0), "Notes.md.vantrel-export-4242-0.tmp");
-    EXPECT_EQ(export_temp_name("Notes.md", 4242, 99), "Notes.md.vantrel-export-4242-99.tmp");
+TEST(AtomicTempName, appends_pid_and_attempt_to_the_target_name) {
+    EXPECT_EQ(atomic_temp_name("Notes.md", 4242, 0), "Notes.md.vantrel-export-4242-0.tmp");
+    EXPECT_EQ(atomic_temp_name("Notes.md", 4242, 99), "Notes.md.vantrel-export-4242-99.tmp");
 }
 
-TEST(ExportTempName, shortens_a_long_target_stem_at_a_character_boundary_and_keeps_pid_and_attempt) {
+TEST(AtomicTempName, shortens_a_long_target_stem_at_a_character_boundary_and_keeps_pid_and_attempt) {
     // 84 three-byte characters: 252 bytes, so the tail cannot simply follow.
     std::string long_name;
     for (int i = 0; i < 84; ++i)
         long_name += "\xE6\x96\x87";
-    const std::string name = export_temp_name(long_name, 4194304, 99);
+    const std::string name = atomic_temp_name(long_name, 4194304, 99);
     EXPECT_LE(name.size(), std::size_t{NAME_MAX});
     EXPECT_TRUE(name.ends_with(".vantrel-export-4194304-99.tmp")) << name;
-    const std::string stem = name.substr(0, name.size() - std::string(".vantrel-export-4194304-99.tmp").size());
+    const std::string stem =
+        name.substr(0, name.size() - std::string(".vantrel-export-4194304-99.tmp").size());
     EXPECT_EQ(stem.size() % 3, 0u) << "a character was cut in half";
     EXPECT_TRUE(long_name.starts_with(stem));
 }
@@ -138,7 +123,7 @@ struct ModeCase {
     mode_t expected;
 };
 
-class SaveExportMode : public testing::TestWithParam<ModeCase> {};
+class SaveExportMode : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(SaveExportMode, creates_the_file_with_the_privacy_mode_less_the_umask) {
     const auto& c = GetParam();
@@ -151,11 +136,13 @@ TEST_P(SaveExportMode, creates_the_file_with_the_privacy_mode_less_the_umask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveExportMode,
-                         testing::Values(ModeCase{FilePrivacy::Shared, 022, 0644},
-                                         ModeCase{FilePrivacy::Shared, 002, 0664},
-                                         ModeCase{FilePrivacy::Shared, 0, 0666},
-                                         ModeCase{FilePrivacy::Private, 0, 0600},
-                                         ModeCase{FilePrivacy::Private, 022, 0600}));
+                         ::testing::Values(ModeCase{FilePrivacy::Shared, 022, 0644},
+                                           ModeCase{FilePrivacy::Shared, 002, 0664},
+                                           ModeCase{FilePrivacy::Shared, 0, 0666},
+                                           ModeCase{FilePrivacy::Private, 0, 0600},
+                                           ModeCase{FilePrivacy::Private, 022, 0600},
+                                           // A umask that takes the owner's write bit still gives 0600.
+                                           ModeCase{FilePrivacy::Private, 0277, 0600}));
 
 TEST(SaveExport, path_checks_come_before_any_file_is_created) {
     TempDir dir;
@@ -183,8 +170,8 @@ TEST(SaveExport, path_checks_come_before_any_file_is_created) {
 TEST(SaveExport, all_hundred_temporary_names_taken_is_busy) {
     TempDir dir;
     const fs::path target = dir.path() / "Notes.md";
-    for (int attempt = 0; attempt < EXPORT_TEMP_ATTEMPTS; ++attempt)
-        write_file(dir.path() / export_temp_name("Notes.md", ::getpid(), attempt), "");
+    for (int attempt = 0; attempt < atomic_temp_attempts; ++attempt)
+        write_file(dir.path() / atomic_temp_name("Notes.md", ::getpid(), attempt), "");
     auto saved = save_export_path_with_privacy(target.string(), bytes_of("x"), FilePrivacy::Shared);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "export_temp_path_busy");
@@ -194,11 +181,11 @@ TEST(SaveExport, all_hundred_temporary_names_taken_is_busy) {
 TEST(SaveExport, a_taken_first_temporary_name_moves_on_to_the_second) {
     TempDir dir;
     const fs::path target = dir.path() / "Notes.md";
-    const fs::path first = dir.path() / export_temp_name("Notes.md", ::getpid(), 0);
+    const fs::path first = dir.path() / atomic_temp_name("Notes.md", ::getpid(), 0);
     write_file(first, "someone else's");
     auto temporary = create_export_temp_file(target.string(), FilePrivacy::Shared);
     ASSERT_TRUE(temporary) << temporary.error();
-    EXPECT_EQ(fs::path(temporary->path).filename(), export_temp_name("Notes.md", ::getpid(), 1));
+    EXPECT_EQ(fs::path(temporary->path).filename(), atomic_temp_name("Notes.md", ::getpid(), 1));
     ::unlink(temporary->path.c_str());
 
     auto saved = save_export_path_with_privacy(target.string(), bytes_of("mine"), FilePrivacy::Shared);
@@ -219,13 +206,14 @@ TEST(SaveExport, a_250_byte_name_saves) {
 TEST(SaveExport, writes_exactly_512_mib_and_refuses_one_byte_more_before_touching_the_disk) {
     TempDir dir;
     const fs::path target = dir.path() / "big.zip";
-    std::vector<std::uint8_t> body(MAX_EXPORT_BYTES, 0x5a);
+    std::vector<std::uint8_t> body(atomic_file_max_bytes, 0x5a);
     auto saved = save_export_path_with_privacy(target.string(), body, FilePrivacy::Shared);
     ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(fs::file_size(target), MAX_EXPORT_BYTES);
+    EXPECT_EQ(fs::file_size(target), atomic_file_max_bytes);
 
     body.push_back(0x5a);
-    auto refused = save_export_path_with_privacy((dir.path() / "bigger.zip").string(), body, FilePrivacy::Shared);
+    auto refused =
+        save_export_path_with_privacy((dir.path() / "bigger.zip").string(), body, FilePrivacy::Shared);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "export_output_too_large");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"big.zip"});

@@ -2,6 +2,7 @@
 #include "framework/glib.runtime.hpp"
 #include "framework/reply.hpp"
 #include "framework/thread_pool.hpp"
+#include "inline_runtime.hpp"
 
 #include <atomic>
 #include <deque>
@@ -13,13 +14,7 @@
 namespace vt {
 namespace {
 
-// Runs main-thread work at once, on the calling thread.
-class InlineRuntime final : public Runtime {
-  public:
-    void spawn(std::function<void()> task) override { task(); }
-    void spawn_blocking(std::function<void()> task) override { task(); }
-    void run_on_main(std::function<void()> task) override { task(); }
-};
+using testing::InlineRuntime;
 
 TEST(IpcReply, answers_once_and_a_dropped_reply_rejects) {
     auto runtime = std::make_shared<InlineRuntime>();

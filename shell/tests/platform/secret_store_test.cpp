@@ -1,5 +1,7 @@
 #include "platform/secret_store.hpp"
 
+#include "temp_dir.hpp"
+
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
@@ -16,14 +18,11 @@ namespace {
 class FileSecretStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-secrets-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        root = pattern;
         store = make_secret_store(secret_backend::File{root / "secrets"});
     }
-    void TearDown() override { fs::remove_all(root); }
 
-    fs::path root;
+    TempDir temp;
+    fs::path root = temp.path();
     std::unique_ptr<SecretStore> store;
 };
 
@@ -93,9 +92,8 @@ TEST_F(FileSecretStoreTest, entry_names_cannot_leave_the_directory) {
 // A directory that cannot hold entries (here a plain file in its place) is a
 // failure with the system's text, never a missing entry.
 TEST(FileSecretStore, unusable_directory_fails_instead_of_reading_as_missing) {
-    std::string pattern = (fs::temp_directory_path() / "vantrel-secrets-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(pattern.data()));
-    const fs::path root = pattern;
+    TempDir temp;
+    const fs::path root = temp.path();
     { std::ofstream(root / "not-a-directory") << "x"; }
     auto store = make_secret_store(secret_backend::File{root / "not-a-directory"});
 
@@ -107,7 +105,6 @@ TEST(FileSecretStore, unusable_directory_fails_instead_of_reading_as_missing) {
     auto removed = store->remove("session");
     ASSERT_FALSE(removed);
     EXPECT_NE(removed.error().find("Not a directory"), std::string::npos) << removed.error();
-    fs::remove_all(root);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "framework/plugins/deep_link/deep_link_socket.hpp"
 #include "framework/plugins/deep_link/deep_link_urls.hpp"
 
+#include "temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,13 +54,9 @@ TEST(DeepLinkArguments, only_bounded_links_of_the_scheme_are_taken) {
 class DeepLinkProcesses : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vt-deep-link-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         socket = root / "app" / "deep-link.sock";
         output = root / "received.txt";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     pid_t spawn(const std::vector<std::string>& arguments) {
         pid_t pid = ::fork();
@@ -88,7 +86,9 @@ class DeepLinkProcesses : public ::testing::Test {
         ASSERT_TRUE(fs::exists(socket));
     }
 
-    fs::path root, socket, output;
+    TempDir temp;
+    fs::path root = temp.path();
+    fs::path socket, output;
 };
 
 TEST_F(DeepLinkProcesses, a_launch_hands_its_links_to_the_running_copy) {

@@ -3,6 +3,8 @@
 #include "lib/dispatch.hpp"
 #include "lib/session_commands.hpp"
 
+#include "temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,13 +27,8 @@ StoredSession session_of(std::string account, std::string suffix = "1") {
 class SessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vantrel-session-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root = pattern;
         commands = make_commands(lock, std::chrono::milliseconds(2000));
     }
-    void TearDown() override { fs::remove_all(root); }
-
     std::unique_ptr<DesktopSessionCommands> make_commands(SessionLock& on, std::chrono::milliseconds bound) {
         return std::make_unique<DesktopSessionCommands>(secrets(), on,
                                                         SessionLockOptions{root / "data" / "app", bound});
@@ -52,7 +49,8 @@ class SessionTest : public ::testing::Test {
         }
     }
 
-    fs::path root;
+    TempDir temp;
+    fs::path root = temp.path();
     SessionLock lock;
     std::unique_ptr<DesktopSessionCommands> commands;
 };
@@ -328,9 +326,8 @@ TEST_F(SessionLockAcrossProcesses, waiting_past_the_bound_fails_with_a_plain_tex
 }
 
 TEST(SessionCommandDispatch, bodies_decode_records_and_an_omitted_session_deletes_on_match) {
-    char pattern[] = "/tmp/vantrel-session-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
+    TempDir temp;
+    const fs::path root = temp.path();
     SessionLock lock;
     DesktopCommands commands;
     ASSERT_TRUE(register_session_command_bodies(
@@ -367,7 +364,6 @@ TEST(SessionCommandDispatch, bodies_decode_records_and_an_omitted_session_delete
               Json(nullptr));
     EXPECT_EQ(*call("desktop_pending_auth_get", Json::object()),
               (Json{{"state", "s"}, {"codeVerifier", "v"}, {"createdAt", 5}}));
-    fs::remove_all(root);
 }
 
 } // namespace

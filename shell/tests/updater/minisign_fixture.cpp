@@ -49,13 +49,6 @@ std::string MinisignFixture::sign(const MinisignKey& key, const std::vector<std:
     return read_file(sig);
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string base64(const std::string& bytes) {
     std::string out;
     std::size_t i = 0;

@@ -4,6 +4,8 @@
 // the verifier is checked against the real format rather than our reading of
 // it.
 
+#include "test_files.hpp"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ class MinisignFixture {
     int m_count = 0;
 };
 
-std::string read_file(const std::filesystem::path& path);
+using ::vt::testing::read_file;
 std::string base64(const std::string& bytes);
 std::string base64_decode(const std::string& text);
 
