@@ -149,7 +149,7 @@ describe('desktop sign-in', () => {
       assert.equal(service.desktop.userForAccessToken(signedIn.accessToken), undefined);
       assert.deepEqual(await shell.invoke('desktop_session_get'), { ok: true, value: null });
       const left = await shell.invoke('plugin:sql|select', { db: DB, query: 'SELECT account_id FROM offline_documents', values: [] });
-      assert.deepEqual(left.value, [{ account_id: 'local:v1' }]);
+      assert.deepEqual(left.value, { columns: ['account_id'], rows: [['local:v1']] });
       await shell.execute("location.replace('/');");
       await waitForText(shell, 'Sign in to continue');
     } finally {

@@ -76,6 +76,7 @@ const QUOTED_TEXTS: [string, string][] = [
   ["errors.local_image_missing", "A local image is missing. Remove it from the document and insert it again."],
   ["agentWorkspace.publicRepositories", "Skills/Agent Hub"],
   ["agentWorkspace.hubEyebrow", "An open library of agent skills"],
+  ["desktopAuth.credentialsUnavailable", "Vantrel could not access the saved sign-in in your system credential store. On Mac, unlock your login keychain and allow Vantrel if macOS asks, then try again."],
   ["agentWorkspace.hubIntro", "Discover Skills and Agent workflows by use case. Preview compatible Skills and install them in Vux AI."],
 ];
 

@@ -15,4 +15,7 @@ export default {
   passwordInvalid: "The password is incorrect.",
   failed: "The local library could not be opened. Please try again.",
   networkDisabled: "The local library works offline; this needs a network connection and an account.",
+  enterLocalMode: "Switch to local mode",
+  useAccount: "Use a Vantrel account",
+  lock: "Lock local mode",
 };

@@ -18,6 +18,13 @@ import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
 import transfer from './transfer';
+import nav from './nav';
+import keyboardShortcuts from './keyboardShortcuts';
+import desktopSync from './desktopSync';
+import desktopUpdate from './desktopUpdate';
+import feedback from './feedback';
+import settingsPage from './settingsPage';
+import auth from './auth';
 
 const en = {
   agentWorkspace,
@@ -38,6 +45,13 @@ const en = {
   versionGuide,
   wechatGuide,
   transfer,
+  nav,
+  keyboardShortcuts,
+  desktopSync,
+  desktopUpdate,
+  feedback,
+  settingsPage,
+  auth,
 };
 
 export type Dictionary = typeof en;

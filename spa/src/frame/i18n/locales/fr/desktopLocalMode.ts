@@ -15,4 +15,7 @@ export default {
   passwordInvalid: "Le mot de passe est incorrect.",
   failed: "La bibliothèque locale n’a pas pu être ouverte. Veuillez réessayer.",
   networkDisabled: "La bibliothèque locale fonctionne hors ligne ; cette action nécessite une connexion réseau et un compte.",
+  enterLocalMode: "Passer en mode local",
+  useAccount: "Utiliser un compte Vantrel",
+  lock: "Verrouiller le mode local",
 };

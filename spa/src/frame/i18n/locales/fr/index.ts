@@ -17,6 +17,13 @@ import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
 import transfer from './transfer';
+import nav from './nav';
+import keyboardShortcuts from './keyboardShortcuts';
+import desktopSync from './desktopSync';
+import desktopUpdate from './desktopUpdate';
+import feedback from './feedback';
+import settingsPage from './settingsPage';
+import auth from './auth';
 
 const fr: Dictionary = {
   agentWorkspace,
@@ -37,6 +44,13 @@ const fr: Dictionary = {
   versionGuide,
   wechatGuide,
   transfer,
+  nav,
+  keyboardShortcuts,
+  desktopSync,
+  desktopUpdate,
+  feedback,
+  settingsPage,
+  auth,
 };
 
 export default fr;

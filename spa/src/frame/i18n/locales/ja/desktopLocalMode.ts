@@ -15,4 +15,7 @@ export default {
   passwordInvalid: "パスワードが正しくありません。",
   failed: "ローカルライブラリを開けませんでした。もう一度お試しください。",
   networkDisabled: "ローカルライブラリはオフラインで動作します。この操作にはネットワーク接続とアカウントが必要です。",
+  enterLocalMode: "ローカルモードに切り替え",
+  useAccount: "Vantrel アカウントを使う",
+  lock: "ローカルモードをロック",
 };

@@ -15,4 +15,7 @@ export default {
   passwordInvalid: "密码不正确。",
   failed: "无法打开本地文档库，请重试。",
   networkDisabled: "本地文库离线工作；此操作需要网络连接和账号。",
+  enterLocalMode: "切换到本地模式",
+  useAccount: "使用 Vantrel 账号",
+  lock: "锁定本地模式",
 };
