@@ -178,7 +178,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
     const theme = currentTheme();
     create({ title: '', content: '', folderId: null, ...(theme ? { theme } : {}) }).then(
       (docId) => openDocument(docId),
-      () => undefined,
+      (error: unknown) => console.warn('Creating a document failed', error),
     );
   }, [create, currentTheme, openDocument]);
 
@@ -218,8 +218,10 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
   }, [documentList, restored, routeDocId, search.create, tabs.activeDocId, create, openDocument, texts.importedLocalDraft]);
 
   // The document list changed: tabs of documents deleted elsewhere go, unless they hold edits.
+  const reconciledList = useRef<typeof documentList>(undefined);
   useEffect(() => {
-    if (!documentList || !restored || closingAllRef.current) return;
+    if (!documentList || !restored || closingAllRef.current || reconciledList.current === documentList) return;
+    reconciledList.current = documentList;
     const current = tabsRef.current;
     const kept = new Set(current.openTabs.filter((docId) => saver.isDirty(docId)));
     const { next, removed } = reconcileTabs(current, new Set(documentList.map((entry) => entry.docId)), kept);

@@ -1,6 +1,6 @@
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { useCallback, useEffect, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef } from 'react';
 
 /** Transactions that put a remembered selection back carry this meta key and are not recorded. */
 export const TAB_SELECTION_RESTORE_META = 'vantrel:tab-selection-restore';
@@ -66,5 +66,5 @@ export function useSelectionMemory(activeDocId: string | null, editor: Editor | 
     records.current.set(activeDocId, { anchor, head, focused: editor.isFocused });
   }, [activeDocId, editor]);
   const forget = useCallback((docId: string) => void records.current.delete(docId), []);
-  return { rememberNow, forget };
+  return useMemo(() => ({ rememberNow, forget }), [rememberNow, forget]);
 }
