@@ -26,7 +26,7 @@ describe('the shell', () => {
       fetch('/index.html').then((r) => done({ status: r.status, policy: r.headers.get('content-security-policy') }));`);
     assert.equal(served.status, 200);
     assert.match(served.policy, /^default-src 'self'; script-src 'self'( 'sha256-[A-Za-z0-9+/]+=*')+; /);
-    assert.match(served.policy, /frame-ancestors 'none'$/);
+    assert.match(served.policy, /frame-ancestors 'none'; frame-src 'none'; child-src 'none'$/);
     const missing = await shell.executeAsync(`
       const done = arguments[0];
       fetch('/no-such-file.js').then((r) => done(r.status));`);

@@ -77,6 +77,45 @@ describe('page SQL, files and links', () => {
     assert.equal(readFileSync(openerLog, 'utf8'), 'mailto:team@vantrel.app?subject=Hi&body=x\n');
   });
 
+  test('the app cannot be loaded into a frame of itself', async () => {
+    const framed = await shell.executeAsync(`
+      const done = arguments[0];
+      const frame = document.createElement('iframe');
+      frame.src = '/index.html';
+      document.body.append(frame);
+      setTimeout(() => {
+        let root = null;
+        try { root = frame.contentDocument && frame.contentDocument.getElementById('root'); } catch {}
+        frame.remove();
+        done(root !== null);
+      }, 1000);`);
+    assert.equal(framed, false);
+  });
+
+  test('a bridge token that leaks is refused once the page loads again', async () => {
+    // Page script can watch the bridge post its message and read the token.
+    const token = await shell.executeAsync(`
+      const done = arguments[0];
+      const handler = window.webkit.messageHandlers.vantrelIpc;
+      const post = handler.postMessage.bind(handler);
+      handler.postMessage = (message) => {
+        handler.postMessage = post;
+        done(JSON.parse(message).token);
+        return post(message);
+      };
+      window.__VANTREL_IPC__.invoke('plugin:event|unlisten', { event: 'probe', eventId: 0 });`);
+    const withToken = `
+      const [token, done] = arguments;
+      window.webkit.messageHandlers.vantrelIpc
+        .postMessage(JSON.stringify({ cmd: 'plugin:event|unlisten', payload: { event: 'probe', eventId: 0 }, token }))
+        .then(done, (e) => done('rejected: ' + e));`;
+    assert.equal(await shell.executeAsync(withToken, [token]), '1null');
+    await shell.execute('location.reload(); return true;');
+    await shell.waitFor('window.__VANTREL_IPC__ !== undefined && document.readyState === "complete"');
+    assert.match(await shell.executeAsync(withToken, [token]), /^0IPC refused/);
+    assert.equal((await shell.invoke('plugin:event|unlisten', { event: 'probe', eventId: 0 })).ok, true);
+  });
+
   test('the database opens after a restart with what was written', async () => {
     await shell.close({ keepProfile: true });
     shell = await startShell({ profile });
@@ -131,6 +170,7 @@ describe('page requests through the shell', () => {
       no_proxy: '127.0.0.1',
       NO_PROXY: '127.0.0.1',
       VANTREL_TEST_HTTP_TIMEOUT_MS: '1500',
+      VANTREL_TEST_HTTP_BODY_LIMIT_BYTES: String(16 << 20),
     });
     shell = await startShell({ profile });
     await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
@@ -155,7 +195,7 @@ describe('page requests through the shell', () => {
     assert.deepEqual(await send({ url: 'http://localhost:5173/ok' }), { ok: true, status: 200 });
     assert.deepEqual(await send({ url: 'http://localhost:5173/endless' }), {
       ok: false,
-      error: 'http_response_too_large: the response body is larger than 268435456 bytes',
+      error: 'http_response_too_large: the response body is larger than 16777216 bytes',
     });
     const started = Date.now();
     const trickle = await send({ url: 'http://localhost:5173/trickle' });

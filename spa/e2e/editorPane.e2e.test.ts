@@ -1,3 +1,5 @@
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startStack, type Stack } from './support/stack';
@@ -88,5 +90,36 @@ describe('the editor pane in Chromium', () => {
     }, session.user.authUserId);
     await expect.poll(() => second.getByText('Please sign in first').isVisible()).toBe(true);
     await context.close();
+  });
+
+  it('pastes HTML inertly: a data-URL image is stored, an outside one copied, and no handler in it runs', async () => {
+    const png = Buffer.from('89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d4944415478da63f8cfc0f01f0005000201a5f1f5d10000000049454e44ae426082', 'hex');
+    const outside = createServer((_request, response) => response.writeHead(200, { 'Content-Type': 'image/png' }).end(png));
+    await new Promise<void>((done) => outside.listen(0, '127.0.0.1', done));
+    const remote = `http://127.0.0.1:${(outside.address() as AddressInfo).port}/cat.png`;
+    try {
+      const { context, docId } = await signedInWithDocument('');
+      const page = await context.newPage();
+      await openEditor(page, docId);
+      await page.locator('.ProseMirror').click();
+      await page.evaluate(
+        ([dataUrl, remoteUrl]) => {
+          const data = new DataTransfer();
+          data.setData('text/html', `<p>pasted</p><img src="${dataUrl}"><img src="${remoteUrl}"><img src=x onerror="window.__ran = true">`);
+          document.querySelector('.ProseMirror')!.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+        },
+        [`data:image/png;base64,${png.toString('base64')}`, remote],
+      );
+      const sources = () => page.locator('.ProseMirror img').evaluateAll((images) => images.map((image) => image.getAttribute('src')));
+      await expect.poll(async () => (await sources()).filter((src) => src?.includes('/api/images/u/')).length).toBe(2);
+      expect(await page.evaluate(() => (window as { __ran?: boolean }).__ran ?? false)).toBe(false);
+      await expect.poll(() => page.getByText('Saved', { exact: true }).isVisible()).toBe(true);
+      const saved = (await serviceDocument(context, docId)).content;
+      expect(saved).not.toContain('data:image');
+      expect(saved).not.toContain(remote);
+      await context.close();
+    } finally {
+      outside.close();
+    }
   });
 });

@@ -99,6 +99,9 @@ public:
     // Only called for commands the capability grants, from the main thread.
     // The plug-in answers through reply, now or later.
     virtual void invoke(const std::string& command, IpcCall call, IpcReply reply) = 0;
+    // The application is ending: stop work that would keep it waiting, such
+    // as requests in flight. Called on the main thread before the pools drain.
+    virtual void stop() {}
 };
 
 } // namespace vt

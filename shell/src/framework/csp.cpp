@@ -20,6 +20,11 @@ std::string content_security_policy(const PolicyOrigins& origins,
     policy += "; object-src 'none'";
     policy += "; base-uri 'self'";
     policy += "; frame-ancestors 'none'";
+    // WebKit does not enforce frame-ancestors for the app scheme, and frames
+    // of the app's own origin could reach the page's bridge: the page needs
+    // no frames, so it may load none.
+    policy += "; frame-src 'none'";
+    policy += "; child-src 'none'";
     return policy;
 }
 

@@ -16,7 +16,8 @@ struct PolicyOrigins {
     std::optional<std::string> development; // development builds only
 };
 
-// One line of ten directives. Each script hash is the standard Base64 of the
+// One line of twelve directives: the ten of the page's policy, then
+// frame-src and child-src 'none'. Each script hash is the standard Base64 of the
 // SHA-256 of a script's bytes; it becomes a 'sha256-...' source of
 // script-src.
 std::string content_security_policy(const PolicyOrigins& origins,

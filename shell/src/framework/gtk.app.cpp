@@ -84,12 +84,28 @@ IpcCaller App::Impl::caller(WebKitWebView* view, std::string_view token) const {
     return caller;
 }
 
-void App::Impl::add_user_script(std::string_view source) {
-    std::string text(source);
+namespace {
+
+void install_script(WebKitUserContentManager* manager, const std::string& text) {
     UserScriptPtr script(webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
                                                 nullptr));
-    webkit_user_content_manager_add_script(content_manager.get(), script.get());
+    webkit_user_content_manager_add_script(manager, script.get());
+}
+
+} // namespace
+
+void App::Impl::add_user_script(std::string_view source) {
+    user_scripts.emplace_back(source);
+    install_script(content_manager.get(), user_scripts.back());
+}
+
+void App::Impl::renew_ipc_token() {
+    ipc_token = random_token();
+    webkit_user_content_manager_remove_all_scripts(content_manager.get());
+    install_script(content_manager.get(), ipc_bridge_script(ipc_token, ipc_origin));
+    for (const auto& script : user_scripts)
+        install_script(content_manager.get(), script);
 }
 
 void App::Impl::route(IpcCall call, std::function<void(std::string)> settle, ReplyEncoding encoding) {
@@ -206,6 +222,8 @@ App::App(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 App::~App() {
     // Tasks of the pools may still use the application (commands receive
     // it): they finish before anything here goes away.
+    for (auto& plugin : m_impl->plugins)
+        plugin->stop();
     m_impl->runtime->shut_down();
     m_impl->events->attach({});
     if (m_impl->window)

@@ -28,8 +28,13 @@ struct App::Impl {
     SetupHook setup;
     std::vector<std::shared_ptr<Plugin>> plugins;
     // Known only to the top-frame bridge script; proves a message came from
-    // the page itself rather than from a sub-frame.
+    // the page itself rather than from a sub-frame. A new one for every page
+    // load, so a token that leaked from one document is worth nothing in the
+    // next.
     std::string ipc_token;
+    // The page's start-up scripts other than the bridge, in order; they are
+    // installed again behind a new bridge at every load.
+    std::vector<std::string> user_scripts;
 
     GObjectPtr<WebKitWebContext> web_context;
     GObjectPtr<WebKitUserContentManager> content_manager;
@@ -44,6 +49,8 @@ struct App::Impl {
     // Who is calling, as far as the shell can prove it.
     IpcCaller caller(WebKitWebView* view, std::string_view token) const;
     void add_user_script(std::string_view source);
+    // A new token and the scripts installed again, the bridge first.
+    void renew_ipc_token();
     void route(IpcCall call, std::function<void(std::string)> settle,
                ReplyEncoding encoding = ReplyEncoding::Text);
 };

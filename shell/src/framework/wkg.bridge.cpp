@@ -55,7 +55,8 @@ void install_ipc_bridge(App::Impl& impl) {
                                                                            handler.c_str(), nullptr);
     std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(impl.content_manager.get(), signal.c_str(), G_CALLBACK(on_ipc_message), &impl);
-    impl.add_user_script(ipc_bridge_script(impl.ipc_token, ipc_origin));
+    // Ahead of every other script, which may use it.
+    impl.renew_ipc_token();
 }
 
 } // namespace vt

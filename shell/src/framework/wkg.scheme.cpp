@@ -5,6 +5,8 @@
 #include "framework/schemes.hpp"
 #include "framework/wkg.ptr.hpp"
 
+#include <charconv>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,19 @@ namespace {
 
 constexpr std::size_t max_ipc_body = std::size_t{512} * 1024 * 1024;
 constexpr gsize body_chunk = 1024 * 1024;
+constexpr const char* payload_too_large = "the payload is larger than 512 MiB";
+
+std::optional<std::size_t> announced_length(const std::map<std::string, std::string>& headers) {
+    auto found = headers.find("content-length");
+    if (found == headers.end())
+        return std::nullopt;
+    std::size_t length = 0;
+    const auto& text = found->second;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return length;
+}
 
 void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytesPtr body,
              const std::vector<std::pair<std::string, std::string>>& headers) {
@@ -166,7 +181,7 @@ void on_chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
     }
     read->upload->received += size;
     if (read->upload->received > max_ipc_body) {
-        refuse("the payload is larger than 512 MiB");
+        refuse(payload_too_large);
         return;
     }
     if (read->framed) {
@@ -258,6 +273,16 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     }
     read->call.headers = std::move(headers);
 
+    // Reserved once from the announced length: growing by repeated
+    // insertion would briefly need half as much again as the body itself.
+    if (auto length = announced_length(read->call.headers)) {
+        if (*length > max_ipc_body) {
+            settle_ipc_request(request, encode_ipc_reply(fail(payload_too_large)));
+            return;
+        }
+        if (!read->framed) // a frame's bytes go straight to where they belong
+            read->call.payload.bytes.reserve(*length);
+    }
     read->body.reset(webkit_uri_scheme_request_get_http_body(request));
     if (!read->body) {
         dispatch_bytes_call(std::move(read));

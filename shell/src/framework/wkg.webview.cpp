@@ -34,9 +34,14 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto& impl = *static_cast<App::Impl*>(data);
+    // The next document gets a bridge with a token of its own; the scripts
+    // reach the web process before the document that runs them exists.
+    if (event == WEBKIT_LOAD_STARTED)
+        impl.renew_ipc_token();
     // Handler ids belong to the document that registered them.
     if (event == WEBKIT_LOAD_COMMITTED)
-        static_cast<App::Impl*>(data)->router.events().clear();
+        impl.router.events().clear();
 }
 
 #if VANTREL_DEVELOPMENT_BUILD

@@ -122,7 +122,7 @@ TEST(ParsePluginCommand, splits_plugin_and_command) {
     }
 }
 
-TEST(ContentSecurityPolicy, lists_ten_directives_with_script_hashes_and_origins) {
+TEST(ContentSecurityPolicy, lists_the_directives_with_script_hashes_and_origins_and_allows_no_frames) {
     std::string_view hashes[] = {"AAA=", "BBB="};
     PolicyOrigins origins{"vantrel-ipc://localhost", "https://svc.example", "https://img.example",
                           "http://localhost:5173"};
@@ -131,7 +131,12 @@ TEST(ContentSecurityPolicy, lists_ten_directives_with_script_hashes_and_origins)
               "style-src 'self' 'unsafe-inline'; img-src 'self' https: http://localhost:5173 data: blob:; "
               "font-src 'self' data:; connect-src 'self' ipc: vantrel-ipc://localhost https://svc.example "
               "https://img.example http://localhost:5173; object-src 'none'; base-uri 'self'; "
-              "frame-ancestors 'none'");
+              "frame-ancestors 'none'; frame-src 'none'; child-src 'none'");
+}
+
+TEST(IpcReply, an_answer_written_as_json_text_is_sent_as_it_is) {
+    EXPECT_EQ(encode_ipc_reply(json_text_answer(R"({"columns":[],"rows":[]})")), R"(1{"columns":[],"rows":[]})");
+    EXPECT_EQ(encode_ipc_reply(Json::binary({1, 2})), R"(1{"bytes":[1,2],"subtype":null})");
 }
 
 TEST(ContentSecurityPolicy, release_builds_name_no_development_origin) {

@@ -121,7 +121,7 @@ TEST_F(HttpPluginCommands, a_slow_answer_or_a_long_body_ends_in_an_error) {
     EXPECT_EQ(long_body.error(), "http_response_too_large: the response body is larger than 4 bytes");
 }
 
-TEST_F(HttpPluginCommands, requests_still_running_stop_when_the_plugin_goes) {
+TEST_F(HttpPluginCommands, requests_still_running_stop_when_the_application_ends) {
     auto owned = std::make_unique<HttpPlugin>(
         HttpPluginOptions{runtime, resources, [this](std::string_view url) { return url.rfind(server.url("/"), 0) == 0; }});
     auto rid = call_plugin(*owned, "fetch", config("/slow"));
@@ -129,7 +129,7 @@ TEST_F(HttpPluginCommands, requests_still_running_stop_when_the_plugin_goes) {
     testing::PendingAnswer sending(*owned, "fetch_send", {{"rid", *rid}});
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const auto begun = std::chrono::steady_clock::now();
-    owned.reset();
+    owned->stop();
     auto answer = sending.get();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "request_cancelled");

@@ -133,9 +133,7 @@ TEST(ProcessPlugin, after_a_failed_restart_the_offline_database_answers_again) {
     ASSERT_FALSE(call_plugin(plugin, "restart", Json::object()));
     auto rows = call_plugin(*sql, "select", {{"db", url}, {"query", "SELECT title FROM notes"}});
     ASSERT_TRUE(rows) << rows.error();
-    const auto text = json_text_of(*rows);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(Json::parse(*text), Json::parse(R"({"columns":["title"],"rows":[["kept"]]})"));
+    EXPECT_EQ(Json::parse(json_text_of(*rows).value()), Json::parse(R"({"columns":["title"],"rows":[["kept"]]})"));
     EXPECT_FALSE(quit);
     fs::remove_all(dir);
 }

@@ -215,6 +215,20 @@ TEST(SqlPlugin, preload_fails_with_a_description_when_a_migration_fails) {
     EXPECT_EQ(initialized.error(), "sqlite:broken.db: migration 1 (broken) failed: near \"(\": syntax error");
 }
 
+TEST(SqlPlugin, an_oversized_answer_fails_its_own_call_and_the_connection_goes_on) {
+    TempDir dir;
+    auto options = options_for(dir.path());
+    options.max_result_bytes = 4096;
+    SqlPlugin plugin(options);
+    ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:b.db"}}));
+    auto oversized = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT zeroblob(150000000)"}});
+    ASSERT_FALSE(oversized);
+    EXPECT_TRUE(oversized.error().starts_with("sql_result_too_large")) << oversized.error();
+    auto next = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT x'00ff' AS b"}});
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(*next, Json::parse(R"({"columns":["b"],"rows":[[{"base64":"AP8="}]]})"));
+}
+
 namespace {
 
 // In a child process of its own: a private user and mount namespace where
@@ -266,18 +280,4 @@ TEST(SqlPlugin, a_database_on_a_read_only_mount_fails_set_up_with_a_clear_messag
     if (status == 77)
         GTEST_SKIP() << "no user and mount namespaces here";
     EXPECT_EQ(status, 0);
-}
-
-TEST(SqlPlugin, an_oversized_answer_fails_its_own_call_and_the_connection_goes_on) {
-    TempDir dir;
-    auto options = options_for(dir.path());
-    options.max_result_bytes = 4096;
-    SqlPlugin plugin(options);
-    ASSERT_TRUE(call(plugin, "load", {{"db", "sqlite:b.db"}}));
-    auto oversized = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT zeroblob(150000000)"}});
-    ASSERT_FALSE(oversized);
-    EXPECT_TRUE(oversized.error().starts_with("sql_result_too_large")) << oversized.error();
-    auto next = call(plugin, "select", {{"db", "sqlite:b.db"}, {"query", "SELECT x'00ff' AS b"}});
-    ASSERT_TRUE(next) << next.error();
-    EXPECT_EQ(*next, Json::parse(R"({"columns":["b"],"rows":[[{"base64":"AP8="}]]})"));
 }

@@ -118,6 +118,21 @@ TEST_F(UpdaterCommands, downloaded_bytes_that_differ_from_the_signed_ones_are_ne
     EXPECT_EQ(updater::testing::read_file(program), "installed 1.1.29");
 }
 
+// Whoever serves the manifest offers an older release, validly signed, as
+// a newer version; its signed trusted comment names what it really is.
+TEST_F(UpdaterCommands, a_validly_signed_older_release_offered_as_newer_is_never_installed) {
+    served_release = "release 1.1.0";
+    signature = updater::testing::base64(
+        fixture.sign(key, std::vector<std::uint8_t>(served_release.begin(), served_release.end()),
+                     MinisignFixture::Format::Prehashed, "timestamp:1700000000\tversion:1.1.0"));
+    auto update = call_plugin(plugin, "check", Json::object());
+    ASSERT_TRUE(update) << update.error();
+    auto installed = call_plugin(plugin, "download_and_install", {{"rid", (*update)["rid"]}});
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error(), "update_release_mismatch: the signed release is version 1.1.0, not 1.2.0");
+    EXPECT_EQ(updater::testing::read_file(program), "installed 1.1.29");
+}
+
 TEST_F(UpdaterCommands, no_greater_version_offers_nothing_and_install_needs_a_download) {
     offered_version = "1.1.29";
     EXPECT_EQ(call_plugin(plugin, "check", Json::object()).value(), nullptr);

@@ -46,7 +46,8 @@ describe('desktop sign-in screen', () => {
   it('waits for the browser, keeps waiting on a stale link and stops on a failure', async () => {
     fireEvent.click(await openSignIn());
     await screen.findByRole('button', { name: '…' });
-    expect(shell.opened).toHaveLength(1);
+    // The browser is opened after the pending sign-in is stored, a moment after the button changes.
+    await vi.waitFor(() => expect(shell.opened).toHaveLength(1));
 
     act(() => void window.dispatchEvent(new Event('vantrel:desktop-auth-stale')));
     expect(screen.getByRole('alert').textContent).toContain('This sign-in link is from an earlier attempt.');

@@ -3,6 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { boot } from '../../src/frame/boot/boot';
 import { showBootFailure } from '../../src/frame/boot/bootFailure';
 import { homeAddressOfEntryFile } from '../../src/frame/boot/entryAddress';
+import { isFramed } from '../../src/frame/boot/framed';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from '../../src/frame/boot/listeners';
 import { mountWhenReady } from '../../src/frame/boot/mountWhenReady';
 
@@ -93,5 +94,21 @@ describe('a failing boot', () => {
     expect(error).toHaveBeenCalled();
     error.mockRestore();
     document.body.innerHTML = '';
+  });
+});
+
+describe('isFramed', () => {
+  it('tells a top-level page from one inside a frame, and takes an unreadable parent for a frame', () => {
+    const self = {};
+    expect(isFramed({ top: self, self })).toBe(false);
+    expect(isFramed({ top: {}, self })).toBe(true);
+    const guarded = {
+      self,
+      get top(): unknown {
+        throw new DOMException('Blocked', 'SecurityError');
+      },
+    };
+    expect(isFramed(guarded)).toBe(true);
+    expect(isFramed()).toBe(false);
   });
 });

@@ -8,6 +8,7 @@ import { I18nProvider } from '../i18n/I18nProvider';
 import { createAppQueryClient } from '../query/queryClient';
 import { createAppRouter, type AppRouter } from '../routes/router';
 import { homeAddressOfEntryFile } from './entryAddress';
+import { isFramed } from './framed';
 import { blockFileDropNavigation, invalidateOnDesktopSync } from './listeners';
 import { mountWhenReady } from './mountWhenReady';
 import { exposeShellTestHooks } from './testHooks';
@@ -24,6 +25,7 @@ function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
 
 /** Starts the page inside `#root`; every failure rejects the answer. */
 export async function boot(): Promise<void> {
+  if (isFramed()) return;
   const queryClient = createAppQueryClient();
   blockFileDropNavigation();
   if (isDesktopApp()) {

@@ -4,7 +4,7 @@ import { RemoteRequestError } from '../sync/remoteRequestError';
 import { isDesktopLocalModeSelected } from '../localMode/localMode';
 import { codedError } from './errors';
 import { offlineWriteQueue } from './queue';
-import { documentFromRow, readDocumentRow, sealForAccount } from './rows';
+import { documentFromRow, readDocumentRow, readWrittenDocumentRow, sealForAccount } from './rows';
 import { insertRemoteDocument } from './remoteDocuments';
 import { applyImageUrlMappings, announceImageUrlMappings } from './imageUrlMappings';
 import { countUnsynced } from './unsynced';
@@ -116,8 +116,8 @@ export async function desktopUpdateDocument(docId: string, input: UpdateDocument
   ];
   // The revision check and the write are one statement, so no other write can
   // slip between them.
-  const { rowsAffected } = await offlineWriteQueue(() =>
-    scope.db.execute(
+  const { rowsAffected, written } = await offlineWriteQueue(async () => {
+    const { rowsAffected } = await scope.db.execute(
       `UPDATE offline_documents SET
          title = COALESCE($3, title), content = COALESCE($4, content),
          theme = COALESCE($5, theme), cover_mode = COALESCE($6, cover_mode), cover_ratio = COALESCE($7, cover_ratio),
@@ -128,10 +128,13 @@ export async function desktopUpdateDocument(docId: string, input: UpdateDocument
        WHERE account_id = $1 AND doc_id = $2 AND sync_state <> 'trash'
          AND (local_revision = $12 OR (sync_state = 'clean' AND base_revision = $12 AND $12 > 0))`,
       values,
-    ),
-  );
+    );
+    // Read in the queue: no other write can come between this one and its answer.
+    const known = rowsAffected > 0 && mapped.content !== null;
+    return { rowsAffected, written: known ? await readWrittenDocumentRow(scope.accountId, docId, mapped.content!, scope.key) : null };
+  });
   if (rowsAffected === 0) throw codedError('document_revision_conflict');
-  const row = await readDocumentRow(scope.accountId, docId, scope.key);
+  const row = written ?? (await readDocumentRow(scope.accountId, docId, scope.key));
   if (!row) throw documentNotFound();
   announceImageUrlMappings(mapped.applied);
   noteEdit(scope);

@@ -110,6 +110,29 @@ export async function readDocumentRow(accountId: string, docId: string, key?: Cr
   return rows[0] ? openDocumentRow(accountId, rows[0], key) : null;
 }
 
+const COLUMNS_BUT_CONTENT =
+  'account_id, doc_id, title, theme, folder_id, local_revision, base_revision, created_at, updated_at, share_json, sync_state, ' +
+  'folder_dirty, change_seq, remote_snapshot, last_error, sort_order, order_dirty, cover_mode, cover_ratio, cover_image_source, cover_prompt';
+
+/**
+ * The row right after a write of a known body, without reading the body back:
+ * for a large document that read is most of the cost of an autosave. Call it
+ * inside the write queue, so the row cannot have moved on past that write.
+ */
+export async function readWrittenDocumentRow(
+  accountId: string,
+  docId: string,
+  content: string,
+  key?: CryptoKey | null,
+): Promise<DocumentRow | null> {
+  const db = await openOfflineDatabase();
+  const rows = await db.select<Omit<DocumentRow, 'content'>>(
+    `SELECT ${COLUMNS_BUT_CONTENT} FROM offline_documents WHERE account_id = $1 AND doc_id = $2`,
+    [accountId, docId],
+  );
+  return rows[0] ? { ...(await openDocumentRow(accountId, rows[0], key)), content } : null;
+}
+
 export function parseShare(shareJson: string | null): ShareSettings | null {
   if (!shareJson) return null;
   try {

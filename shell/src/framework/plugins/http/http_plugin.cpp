@@ -135,9 +135,11 @@ HttpPlugin::HttpPlugin(HttpPluginOptions options)
     };
 }
 
-// The window is gone: requests still running are stopped, so that the
-// threads carrying them end now rather than when their servers let go.
 HttpPlugin::~HttpPlugin() {
+    stop();
+}
+
+void HttpPlugin::stop() {
     std::lock_guard lock(m_in_flight->mutex);
     for (const auto& weak : m_in_flight->requests) {
         if (auto pending = weak.lock())

@@ -52,6 +52,9 @@ class HttpPlugin final : public Plugin {
 
     std::string name() const override { return "http"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
+    // Requests still running are cancelled, so the threads carrying them end
+    // now rather than when their servers let go.
+    void stop() override;
 
     // Gives the page window.__VANTREL_HTTP__.fetch(input, init), which
     // answers a standard Response built from the commands above.

@@ -39,12 +39,19 @@ std::vector<std::string> split_on_breakpoints(std::string_view script) {
     return pieces;
 }
 
+// The rows of a select answer, each a list of values in column order.
+Result<Json> rows_of(Database& database, std::string_view sql, const Json& values) {
+    auto answer = database.select(sql, values);
+    if (!answer)
+        return fail(answer.error());
+    return Json::parse(*answer).at("rows");
+}
+
 Result<bool> is_recorded(Database& database, std::int64_t version) {
-    auto rows =
-        database.select("SELECT 1 FROM _vantrel_migrations WHERE version = $1", Json::array({version}));
+    auto rows = rows_of(database, "SELECT 1 FROM _vantrel_migrations WHERE version = $1", Json::array({version}));
     if (!rows)
         return fail(rows.error());
-    return !Json::parse(*rows).at("rows").empty();
+    return !rows->empty();
 }
 
 Result<void> run_migration(Database& database, const Migration& migration) {
@@ -89,10 +96,10 @@ Result<void> refuse_newer_database(Database& database, std::span<const Migration
     if (migrations.empty())
         return {};
     const auto known = std::ranges::max(migrations, {}, &Migration::version).version;
-    auto newest = database.select("SELECT MAX(version) AS version FROM _vantrel_migrations", Json::array());
+    auto newest = rows_of(database, "SELECT MAX(version) FROM _vantrel_migrations", Json::array());
     if (!newest)
         return fail("cannot read applied migrations: " + newest.error());
-    const Json version = Json::parse(*newest).at("rows").at(0).at(0);
+    const Json& version = newest->at(0).at(0);
     if (version.is_number_integer() && version.get<std::int64_t>() > known) {
         return fail("the database was written by a newer version of Vantrel (migration " +
                     std::to_string(version.get<std::int64_t>()) + "; this version knows up to " +

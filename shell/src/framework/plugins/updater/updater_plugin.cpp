@@ -32,7 +32,8 @@ std::optional<std::chrono::milliseconds> timeout_of(const PluginArgs& args) {
 }
 
 Result<updater::UpdateManifest> fetch_manifest(const UpdaterPluginOptions& options,
-                                               std::optional<std::chrono::milliseconds> timeout) {
+                                               std::optional<std::chrono::milliseconds> timeout,
+                                               const http::CancelToken& closing) {
     const auto& endpoints = options.endpoints;
     std::string last_error = "update_endpoint_missing";
     for (const auto& endpoint : endpoints) {
@@ -41,8 +42,7 @@ Result<updater::UpdateManifest> fetch_manifest(const UpdaterPluginOptions& optio
         request.timeout = timeout;
         request.headers = {{"Accept", "application/json"}};
         request.max_body_bytes = max_manifest_bytes;
-        http::CancelToken never;
-        auto response = http::send_http_request(request, web_urls(options.https_only), never);
+        auto response = http::send_http_request(request, web_urls(options.https_only), closing);
         if (!response) {
             last_error = response.error();
             continue;
@@ -57,7 +57,7 @@ Result<updater::UpdateManifest> fetch_manifest(const UpdaterPluginOptions& optio
 }
 
 Result<void> download(HeldUpdate& update, std::uint32_t rid, const UpdaterPluginOptions& options,
-                      std::optional<std::chrono::milliseconds> timeout) {
+                      std::optional<std::chrono::milliseconds> timeout, const http::CancelToken& closing) {
     EventSink& events = *options.events;
     const std::string channel = std::string(UPDATE_DOWNLOAD_EVENT_PREFIX) + std::to_string(rid);
     http::HttpRequest request;
@@ -74,8 +74,7 @@ Result<void> download(HeldUpdate& update, std::uint32_t rid, const UpdaterPlugin
             events.emit(channel, {{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
         },
     };
-    http::CancelToken never;
-    auto response = http::send_http_request(request, web_urls(options.https_only), never, &observer);
+    auto response = http::send_http_request(request, web_urls(options.https_only), closing, &observer);
     if (!response)
         return fail(response.error());
     if (response->status < 200 || response->status > 299) {
@@ -92,11 +91,11 @@ void UpdaterPlugin::invoke(const std::string& command, IpcCall call, IpcReply re
     const PluginArgs args(command, call.payload.json);
     if (command == "check") {
         return m_options.runtime->spawn(
-            [options = m_options, timeout = timeout_of(args), reply = std::move(reply)]() {
+            [options = m_options, closing = m_closing, timeout = timeout_of(args), reply = std::move(reply)]() {
                 // Without a key nothing could be verified, so nothing is offered.
                 if (options.public_key.empty())
                     return reply(fail("update_public_key_missing"));
-                auto manifest = fetch_manifest(options, timeout);
+                auto manifest = fetch_manifest(options, timeout, *closing);
                 if (!manifest)
                     return reply(fail(manifest.error()));
                 auto offered = updater::offered_update(*manifest, options.current_version, options.platform);
@@ -126,11 +125,11 @@ void UpdaterPlugin::invoke(const std::string& command, IpcCall call, IpcReply re
     if (!held)
         return reply(fail("resource id " + std::to_string(*rid) + " is invalid"));
 
-    m_options.runtime->spawn([options = m_options, held, rid = *rid, fetch, install,
+    m_options.runtime->spawn([options = m_options, closing = m_closing, held, rid = *rid, fetch, install,
                               timeout = timeout_of(args), reply = std::move(reply)]() {
         std::lock_guard lock(held->mutex);
         if (fetch) {
-            if (auto downloaded = download(*held, rid, options, timeout); !downloaded) {
+            if (auto downloaded = download(*held, rid, options, timeout, *closing); !downloaded) {
                 return reply(fail(downloaded.error()));
             }
         }

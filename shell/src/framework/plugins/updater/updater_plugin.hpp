@@ -44,12 +44,16 @@ struct UpdaterPluginOptions {
 class UpdaterPlugin final : public Plugin {
   public:
     explicit UpdaterPlugin(UpdaterPluginOptions options) : m_options(std::move(options)) {}
+    ~UpdaterPlugin() override { stop(); }
 
     std::string name() const override { return "updater"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
+    // A check or download still running ends, so the process can.
+    void stop() override { m_closing->cancel(); }
 
   private:
     UpdaterPluginOptions m_options;
+    std::shared_ptr<http::CancelToken> m_closing = std::make_shared<http::CancelToken>();
 };
 
 } // namespace vt

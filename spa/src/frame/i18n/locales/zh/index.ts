@@ -8,6 +8,7 @@ import desktopLocalMode from './desktopLocalMode';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
+import exportTexts from './export';
 import footer from './footer';
 import home from './home';
 import legal from './legal';
@@ -35,6 +36,7 @@ const zh: Dictionary = {
   docsCenter,
   editor,
   errors,
+  export: exportTexts,
   footer,
   home,
   legal,
