@@ -1,3 +1,5 @@
+import { registerWindowCloseFlush } from '../../frame/desktop/windowClose';
+
 // Where each document was scrolled, per account: kept in a small in-page map
 // for instant tab switches and in local storage across restarts.
 
@@ -155,10 +157,13 @@ export function attachScrollMemory(docId: string, element: HTMLElement, scope: s
 
   element.addEventListener('scroll', onScroll, { passive: true });
   window.addEventListener('pagehide', onPageHide);
+  // The shell's window close is the page's last moment, whether or not a page hide follows.
+  const unregisterClose = registerWindowCloseFlush(async () => onPageHide());
 
   return () => {
     element.removeEventListener('scroll', onScroll);
     window.removeEventListener('pagehide', onPageHide);
+    unregisterClose();
     record();
     stopRestoring();
     storeNow();
