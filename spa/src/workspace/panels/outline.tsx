@@ -16,7 +16,8 @@ export function collectOutline(editor: Editor | null): OutlineEntry[] {
   if (!editor || editor.isDestroyed) return [];
   const entries: OutlineEntry[] = [];
   editor.state.doc.descendants((node, pos) => {
-    if (node.type.name !== 'heading') return true;
+    // Text blocks hold no headings: their inline content is never walked.
+    if (node.type.name !== 'heading') return !node.isTextblock && !node.isAtom;
     const text = node.textContent.trim();
     if (text) entries.push({ level: Math.min(6, Math.max(1, Number(node.attrs.level) || 1)), text, pos });
     return false;
