@@ -8,7 +8,6 @@ export interface EditorPageTexts {
   closeTabsRight: string;
   closeAllTabs: string;
   tabActions: string;
-  untitled: string;
   importedLocalDraft: string;
   tabsClosed: string;
   tabsCloseFailed: string;

@@ -103,11 +103,22 @@ describe('shell routes', () => {
     expect(() => rethrowImportAccountChanged(other)).toThrow(other);
   });
 
-  it.each([
-    ['uploading a persistent image', () => api.uploadImage(new Blob(['x'], { type: 'image/jpeg' }))],
-    ['releasing local images', () => api.releaseUnusedImages(['vantrel-local-image://0f8fad5b-d9cb-469f-a165-70867728950e'])],
-    ['sharing a document', () => api.createShare('d', { access: 'public' })],
-  ])('%s answers a clear error while the store cannot do it yet', async (_name, call) => {
+  it('keeps a persistent image on this computer and shows it back without the network', async () => {
+    const stored = await api.uploadImage(new Blob(['jpeg bytes'], { type: 'image/jpeg' }));
+    expect(stored.url).toMatch(/^vantrel-local-image:\/\//);
+    const shown = await api.fetchAppResource(stored.url);
+    expect([shown.status, shown.headers.get('Content-Type'), await shown.text()]).toEqual([200, 'image/jpeg', 'jpeg bytes']);
+    // Just inserted: an editor may still refer to it, so a release keeps it.
+    await expect(api.releaseUnusedImages([stored.url])).resolves.toEqual({ queued: 0 });
+    expect(row(db, 'SELECT COUNT(*) AS n FROM offline_images')).toEqual({ n: 1 });
+    await expect(api.uploadImage(new Blob([new Uint8Array(10 * 1024 * 1024 + 1)], { type: 'image/png' }))).rejects.toMatchObject({
+      status: 413,
+      code: 'image_too_large',
+    });
+    expect(fetchCalls).toEqual([]);
+  });
+
+  it.each([['sharing a document', () => api.createShare('d', { access: 'public' })]])('%s answers a clear error while the store cannot do it yet', async (_name, call) => {
     await expect(call()).rejects.toMatchObject({ name: 'ApiError', code: DESKTOP_STORE_UNAVAILABLE_CODE });
     expect(fetchCalls).toEqual([]);
   });

@@ -36,6 +36,7 @@ export interface EditorTexts {
   notFound: string;
   loginRequired: string;
   dismiss: string;
+  untitled: string;
 }
 
 export interface ToolbarTexts {

@@ -28,3 +28,9 @@ export { desktopDeleteMany, desktopMoveMany, desktopUnsyncedTrashLoss } from './
 export { desktopGetEditorTabs, desktopPutEditorTabs } from './editorTabs';
 export { isDesktopLocalModeSelected } from '../localMode/localMode';
 export type * from './types';
+export {
+  desktopImageSyncError,
+  desktopReleaseUnusedImages,
+  desktopResolveImageSource,
+  desktopStoreLocalImage,
+} from '../images/localImageStore';

@@ -18,7 +18,12 @@ import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
 import transfer from './transfer';
+import dashboard from './dashboard';
+import desktopHome from './desktopHome';
+import documentsPage from './documentsPage';
+import documentTemplates from './documentTemplates';
 import nav from './nav';
+import trashPage from './trashPage';
 import keyboardShortcuts from './keyboardShortcuts';
 import desktopSync from './desktopSync';
 import desktopUpdate from './desktopUpdate';
@@ -46,7 +51,12 @@ const zh: Dictionary = {
   versionGuide,
   wechatGuide,
   transfer,
+  dashboard,
+  desktopHome,
+  documentsPage,
+  documentTemplates,
   nav,
+  trashPage,
   keyboardShortcuts,
   desktopSync,
   desktopUpdate,
