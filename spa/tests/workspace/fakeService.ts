@@ -34,6 +34,15 @@ export class FakeService {
   readonly fetchedUrls: string[] = [];
   concurrentWrites = 0;
   maxConcurrentWrites = 0;
+  /** The signed-in user's account, for the editor page's session read. */
+  account: string | null = null;
+  editorTabs: { tabs: string[]; activeDocId: string | null } = { tabs: [], activeDocId: null };
+  /** This many reads of the tab set fail before one succeeds. */
+  failingTabReads = 0;
+  /** While set, reads of the tab set wait for it before answering. */
+  tabsHold: Promise<void> | null = null;
+  readonly trashed: string[] = [];
+  private created = 0;
 
   constructor() {
     vi.stubGlobal('fetch', (path: string, init: RequestInit = {}) => this.handle(String(path), init));
@@ -73,6 +82,37 @@ export class FakeService {
     this.requests.push({ method, path, body, headers: new Headers(init.headers) });
     if (this.down) throw new TypeError('Failed to fetch');
     const documentMatch = /^\/api\/documents\/([^/]+)$/.exec(path);
+    if (path === '/api/auth/session') {
+      return json(200, { user: this.account ? { id: 1, authUserId: this.account, email: '', username: 'ada', nickname: '', avatarUrl: '' } : null });
+    }
+    if (path === '/api/documents' && method === 'GET') {
+      const documents = [...this.documents].map(([docId, served], sortOrder) => ({ docId, title: served.title, folderId: null, sortOrder, revision: served.revision, createdAt: null, updatedAt: null }));
+      return json(200, { documents });
+    }
+    if (path === '/api/documents' && method === 'POST') {
+      this.created += 1;
+      const docId = `new-${this.created}`;
+      const served = this.put(docId, { title: String(body?.title ?? ''), content: String(body?.content ?? ''), theme: String(body?.theme ?? '') });
+      return json(200, { document: { docId, ...served } });
+    }
+    if (documentMatch && method === 'DELETE') {
+      const docId = decodeURIComponent(documentMatch[1]);
+      this.trashed.push(docId);
+      this.documents.delete(docId);
+      return json(200, { success: true });
+    }
+    if (path === '/api/editor/tabs' && method === 'GET') {
+      if (this.tabsHold) await this.tabsHold;
+      if (this.failingTabReads > 0) {
+        this.failingTabReads -= 1;
+        return json(500, { error: 'Internal error', code: 'internal_error' });
+      }
+      return json(200, this.editorTabs);
+    }
+    if (path === '/api/editor/tabs' && method === 'PUT') {
+      this.editorTabs = body as typeof this.editorTabs;
+      return json(200, this.editorTabs);
+    }
     if (documentMatch && method === 'PUT') return this.write(decodeURIComponent(documentMatch[1]), body!);
     if (documentMatch && method === 'GET') {
       const docId = decodeURIComponent(documentMatch[1]);

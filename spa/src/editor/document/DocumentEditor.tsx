@@ -30,6 +30,7 @@ import {
   type TransferReport,
 } from './imageTransfers';
 import { SaveStatus, type SaveState } from './SaveStatus';
+import { attachScrollMemory } from './scrollMemory';
 import { TitleField } from './TitleField';
 
 /** The drag type of an item of the documents tree; such drags never drop into a document. */
@@ -260,6 +261,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
     window.addEventListener(DESKTOP_IMAGE_UPLOADED_EVENT, onUploaded);
     return () => window.removeEventListener(DESKTOP_IMAGE_UPLOADED_EVENT, onUploaded);
   }, [editor, latest, scrollRef]);
+
+  // While shown, the scroll position is restored and remembered per account.
+  const scrollScope = props.scrollStorageScope ?? '';
+  useEffect(() => {
+    const scroller = scrollRef.current;
+    if (!visible || !editor || !scroller) return;
+    return attachScrollMemory(doc.docId, scroller, scrollScope);
+  }, [visible, editor, doc.docId, scrollScope, scrollRef]);
 
   useEffect(() => {
     if (!infoLine) return;

@@ -71,8 +71,16 @@ export function useFolders(enabled = true) {
   return useQuery({ queryKey: queryKeys.folders, queryFn: listFolders, select: (answer) => answer.folders, enabled });
 }
 
+/** The first read of the tab set is tried again after 1, 2 and 4 seconds; it is never stale after that. */
 export function useEditorTabs(enabled = true) {
-  return useQuery({ queryKey: queryKeys.editorTabs, queryFn: getEditorTabs, staleTime: Infinity, retry: false, enabled });
+  return useQuery({
+    queryKey: queryKeys.editorTabs,
+    queryFn: getEditorTabs,
+    staleTime: Infinity,
+    retry: 3,
+    retryDelay: (failures) => 1000 * 2 ** failures,
+    enabled,
+  });
 }
 
 export function useStorageUsage(enabled = true) {

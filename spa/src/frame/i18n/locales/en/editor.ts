@@ -1,4 +1,5 @@
 import type { EditorTexts } from '../../../../editor/services/editorTexts';
+import type { EditorPageTexts } from '../../../../workspace/editorPageTexts';
 
 export default {
   placeholder: "Start writing…",
@@ -116,5 +117,30 @@ export default {
   notFound: "This document doesn't exist or has been deleted",
   loginRequired: "Please sign in first",
   dismiss: "Dismiss",
+  tabsLabel: "Open documents",
+  newDocument: "New document",
+  closeTab: "Close tab",
+  closeOtherTabs: "Close other tabs",
+  closeTabsLeft: "Close tabs to the left",
+  closeTabsRight: "Close tabs to the right",
+  closeAllTabs: "Close all",
+  tabActions: "Tab actions",
   untitled: "Untitled",
-} satisfies EditorTexts;
+  importedLocalDraft: "Local draft imported",
+  tabsClosed: "Closed {count} tabs",
+  tabsCloseFailed: "Kept {count} tabs because they could not be saved.",
+  undoCloseTabs: "Undo",
+  dismissTabsNotice: "Dismiss",
+  noOpenTabs: "Open a note from the document list",
+  noOpenDocument: "No document is open. Choose one from the list or create a new one.",
+  backToList: "Back to documents",
+  loginRequiredHint: "Sign in to create and manage your documents",
+  goLogin: "Sign in",
+  documentsPanel: "Documents",
+  outlinePanel: "Outline",
+  resizeDocuments: "Resize documents panel",
+  resizeOutline: "Resize outline panel",
+  expandPanel: "Expand panel",
+  collapsePanel: "Collapse panel",
+  emptyOutline: "Type “# ” to add a heading; the outline appears here",
+} satisfies EditorTexts & EditorPageTexts;

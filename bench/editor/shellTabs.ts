@@ -1,0 +1,149 @@
+// The editor page in the real shell with the dialect's 1 MB document in the
+// local library: start-up to an editable editor with that document as the
+// restored active tab (phases printed), the memory of the whole process tree
+// with one and with three such documents live, typing latency in the middle of
+// the document with the outline open, and switching between live tabs against
+// remounting an evicted one.
+// Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
+//   xvfb-run -a dbus-run-session -- npx vite-node ../bench/editor/shellTabs.ts
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import MarkdownIt from 'markdown-it';
+// @ts-expect-error: plain JavaScript helpers of the shell's end-to-end suite
+import { VISIBLE_PANE, closeWindow, openEditor, pressControl, setUpLocalLibrary, unlockLocalLibrary } from '../../shell/e2e/editorActions.mjs';
+// @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
+import { makeProfile, startShell } from '../../shell/e2e/webdriver.mjs';
+import { mixedMarkdown } from '../markdown/corpus';
+
+const PASSWORD = 'benchmark password';
+const KEYSTROKES = Number(process.env.KEYSTROKES ?? 300);
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
+const percentile = (values: number[], p: number) => sorted(values)[Math.min(values.length - 1, Math.floor(values.length * p))];
+
+type Shell = {
+  execute(script: string, args?: unknown[]): Promise<any>;
+  executeAsync(script: string, args?: unknown[]): Promise<any>;
+  waitFor(condition: string, timeoutMs?: number): Promise<void>;
+  close(options?: { keepProfile?: boolean }): Promise<void>;
+  driver: { pid: number };
+};
+
+/** PSS of every process in the driver's group: the shell and its WebKit processes. */
+function processTreePssMb(shell: Shell): number {
+  const pids = execFileSync('ps', ['-o', 'pid=', '-g', String(shell.driver.pid)], { encoding: 'utf8' }).split(/\s+/).filter(Boolean);
+  let kb = 0;
+  for (const pid of pids) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      if (comm === 'WebKitWebDriver') continue;
+      kb += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return kb / 1024;
+}
+
+const html = new MarkdownIt({ html: false }).render(mixedMarkdown(1_000_000).text);
+
+async function fillVisibleDocument(shell: Shell, title: string) {
+  await shell.execute(
+    `const pane = document.querySelector('${VISIBLE_PANE}');
+     const field = pane.querySelector('textarea');
+     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[0]);
+     field.dispatchEvent(new Event('input', { bubbles: true }));
+     pane.querySelector('.ProseMirror').editor.commands.setContent(arguments[1], { emitUpdate: true });`,
+    [title, html],
+  );
+}
+
+const visibleTitle = `document.querySelector('${VISIBLE_PANE} textarea')?.value`;
+
+/** Milliseconds from a click on the tab to the next frame after its editor shows. */
+function switchTo(shell: Shell, index: number, title: string): Promise<number> {
+  return shell.executeAsync(
+    `const [index, title, done] = arguments;
+     const start = performance.now();
+     document.querySelectorAll('[data-vantrel-editor-tab]')[index].click();
+     const check = () => {
+       const pane = document.querySelector('${VISIBLE_PANE}');
+       if (pane?.querySelector('textarea')?.value === title && pane.querySelector('.ProseMirror')) requestAnimationFrame(() => done(performance.now() - start));
+       else requestAnimationFrame(check);
+     };
+     check();`,
+    [index, title],
+  );
+}
+
+const profile = makeProfile();
+profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
+mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+let shell: Shell = await startShell({ profile, timeouts: { script: 120000 } });
+try {
+  // Four 1 MB documents: the first stays the active tab for the restart.
+  await setUpLocalLibrary(shell, PASSWORD);
+  await openEditor(shell);
+  const titles = ['Doc 1', 'Doc 2', 'Doc 3', 'Doc 4'];
+  await fillVisibleDocument(shell, titles[0]);
+  for (const title of titles.slice(1)) {
+    const count = await shell.execute(`return document.querySelectorAll('[data-vantrel-editor-tab]').length;`);
+    await pressControl(shell, 'n');
+    await shell.waitFor(`document.querySelectorAll('[data-vantrel-editor-tab]').length === ${count + 1} && ${visibleTitle} === ''`, 15000);
+    await fillVisibleDocument(shell, title);
+  }
+  await sleep(3000);
+  const live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
+  const remount = await switchTo(shell, 0, titles[0]);
+  await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.textContent.length > 500000`, 30000);
+  await sleep(1500);
+  const threeLivePss = processTreePssMb(shell);
+  await closeWindow(shell);
+  await shell.close({ keepProfile: true });
+
+  // Restart: the 1 MB document comes back as the active tab.
+  const started = performance.now();
+  shell = await startShell({ profile, timeouts: { script: 120000 } });
+  await shell.waitFor(`document.body.innerText.includes('Unlock local library')`, 15000);
+  const firstPaint = await shell.execute(`return performance.getEntriesByType('paint').find((entry) => entry.name === 'first-paint')?.startTime ?? null;`);
+  const offered = performance.now() - started;
+  await unlockLocalLibrary(shell, PASSWORD);
+  const unlocked = performance.now() - started;
+  await openEditor(shell);
+  const read = performance.now() - started;
+  await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.textContent.length > 500000 && document.querySelector('${VISIBLE_PANE} .ProseMirror').isContentEditable`, 30000);
+  const ready = performance.now() - started;
+  await sleep(1500);
+  const oneLivePss = processTreePssMb(shell);
+
+  // Typing in the middle with the outline open: keydown to the next paint.
+  const latencies: number[] = await shell.executeAsync(
+    `const [count, done] = arguments;
+     const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;
+     const middle = Math.floor(view.state.doc.content.size / 2);
+     view.commands.focus(); view.commands.setTextSelection(middle);
+     const times = [];
+     const type = (n) => {
+       if (n === count) return done(times);
+       const start = performance.now();
+       const target = document.querySelector('${VISIBLE_PANE} .ProseMirror');
+       const event = new KeyboardEvent('keydown', { key: 'x', bubbles: true, cancelable: true });
+       if (target.dispatchEvent(event)) view.commands.insertContent('x');
+       requestAnimationFrame(() => setTimeout(() => { times.push(performance.now() - start); type(n + 1); }, 0));
+     };
+     type(0);`,
+    [KEYSTROKES],
+  );
+  const outlineOpen = await shell.execute(`return document.querySelector('.vt-outline-panel') !== null;`);
+
+  console.log('Editor page in the shell, local library, dialect 1 MB document');
+  console.log(`  start to editable restored tab  ${ready.toFixed(0)} ms (bar 1500 ms)`);
+  console.log(`    first paint ${firstPaint === null ? 'n/a' : `${firstPaint.toFixed(0)} ms`} (page clock); unlock offered ${offered.toFixed(0)} ms; unlocked ${unlocked.toFixed(0)} ms; document read ${read.toFixed(0)} ms; editor ready ${ready.toFixed(0)} ms`);
+  console.log(`  PSS of the process tree         ${oneLivePss.toFixed(0)} MB with one document (bar 300 MB), ${threeLivePss.toFixed(0)} MB with three live`);
+  console.log(`  typing, keydown to next paint   median ${percentile(latencies, 0.5).toFixed(1)} ms (bar 16 ms), p95 ${percentile(latencies, 0.95).toFixed(1)} ms, longest ${Math.max(...latencies).toFixed(1)} ms over ${latencies.length} keys, outline ${outlineOpen ? 'open' : 'closed'}`);
+  console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
+} finally {
+  await shell.close();
+}

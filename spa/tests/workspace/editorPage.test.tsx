@@ -1,0 +1,145 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { createMemoryHistory, createRootRoute, createRoute, createRouter, Outlet, RouterProvider } from '@tanstack/react-router';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetScrollMemory } from '../../src/editor/document/scrollMemory';
+import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
+import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
+import { validateEditorSearch } from '../../src/frame/routes/search';
+import { resetConflictDraftState } from '../../src/workspace/conflictDrafts';
+import { EditorPage, LOCAL_DRAFT_KEY } from '../../src/workspace/EditorPage';
+import { FakeService, refusableStorage } from './fakeService';
+
+const ACCOUNT = 'ada@1';
+let service: FakeService;
+let router: ReturnType<typeof makeRouter>;
+let queryClient: QueryClient;
+
+function makeRouter(path: string) {
+  const root = createRootRoute({ component: Outlet });
+  const editor = createRoute({ getParentRoute: () => root, path: '/editor', component: EditorPage, validateSearch: validateEditorSearch });
+  const document = createRoute({ getParentRoute: () => editor, path: '$docId' });
+  return createRouter({ routeTree: root.addChildren([editor.addChildren([document])]), history: createMemoryHistory({ initialEntries: [path] }) });
+}
+
+beforeEach(() => {
+  vi.stubGlobal('localStorage', refusableStorage().storage);
+  localStorage.setItem(LOCALE_STORAGE_KEY, 'en');
+  resetConflictDraftState();
+  resetScrollMemory();
+  service = new FakeService();
+  service.account = ACCOUNT;
+});
+
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+async function openPage(path = '/editor') {
+  router = makeRouter(path);
+  queryClient = new QueryClient();
+  render(
+    <I18nProvider>
+      <QueryClientProvider client={queryClient}>
+        <RouterProvider router={router} />
+      </QueryClientProvider>
+    </I18nProvider>,
+  );
+  await act(async () => router.load());
+}
+
+const tabTitles = () => within(screen.getByRole('tablist', { name: 'Open documents' })).queryAllByRole('tab').map((tab) => tab.textContent);
+const activeTab = () => screen.getByRole('tab', { selected: true }).textContent;
+const pathname = () => router.state.location.pathname;
+const closeButton = (title: string) => within(screen.getByRole('tab', { name: new RegExp(title) })).getByRole('button', { name: 'Close tab' });
+
+describe('EditorPage', () => {
+  it('turns a local draft of an empty library into "Local draft imported" and removes the key', async () => {
+    localStorage.setItem(LOCAL_DRAFT_KEY, 'Written before the library');
+    await openPage();
+    await waitFor(() => expect(pathname()).toBe('/editor/new-1'));
+    expect(service.documents.get('new-1')).toMatchObject({ title: 'Local draft imported', content: 'Written before the library' });
+    expect(localStorage.getItem(LOCAL_DRAFT_KEY)).toBeNull();
+    await waitFor(() => expect(tabTitles()).toEqual(['Local draft imported']));
+  });
+
+  it('trashes a just-created document closed untouched, and keeps one whose title was typed', async () => {
+    await openPage();
+    await waitFor(() => expect(pathname()).toBe('/editor/new-1'));
+    await screen.findByPlaceholderText('Document title');
+    fireEvent.click(screen.getByRole('button', { name: 'New document' }));
+    await waitFor(() => expect(pathname()).toBe('/editor/new-2'));
+    await waitFor(() => expect(screen.getAllByPlaceholderText('Document title')).toHaveLength(2));
+    const titleField = screen.getAllByPlaceholderText('Document title').find((field) => field.closest('[aria-hidden="true"]') === null)!;
+    fireEvent.change(titleField, { target: { value: 'Kept' } });
+    fireEvent.click(closeButton('Kept'));
+    await waitFor(() => expect(pathname()).toBe('/editor/new-1'));
+    await waitFor(() => expect(service.documents.get('new-2')?.title).toBe('Kept'));
+    fireEvent.click(closeButton('Untitled'));
+    await waitFor(() => expect(service.trashed).toEqual(['new-1']));
+    expect(pathname()).toBe('/editor');
+    await screen.findByText('Open a note from the document list');
+  });
+
+  it('restores the stored tabs and adds the route document as the active tab, then saves the set', async () => {
+    for (const id of ['a', 'b', 'c']) service.put(id, { title: id.toUpperCase(), content: id });
+    service.editorTabs = { tabs: ['a', 'b'], activeDocId: 'b' };
+    await openPage('/editor/c');
+    await waitFor(() => expect(tabTitles()).toEqual(['A', 'B', 'C']));
+    expect(activeTab()).toBe('C');
+    await waitFor(() => expect(service.editorTabs).toEqual({ tabs: ['a', 'b', 'c'], activeDocId: 'c' }), { timeout: 2000 });
+  });
+
+  it('restores the tabs once a failing first read succeeds on its retry', async () => {
+    service.put('a', { title: 'A' });
+    service.put('b', { title: 'B' });
+    service.editorTabs = { tabs: ['a', 'b'], activeDocId: 'b' };
+    service.failingTabReads = 1;
+    await openPage();
+    await waitFor(() => expect(pathname()).toBe('/editor/b'), { timeout: 3000 });
+    expect(tabTitles()).toEqual(['A', 'B']);
+  });
+
+  it('never lets a late tab answer reopen what close-all closed', async () => {
+    service.put('a', { title: 'A' });
+    service.put('b', { title: 'B' });
+    service.editorTabs = { tabs: ['a', 'b'], activeDocId: 'b' };
+    let release!: () => void;
+    service.tabsHold = new Promise<void>((resolve) => (release = resolve));
+    await openPage('/editor/a');
+    await waitFor(() => expect(tabTitles()).toEqual(['A']));
+    fireEvent.click(screen.getByRole('button', { name: 'Tab actions' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Close all' }));
+    await screen.findByText('Closed 1 tabs');
+    await act(async () => {
+      release();
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    expect(tabTitles()).toEqual([]);
+    expect(pathname()).toBe('/editor');
+  });
+
+  it('close-all keeps a tab whose save fails, and Undo brings back only documents that still exist, in order', async () => {
+    for (const id of ['a', 'b', 'c']) service.put(id, { title: id.toUpperCase(), content: id });
+    service.editorTabs = { tabs: ['a', 'b', 'c'], activeDocId: 'b' };
+    await openPage('/editor/b');
+    await waitFor(() => expect(tabTitles()).toEqual(['A', 'B', 'C']));
+    const titleField = await screen.findByDisplayValue('B');
+    fireEvent.change(titleField, { target: { value: 'B edited' } });
+    // Someone else saved b meanwhile: the page's save is refused.
+    service.documents.get('b')!.revision = 5;
+    fireEvent.click(screen.getByRole('button', { name: 'Tab actions' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Close all' }));
+    await screen.findByText('Closed 2 tabs Kept 1 tabs because they could not be saved.');
+    expect(tabTitles()).toEqual(['B edited']);
+    service.documents.delete('a');
+    const listed = service.requests.filter((request) => request.path === '/api/documents').length;
+    await act(() => queryClient.invalidateQueries({ queryKey: ['documents'] }));
+    await waitFor(() => expect(service.requests.filter((request) => request.path === '/api/documents').length).toBeGreaterThan(listed));
+    fireEvent.click(screen.getByRole('button', { name: 'Undo' }));
+    await waitFor(() => expect(tabTitles()).toEqual(['B edited', 'C']));
+    expect(activeTab()).toBe('B edited');
+    expect(screen.queryByText(/^Closed/)).toBeNull();
+  });
+});

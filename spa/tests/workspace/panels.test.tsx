@@ -1,0 +1,77 @@
+import { Editor } from '@tiptap/core';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { createEditorExtensions } from '../../src/editor/extensions';
+import { setMarkdown } from '../../src/editor/markdown/bridge';
+import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
+import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
+import { collectOutline, OutlinePanel } from '../../src/workspace/panels/outline';
+import { initialPanelWidth, ResizablePanel } from '../../src/workspace/panels/ResizablePanel';
+
+beforeEach(() => localStorage.setItem(LOCALE_STORAGE_KEY, 'en'));
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+});
+
+describe('panel width', () => {
+  it.each([
+    ['9999', 520],
+    ['abc', 224],
+    ['', 224],
+    [null, 224],
+    ['100', 160],
+    ['300.5', 300.5],
+  ])('stored %s opens at %s px', (stored, width) => {
+    expect(initialPanelWidth(stored, 224, 160, 520)).toBe(width);
+  });
+
+  it('resizes by keys within the range and stores every change', () => {
+    localStorage.setItem('w', '500');
+    render(
+      <ResizablePanel storageKey="w" defaultWidth={224} ariaLabel="Resize documents panel">
+        x
+      </ResizablePanel>,
+    );
+    const separator = screen.getByRole('separator', { name: 'Resize documents panel' });
+    fireEvent.keyDown(separator, { key: 'ArrowRight', shiftKey: true });
+    expect(separator.getAttribute('aria-valuenow')).toBe('520');
+    fireEvent.keyDown(separator, { key: 'ArrowLeft' });
+    expect(localStorage.getItem('w')).toBe('504');
+    fireEvent.keyDown(separator, { key: 'Home' });
+    expect(localStorage.getItem('w')).toBe('160');
+  });
+});
+
+describe('outline', () => {
+  it('lists non-empty headings by level and jumps to their position', () => {
+    const editor = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(editor, '# Top\n\ntext\n\n## \n\n### Deep\n');
+    const outline = collectOutline(editor);
+    expect(outline.map(({ level, text }) => ({ level, text }))).toEqual([
+      { level: 1, text: 'Top' },
+      { level: 3, text: 'Deep' },
+    ]);
+    const jumped: number[] = [];
+    render(
+      <I18nProvider>
+        <OutlinePanel outline={outline} onJump={(pos) => jumped.push(pos)} onCollapse={() => undefined} />
+      </I18nProvider>,
+    );
+    const deep = screen.getByRole('button', { name: 'Deep' });
+    expect(deep.style.paddingLeft).toBe('2rem');
+    expect(screen.getByRole('button', { name: 'Top' }).style.paddingLeft).toBe('0.5rem');
+    act(() => fireEvent.click(deep));
+    expect(jumped).toEqual([outline[1].pos]);
+    editor.destroy();
+  });
+
+  it('says how to add a heading when there is none', () => {
+    render(
+      <I18nProvider>
+        <OutlinePanel outline={[]} onJump={() => undefined} onCollapse={() => undefined} />
+      </I18nProvider>,
+    );
+    screen.getByText('Type “# ” to add a heading; the outline appears here');
+  });
+});
