@@ -2,7 +2,8 @@ import type { IncomingMessage, ServerResponse } from 'node:http';
 import { checkAuthorizeRequest, type DesktopAuthority } from './desktopAuth.js';
 import { bearerToken, escapeHtml, HttpError, readCookie, readJson, readText, sendHtml, sendJson, text } from './http.js';
 import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody } from './images.js';
-import { passwordMatches, type DocumentRow, type FolderRow, type Store, type UserRow } from './store.js';
+import { coverPng, parseRatio } from './covers.js';
+import { passwordMatches, type DocumentRow, type FolderRow, type Store, type UserRow, type VersionRow } from './store.js';
 
 export const SESSION_COOKIE = 'vantrel_session';
 const STORAGE_QUOTA_BYTES = 100 * 1024 * 1024;
@@ -57,6 +58,29 @@ function summaryJson(row: DocumentRow) {
 
 function folderJson(row: FolderRow) {
   return { folderId: row.folder_id, name: row.name, parentFolderId: row.parent_folder_id, organizerKind: row.organizer_kind };
+}
+
+function versionJson(row: VersionRow, withContent: boolean) {
+  return {
+    revision: row.revision,
+    title: row.title,
+    createdAt: row.created_at,
+    source: row.source,
+    safetySnapshot: false,
+    ...(withContent ? { content: row.content } : {}),
+  };
+}
+
+/** The version named by the path of a document the user owns. */
+function ownVersion(context: Context): { row: DocumentRow; version: VersionRow } {
+  const row = ownDocument(context);
+  const revision = Number(context.params.revision);
+  if (!/^[1-9][0-9]*$/.test(context.params.revision) || !Number.isSafeInteger(revision)) {
+    throw new HttpError(400, 'bad_request', 'The revision must be a positive integer');
+  }
+  const version = context.store.getVersion(row.doc_id, revision);
+  if (!version) throw new HttpError(404, 'version_not_found', 'Version not found');
+  return { row, version };
 }
 
 const unauthorized = () => new HttpError(401, 'unauthorized', 'Unauthorized');
@@ -267,6 +291,31 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
     const body = await readJson(context.request);
     const keys = Array.isArray(body.keys) ? body.keys.filter((key): key is string => typeof key === 'string') : [];
     sendJson(context.response, 200, { queued: context.store.releaseImages(user.id, keys) });
+  }],
+  ['GET', '/api/documents/:docId/versions', (context) => {
+    const row = ownDocument(context);
+    sendJson(context.response, 200, { versions: context.store.listVersions(row.doc_id).map((version) => versionJson(version, false)) });
+  }],
+  ['GET', '/api/documents/:docId/versions/:revision', (context) => {
+    sendJson(context.response, 200, { version: versionJson(ownVersion(context).version, true) });
+  }],
+  ['POST', '/api/documents/:docId/versions/:revision/restore', async (context) => {
+    const { row, version } = ownVersion(context);
+    const expected = (await readJson(context.request)).expectedRevision;
+    if (typeof expected !== 'number' || !Number.isInteger(expected)) throw new HttpError(400, 'bad_request', 'expectedRevision is required');
+    const { title, content, theme, cover_mode, cover_ratio, cover_image_source, cover_prompt } = version;
+    const fields = { title, content, theme, cover_mode, cover_ratio, cover_image_source, cover_prompt };
+    const restored = context.store.updateDocument(row.owner, row.doc_id, fields, expected, 'restore');
+    if (!restored) throw new HttpError(409, 'document_revision_conflict', 'Document revision conflict');
+    sendJson(context.response, 200, { document: documentJson(restored) });
+  }],
+  ['POST', '/api/wechat/cover/generate', async (context) => {
+    signedIn(context);
+    const body = await readJson(context.request);
+    if (!text(body, 'prompt')?.trim()) throw new HttpError(400, 'cover_prompt_required', 'A prompt is required');
+    const ratio = parseRatio(text(body, 'ratio') ?? '2.35:1');
+    if (!ratio) throw new HttpError(400, 'cover_ratio_invalid', 'The cover ratio is not valid');
+    sendJson(context.response, 200, { cover: { base64: coverPng(ratio).toString('base64'), mimeType: 'image/png' } });
   }],
   ['GET', '/api/storage/usage', (context) => {
     const documentBytes = context.store.documentBytes(signedIn(context).id);

@@ -32,6 +32,20 @@ export interface DocumentRow {
   trashed_at: string | null;
 }
 
+export interface VersionRow {
+  doc_id: string;
+  revision: number;
+  title: string;
+  content: string;
+  theme: string;
+  cover_mode: string;
+  cover_ratio: string;
+  cover_image_source: string;
+  cover_prompt: string;
+  source: 'web' | 'restore';
+  created_at: string;
+}
+
 export interface FolderRow {
   folder_id: string;
   owner: string;
@@ -58,6 +72,11 @@ CREATE TABLE IF NOT EXISTS folders (
 );
 CREATE TABLE IF NOT EXISTS images (
   key TEXT PRIMARY KEY, owner TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, content_type TEXT NOT NULL, bytes BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS document_versions (
+  doc_id TEXT NOT NULL REFERENCES documents(doc_id) ON DELETE CASCADE, revision INTEGER NOT NULL, title TEXT NOT NULL, content TEXT NOT NULL,
+  theme TEXT NOT NULL, cover_mode TEXT NOT NULL, cover_ratio TEXT NOT NULL, cover_image_source TEXT NOT NULL, cover_prompt TEXT NOT NULL,
+  source TEXT NOT NULL, created_at TEXT NOT NULL, PRIMARY KEY (doc_id, revision)
 );
 CREATE TABLE IF NOT EXISTS editor_tabs (owner TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, tabs_json TEXT NOT NULL);
 `;
@@ -147,19 +166,42 @@ export function openStore(path = ':memory:') {
       ).run(docId, owner, input.title, input.content, input.theme, input.folderId, order, stamp, stamp);
       return this.getDocument(owner, docId)!;
     },
-    /** Writes only when the stored revision is the expected one; answers the row, or null on a mismatch. */
-    updateDocument(owner: string, docId: string, fields: Partial<Pick<DocumentRow, 'title' | 'content' | 'theme' | 'cover_mode' | 'cover_ratio' | 'cover_image_source' | 'cover_prompt'>>, expectedRevision: number): DocumentRow | null {
-      const current = this.getDocument(owner, docId);
-      if (!current || current.revision !== expectedRevision) return null;
-      const next = { ...current, ...fields, revision: current.revision + 1, updated_at: now() };
-      const result = db
-        .prepare(
-          `UPDATE documents SET title = @title, content = @content, theme = @theme, cover_mode = @cover_mode, cover_ratio = @cover_ratio,
-           cover_image_source = @cover_image_source, cover_prompt = @cover_prompt, revision = @revision, updated_at = @updated_at
-           WHERE owner = @owner AND doc_id = @doc_id AND revision = @expected`,
-        )
-        .run({ ...next, expected: expectedRevision });
-      return result.changes === 1 ? next : null;
+    /**
+     * Writes only when the stored revision is the expected one, and keeps the
+     * written copy as a version; answers the row, or null on a mismatch.
+     */
+    updateDocument(
+      owner: string,
+      docId: string,
+      fields: Partial<Pick<DocumentRow, 'title' | 'content' | 'theme' | 'cover_mode' | 'cover_ratio' | 'cover_image_source' | 'cover_prompt'>>,
+      expectedRevision: number,
+      source: VersionRow['source'] = 'web',
+    ): DocumentRow | null {
+      return db.transaction(() => {
+        const current = this.getDocument(owner, docId);
+        if (!current || current.revision !== expectedRevision) return null;
+        const next = { ...current, ...fields, revision: current.revision + 1, updated_at: now() };
+        const result = db
+          .prepare(
+            `UPDATE documents SET title = @title, content = @content, theme = @theme, cover_mode = @cover_mode, cover_ratio = @cover_ratio,
+             cover_image_source = @cover_image_source, cover_prompt = @cover_prompt, revision = @revision, updated_at = @updated_at
+             WHERE owner = @owner AND doc_id = @doc_id AND revision = @expected`,
+          )
+          .run({ ...next, expected: expectedRevision });
+        if (result.changes !== 1) return null;
+        db.prepare(
+          `INSERT OR REPLACE INTO document_versions (doc_id, revision, title, content, theme, cover_mode, cover_ratio, cover_image_source, cover_prompt, source, created_at)
+           VALUES (@doc_id, @revision, @title, @content, @theme, @cover_mode, @cover_ratio, @cover_image_source, @cover_prompt, @source, @updated_at)`,
+        ).run({ ...next, source });
+        return next;
+      })();
+    },
+    /** The document's kept versions, newest first. */
+    listVersions(docId: string): VersionRow[] {
+      return db.prepare('SELECT * FROM document_versions WHERE doc_id = ? ORDER BY revision DESC').all(docId) as VersionRow[];
+    },
+    getVersion(docId: string, revision: number): VersionRow | undefined {
+      return db.prepare('SELECT * FROM document_versions WHERE doc_id = ? AND revision = ?').get(docId, revision) as VersionRow | undefined;
     },
     setTrashed(owner: string, docId: string, trashed: boolean): boolean {
       const result = db.prepare('UPDATE documents SET trashed_at = ?, revision = revision + 1 WHERE owner = ? AND doc_id = ?').run(trashed ? now() : null, owner, docId);
