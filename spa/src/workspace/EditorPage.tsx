@@ -1,5 +1,7 @@
 import { useParams } from '@tanstack/react-router';
 import { useI18n } from '../frame/i18n/I18nProvider';
+import { isDesktopApp } from '../frame/desktop/bridge';
+import { useDocuments } from '../frame/query/library';
 import { useSession } from '../frame/query/session';
 import { DESKTOP_LOCAL_ACCOUNT_ID, isDesktopLocalModeSelected } from '../library/localMode/localMode';
 import { EditorPane } from './EditorPane';
@@ -8,6 +10,8 @@ import { useDocumentSaver } from './useDocumentSaver';
 function Workspace({ account, docId }: { account: string; docId: string | undefined }) {
   const { t } = useI18n();
   const saver = useDocumentSaver(account);
+  // A browser follows other devices' saves through the document list's revisions.
+  const documents = useDocuments(!isDesktopApp());
   if (!docId) return null;
   const localMode = account === DESKTOP_LOCAL_ACCOUNT_ID || isDesktopLocalModeSelected();
   return (
@@ -15,6 +19,7 @@ function Workspace({ account, docId }: { account: string; docId: string | undefi
       <EditorPane
         key={docId}
         docId={docId}
+        remoteRevision={documents.data?.find((summary) => summary.docId === docId)?.revision}
         visible
         historyAvailable={!localMode}
         localMode={localMode}

@@ -89,6 +89,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const latest = useLatest(props);
   const [title, setTitle] = useState(doc.title);
   const [theme, setTheme] = useState(doc.theme);
+  // A version taken from elsewhere changes the title and theme without remounting the editor.
+  useEffect(() => setTitle(doc.title), [doc.title]);
+  useEffect(() => setTheme(doc.theme), [doc.theme]);
   const [charCount, setCharCount] = useState(0);
   const [uploading, setUploading] = useState(0);
   const [errorLine, setErrorLine] = useState<string | null>(null);
