@@ -258,7 +258,7 @@ export function EditorPane(props: EditorPaneProps) {
       />
       {visible && conflictOpen && pending && (
         <ConflictDialog
-          local={pending}
+          local={saver.peekCurrent(docId) ?? pending}
           source={conflictSource}
           onAcceptRemote={(document) => {
             applyVersion(document);

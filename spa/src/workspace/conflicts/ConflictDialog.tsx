@@ -128,7 +128,7 @@ export function ConflictDialog({ local, source, onAcceptRemote, onMerged, onClos
             </h2>
             <p className="mb-3 text-sm text-[var(--ink-mid)]">{texts.conflictDescription}</p>
             <div className="grid min-h-0 flex-1 grid-cols-2 gap-4">
-              <section className="flex min-h-0 flex-col gap-2" aria-label={texts.localDraft}>
+              <section className="flex min-h-0 flex-col gap-2">
                 <h3 className="font-semibold">{texts.localDraft}</h3>
                 <input className={field} aria-label={texts.titlePlaceholder} value={draft.title} disabled={busy} onChange={(event) => setDraft({ ...draft, title: event.target.value })} />
                 <span className="text-xs text-[var(--ink-mid)]">{themeLabel(draft.theme)}</span>
@@ -140,7 +140,7 @@ export function ConflictDialog({ local, source, onAcceptRemote, onMerged, onClos
                   onChange={(event) => setDraft({ ...draft, content: event.target.value })}
                 />
               </section>
-              <section className="flex min-h-0 flex-col gap-2" aria-label={texts.remoteVersion}>
+              <section className="flex min-h-0 flex-col gap-2">
                 <h3 className="font-semibold">{texts.remoteVersion}</h3>
                 <input className={field} aria-label={`${texts.remoteVersion}: ${texts.titlePlaceholder}`} value={remote.title} readOnly />
                 <span className="text-xs text-[var(--ink-mid)]">{themeLabel(remote.theme ?? '')}</span>
