@@ -9,7 +9,10 @@ import { useI18n } from '../frame/i18n/I18nProvider';
 import { useDocument } from '../frame/query/library';
 import { queryKeys } from '../frame/query/keys';
 import { useDesktopMenuAction } from '../frame/ui/useDesktopMenuAction';
+import { hasStoreFunction, loadDesktopStore } from '../frame/api/desktopStore';
 import { ConflictDialog } from './conflicts/ConflictDialog';
+import { collectArticleImages, type ArticleImage } from './covers/articleImages';
+import { CoverEditorDialog } from './covers/CoverEditorDialog';
 import { browserConflictSource, desktopConflictSource } from './conflicts/conflictSources';
 import type { DocumentSaver } from './documentSaver';
 import { VersionHistoryDialog } from './history/VersionHistoryDialog';
@@ -18,6 +21,23 @@ import { snapshotOf } from './savedSnapshot';
 import { useDocumentEditorServices } from './useDocumentEditorServices';
 
 const REMOTE_NOTICE_MS = 4000;
+
+/** Covers are stored as images: always in a browser, in the shell once its store keeps local images. */
+function useCoversEditable(): boolean {
+  const [editable, setEditable] = useState(!isDesktopApp());
+  useEffect(() => {
+    if (!isDesktopApp()) return;
+    let current = true;
+    void loadDesktopStore().then(
+      (store) => current && setEditable(hasStoreFunction(store, 'desktopStoreLocalImage') && hasStoreFunction(store, 'desktopResolveImageSource')),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+  return editable;
+}
 
 export interface EditorPaneProps {
   docId: string;
@@ -59,6 +79,9 @@ export function EditorPane(props: EditorPaneProps) {
   const [noticeShown, setNoticeShown] = useState(false);
   const [conflictOpen, setConflictOpen] = useState(false);
   const [historyOpen, setHistoryOpen] = useState(false);
+  const [coverImages, setCoverImages] = useState<ArticleImage[] | null>(null);
+  const coversEditable = useCoversEditable();
+  const editorRef = useRef<Editor | null>(null);
   // The scroll position to put back once the reloaded editor is ready.
   const pendingScroll = useRef<number | null>(null);
 
@@ -97,6 +120,7 @@ export function EditorPane(props: EditorPaneProps) {
   const onEditorReady = useCallback(
     (editor: Editor | null) => {
       if (editor === null || latest.current.visible) latest.current.onEditorReady?.(docId, editor);
+      editorRef.current = editor;
       const top = pendingScroll.current;
       if (editor === null || top === null) return;
       pendingScroll.current = null;
@@ -255,7 +279,18 @@ export function EditorPane(props: EditorPaneProps) {
         leadingControls={leadingControls}
         trailingControls={props.trailingControls}
         scrollStorageScope={props.scrollStorageScope}
+        onOpenCover={coversEditable ? () => setCoverImages(collectArticleImages(editorRef.current?.getHTML() ?? '', window.location.origin)) : undefined}
       />
+      {visible && coverImages && pending && (
+        <CoverEditorDialog
+          title={pending.title}
+          articleImages={coverImages}
+          initial={saver.getCover(docId) ?? pending}
+          desktop={services.desktopImages}
+          onSave={(cover, signal) => saver.saveCover(docId, cover, signal)}
+          onClose={() => setCoverImages(null)}
+        />
+      )}
       {visible && conflictOpen && pending && (
         <ConflictDialog
           local={saver.peekCurrent(docId) ?? pending}

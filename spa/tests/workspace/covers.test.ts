@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isValidCoverRatio, parseCoverRatio } from '../../src/workspace/covers/coverRatio';
+import { isValidCoverRatio, parseCoverRatio } from '../../src/editor/document/coverRatio';
 import { defaultCoverSize, layoutDefaultCover, wrapTitle } from '../../src/workspace/covers/defaultCoverLayout';
 import { drawDefaultCover, renderDefaultCover } from '../../src/workspace/covers/renderDefaultCover';
 

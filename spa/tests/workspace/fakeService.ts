@@ -98,6 +98,10 @@ export class FakeService {
       const key = `u/ada/${String(this.uploads).padStart(8, '0')}.png`;
       return json(200, { image: { key, url: `https://img.test/${key}` } });
     }
+    if (path === '/api/wechat/cover/generate' && method === 'POST') {
+      if (!String(body?.prompt ?? '').trim()) return json(400, { error: 'A prompt is required', code: 'cover_prompt_required' });
+      return json(200, { cover: { base64: 'R0lGODlh', mimeType: 'image/gif' } });
+    }
     if (path === '/api/storage/release-images') return json(200, { queued: (body?.keys as unknown[]).length });
     return json(404, { error: 'Not found', code: 'not_found' });
   }

@@ -1,4 +1,4 @@
-import { coverRatioParts } from './coverRatio';
+import { coverRatioParts } from '../../editor/document/coverRatio';
 
 // Where the default cover puts its logo, title and brand line. Pure: text
 // widths come from the injected `measure`, so the layout can be checked
