@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { decideDocumentReconcile, decideFolderReconcile } from '../../../src/library/sync/decide';
+import { decideDocumentReconcile, decideFolderReconcile, type FolderShape } from '../../../src/library/sync/decide';
 import type { DocumentSyncState, FolderSyncState } from '../../../src/library/offline/rows';
 
 describe('decideDocumentReconcile', () => {
@@ -20,8 +20,8 @@ describe('decideDocumentReconcile', () => {
 });
 
 describe('decideFolderReconcile', () => {
-  const service = { name: 'Notes', parentFolderId: 'p', organizerKind: null };
-  it.each<[FolderSyncState, Partial<typeof service> & { organizerKind?: string | null }, string]>([
+  const service: FolderShape = { name: 'Notes', parentFolderId: 'p', organizerKind: null };
+  it.each<[FolderSyncState, Partial<FolderShape>, string]>([
     ['conflict', { name: 'Other' }, 'unchanged'],
     ['delete', {}, 'unchanged'],
     ['clean', {}, 'unchanged'],
