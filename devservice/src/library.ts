@@ -17,15 +17,7 @@ export interface LibraryLimits {
   storageBytes?: number;
 }
 
-export interface DocumentFields {
-  title: string;
-  content: string;
-  theme: string;
-  cover_mode: string;
-  cover_ratio: string;
-  cover_image_source: string;
-  cover_prompt: string;
-}
+export type DocumentFields = Pick<DocumentRow, 'title' | 'content' | 'theme' | 'cover_mode' | 'cover_ratio' | 'cover_image_source' | 'cover_prompt'>;
 
 export interface FolderInput {
   folderId: string;

@@ -3,8 +3,10 @@
 import { desktopFetch } from '../../accounts/desktopFetch';
 import { base64ToBytes } from '../localMode/base64';
 import { openOfflineDatabase } from '../offline/database';
+import { CodedError } from '../offline/errors';
 import { offlineWriteQueue } from '../offline/queue';
 import type { ImageRow } from '../offline/rows';
+import { readErrorCode } from '../sync/requestJson';
 import { extractImageReferences, runWithConcurrency } from '../transfer/documentTransferCore';
 import { LOCAL_IMAGE_PREFIX, parseLocalImageSource, replaceLocalImageSources } from './imageReference';
 import { DESKTOP_IMAGE_UPLOADED_EVENT } from './localImageUrls';
@@ -12,28 +14,15 @@ import { DESKTOP_IMAGE_UPLOADED_EVENT } from './localImageUrls';
 export const DESKTOP_IMAGE_UPLOAD_FAILED_EVENT = 'vantrel:desktop-image-upload-failed';
 const UPLOADS_AT_ONCE = 3;
 
-export class OfflineImageUploadError extends Error {
-  readonly code: string;
+export class OfflineImageUploadError extends CodedError {
   constructor(code: string) {
     super(code);
     this.name = 'OfflineImageUploadError';
-    this.code = code;
   }
 }
 
 function dispatch(name: string, detail: unknown): void {
   if (typeof window !== 'undefined') window.dispatchEvent(new CustomEvent(name, { detail }));
-}
-
-async function readFailureCode(response: Response): Promise<string> {
-  try {
-    const body: unknown = await response.json();
-    const code = body && typeof body === 'object' ? (body as { code?: unknown }).code : undefined;
-    if (typeof code === 'string' && code !== '') return code;
-  } catch {
-    // No readable code: the generic one below.
-  }
-  return 'image_upload_failed';
 }
 
 /** Replaces the image's local address by its hosted one in every document of the account; answers how many changed. */
@@ -66,7 +55,7 @@ export async function uploadLocalImage(accountId: string, image: ImageRow): Prom
     headers: { 'Content-Type': image.content_type, 'X-Vantrel-Image-Purpose': 'persistent' },
   });
   if (!response.ok) {
-    const code = await readFailureCode(response);
+    const code = (await readErrorCode(response)) ?? 'image_upload_failed';
     await db.execute('UPDATE offline_images SET last_error = $3 WHERE account_id = $1 AND image_id = $2', [
       accountId,
       image.image_id,

@@ -6,7 +6,8 @@ export interface RequestOptions {
   body?: unknown;
 }
 
-async function readErrorCode(response: Response): Promise<string | undefined> {
+/** The `code` of a failed answer's JSON body, when it has one. */
+export async function readErrorCode(response: Response): Promise<string | undefined> {
   try {
     const body: unknown = await response.json();
     const code = body && typeof body === 'object' ? (body as { code?: unknown }).code : undefined;
