@@ -5,7 +5,7 @@ import { HttpError } from './http.js';
 // Images of the stand-in: stored per owner under an object key
 // "u/{owner}/{hash}.{ext}" and served at a URL ending in that key.
 
-export const MAX_IMAGE_BYTES = 20 * 1024 * 1024;
+export const MAX_IMAGE_BYTES = 10 * 1024 * 1024;
 
 const EXTENSIONS: Record<string, string> = {
   'image/png': 'png',

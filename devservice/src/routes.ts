@@ -1,23 +1,13 @@
-import type { IncomingMessage, ServerResponse } from 'node:http';
-import { checkAuthorizeRequest, type DesktopAuthority } from './desktopAuth.js';
+import { currentUser, SESSION_COOKIE, signedIn, unauthorized, type Handler } from './context.js';
+import { checkAuthorizeRequest } from './desktopAuth.js';
 import { bearerToken, escapeHtml, HttpError, readCookie, readJson, readText, sendHtml, sendJson, text } from './http.js';
-import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody } from './images.js';
-import { coverPng, parseRatio } from './covers.js';
-import { passwordMatches, type DocumentRow, type FolderRow, type Store, type UserRow, type VersionRow } from './store.js';
+import { libraryRoutes } from './libraryRoutes.js';
+import { versionRoutes } from './versionRoutes.js';
+import { passwordMatches, type UserRow } from './store.js';
 
-export const SESSION_COOKIE = 'vantrel_session';
+export { SESSION_COOKIE };
+
 const STORAGE_QUOTA_BYTES = 100 * 1024 * 1024;
-
-interface Context {
-  request: IncomingMessage;
-  response: ServerResponse;
-  params: Record<string, string>;
-  query: URLSearchParams;
-  store: Store;
-  desktop: DesktopAuthority;
-}
-
-type Handler = (context: Context) => Promise<void> | void;
 
 function sessionUser(user: UserRow) {
   return {
@@ -34,94 +24,12 @@ function sessionUser(user: UserRow) {
   };
 }
 
-function documentJson(row: DocumentRow) {
-  return {
-    docId: row.doc_id,
-    title: row.title,
-    content: row.content,
-    theme: row.theme,
-    coverMode: row.cover_mode,
-    coverRatio: row.cover_ratio,
-    coverImageSource: row.cover_image_source,
-    coverPrompt: row.cover_prompt,
-    folderId: row.folder_id,
-    revision: row.revision,
-    createdAt: row.created_at,
-    updatedAt: row.updated_at,
-    share: null,
-  };
-}
-
-function summaryJson(row: DocumentRow) {
-  return { docId: row.doc_id, title: row.title, folderId: row.folder_id, sortOrder: row.sort_order, revision: row.revision, createdAt: row.created_at, updatedAt: row.updated_at };
-}
-
-function folderJson(row: FolderRow) {
-  return { folderId: row.folder_id, name: row.name, parentFolderId: row.parent_folder_id, organizerKind: row.organizer_kind };
-}
-
-function versionJson(row: VersionRow, withContent: boolean) {
-  return {
-    revision: row.revision,
-    title: row.title,
-    createdAt: row.created_at,
-    source: row.source,
-    safetySnapshot: false,
-    ...(withContent ? { content: row.content } : {}),
-  };
-}
-
-/** The version named by the path of a document the user owns. */
-function ownVersion(context: Context): { row: DocumentRow; version: VersionRow } {
-  const row = ownDocument(context);
-  const revision = Number(context.params.revision);
-  if (!/^[1-9][0-9]*$/.test(context.params.revision) || !Number.isSafeInteger(revision)) {
-    throw new HttpError(400, 'bad_request', 'The revision must be a positive integer');
-  }
-  const version = context.store.getVersion(row.doc_id, revision);
-  if (!version) throw new HttpError(404, 'version_not_found', 'Version not found');
-  return { row, version };
-}
-
-const unauthorized = () => new HttpError(401, 'unauthorized', 'Unauthorized');
-
-/** The signed-in user: by the desktop's bearer token when one is sent, else by the browser's cookie. */
-function currentUser({ request, store, desktop }: Context): UserRow | undefined {
-  const bearer = bearerToken(request);
-  if (bearer === undefined) return store.userForSession(readCookie(request, SESSION_COOKIE));
-  const userId = desktop.userForAccessToken(bearer);
-  if (!userId) throw unauthorized();
-  return store.userById(userId);
-}
-
-function signedIn(context: Context): UserRow {
-  const user = currentUser(context);
-  if (!user) throw unauthorized();
-  return user;
-}
-
-function browserUser({ request, store }: Context): UserRow | undefined {
+function browserUser({ request, store }: Parameters<Handler>[0]): UserRow | undefined {
   return store.userForSession(readCookie(request, SESSION_COOKIE));
 }
 
 function sessionCookie(token: string, maxAge: number): string {
   return `${SESSION_COOKIE}=${encodeURIComponent(token)}; Path=/; HttpOnly; SameSite=Lax; Max-Age=${maxAge}`;
-}
-
-function ownDocument(context: Context): DocumentRow {
-  const row = context.store.getDocument(signedIn(context).id, context.params.docId);
-  if (!row) throw new HttpError(404, 'not_found', 'Document not found');
-  return row;
-}
-
-const TITLE_MAX = 200;
-
-/** Stores an image for its owner and answers it with its URL on the host the request came to. */
-function storeImage(context: Context, owner: string, type: string, bytes: Buffer) {
-  const key = imageKey(owner, type, bytes);
-  context.store.putImage({ key, owner, content_type: type, bytes });
-  const host = context.request.headers.host ?? '127.0.0.1';
-  return { key, url: `http://${host}/api/images/${key}` };
 }
 
 export const routes: Array<[method: string, pattern: string, handler: Handler]> = [
@@ -189,73 +97,8 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
     if (token) store.endSession(token);
     sendJson(response, 200, { success: true }, { 'Set-Cookie': sessionCookie('', 0) });
   }],
-  ['GET', '/api/documents', (context) => {
-    sendJson(context.response, 200, { documents: context.store.listDocuments(signedIn(context).id).map(summaryJson) });
-  }],
-  ['POST', '/api/documents', async (context) => {
-    const user = signedIn(context);
-    const body = await readJson(context.request);
-    const title = text(body, 'title') ?? '';
-    if (title.length > TITLE_MAX) throw new HttpError(400, 'title_too_long', 'Title is too long');
-    const folderId = typeof body.folderId === 'string' ? body.folderId : null;
-    const row = context.store.createDocument(user.id, { title, content: text(body, 'content') ?? '', theme: text(body, 'theme') ?? '', folderId });
-    sendJson(context.response, 201, { document: documentJson(row) });
-  }],
-  ['GET', '/api/documents/trash', (context) => {
-    const documents = context.store.listTrashed(signedIn(context).id).map((row) => ({ docId: row.doc_id, title: row.title, revision: row.revision, trashedAt: row.trashed_at }));
-    sendJson(context.response, 200, { documents });
-  }],
-  ['GET', '/api/documents/:docId', (context) => {
-    const row = ownDocument(context);
-    if (row.trashed_at) throw new HttpError(404, 'not_found', 'Document not found');
-    sendJson(context.response, 200, { document: documentJson(row) });
-  }],
-  ['PUT', '/api/documents/:docId', async (context) => {
-    const row = ownDocument(context);
-    const body = await readJson(context.request);
-    const expected = body.expectedRevision;
-    if (typeof expected !== 'number' || !Number.isInteger(expected)) throw new HttpError(400, 'bad_request', 'expectedRevision is required');
-    const title = text(body, 'title') ?? row.title;
-    if (title.length > TITLE_MAX) throw new HttpError(400, 'title_too_long', 'Title is too long');
-    const fields = {
-      title,
-      content: text(body, 'content') ?? row.content,
-      theme: text(body, 'theme') ?? row.theme,
-      cover_mode: text(body, 'coverMode') ?? row.cover_mode,
-      cover_ratio: text(body, 'coverRatio') ?? row.cover_ratio,
-      cover_image_source: text(body, 'coverImageSource') ?? row.cover_image_source,
-      cover_prompt: text(body, 'coverPrompt') ?? row.cover_prompt,
-    };
-    const updated = context.store.updateDocument(row.owner, row.doc_id, fields, expected);
-    if (!updated) throw new HttpError(409, 'document_revision_conflict', 'Document revision conflict');
-    sendJson(context.response, 200, { document: documentJson(updated) });
-  }],
-  ['DELETE', '/api/documents/:docId', (context) => {
-    const row = ownDocument(context);
-    context.store.setTrashed(row.owner, row.doc_id, true);
-    // The same answer as the desktop store's trash operation.
-    sendJson(context.response, 200, { success: true });
-  }],
-  ['POST', '/api/documents/:docId/restore', (context) => {
-    const row = ownDocument(context);
-    context.store.setTrashed(row.owner, row.doc_id, false);
-    sendJson(context.response, 200, { document: documentJson(context.store.getDocument(row.owner, row.doc_id)!) });
-  }],
-  ['GET', '/api/folders', (context) => {
-    sendJson(context.response, 200, { folders: context.store.listFolders(signedIn(context).id).map(folderJson) });
-  }],
-  ['POST', '/api/folders', async (context) => {
-    const user = signedIn(context);
-    const body = await readJson(context.request);
-    const name = text(body, 'name')?.trim();
-    if (!name) throw new HttpError(400, 'missing_fields', 'Folder name is required');
-    const folder = context.store.createFolder(user.id, {
-      name,
-      parentFolderId: text(body, 'parentFolderId') ?? null,
-      organizerKind: text(body, 'organizerKind') ?? null,
-    });
-    sendJson(context.response, 201, { folder: folderJson(folder), created: true });
-  }],
+  ...libraryRoutes(),
+  ...versionRoutes(),
   ['GET', '/api/editor/tabs', (context) => {
     sendJson(context.response, 200, context.store.getEditorTabs(signedIn(context).id));
   }],
@@ -267,55 +110,6 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
     const activeDocId = typeof body.activeDocId === 'string' && tabs.includes(body.activeDocId) ? body.activeDocId : null;
     context.store.putEditorTabs(user.id, { tabs, activeDocId });
     sendJson(context.response, 200, { tabs, activeDocId });
-  }],
-  ['POST', '/api/images', async (context) => {
-    const user = signedIn(context);
-    const type = imageTypeOf(context.request.headers['content-type']);
-    const bytes = await readImageBody(context.request);
-    sendJson(context.response, 200, { image: storeImage(context, user.id, type, bytes) });
-  }],
-  ['POST', '/api/images/fetch', async (context) => {
-    const user = signedIn(context);
-    const body = await readJson(context.request);
-    const { type, bytes } = await fetchOutsideImage(body.url);
-    sendJson(context.response, 200, { image: storeImage(context, user.id, type, bytes) });
-  }],
-  ['GET', '/api/images/u/:owner/:file', ({ response, params, store }) => {
-    const image = store.getImage(`u/${params.owner}/${params.file}`);
-    if (!image) throw new HttpError(404, 'not_found', 'Image not found');
-    response.writeHead(200, { 'Content-Type': image.content_type, 'Content-Length': image.bytes.length, 'Cache-Control': 'private, max-age=31536000, immutable' });
-    response.end(image.bytes);
-  }],
-  ['POST', '/api/storage/release-images', async (context) => {
-    const user = signedIn(context);
-    const body = await readJson(context.request);
-    const keys = Array.isArray(body.keys) ? body.keys.filter((key): key is string => typeof key === 'string') : [];
-    sendJson(context.response, 200, { queued: context.store.releaseImages(user.id, keys) });
-  }],
-  ['GET', '/api/documents/:docId/versions', (context) => {
-    const row = ownDocument(context);
-    sendJson(context.response, 200, { versions: context.store.listVersions(row.doc_id).map((version) => versionJson(version, false)) });
-  }],
-  ['GET', '/api/documents/:docId/versions/:revision', (context) => {
-    sendJson(context.response, 200, { version: versionJson(ownVersion(context).version, true) });
-  }],
-  ['POST', '/api/documents/:docId/versions/:revision/restore', async (context) => {
-    const { row, version } = ownVersion(context);
-    const expected = (await readJson(context.request)).expectedRevision;
-    if (typeof expected !== 'number' || !Number.isInteger(expected)) throw new HttpError(400, 'bad_request', 'expectedRevision is required');
-    const { title, content, theme, cover_mode, cover_ratio, cover_image_source, cover_prompt } = version;
-    const fields = { title, content, theme, cover_mode, cover_ratio, cover_image_source, cover_prompt };
-    const restored = context.store.updateDocument(row.owner, row.doc_id, fields, expected, 'restore');
-    if (!restored) throw new HttpError(409, 'document_revision_conflict', 'Document revision conflict');
-    sendJson(context.response, 200, { document: documentJson(restored) });
-  }],
-  ['POST', '/api/wechat/cover/generate', async (context) => {
-    signedIn(context);
-    const body = await readJson(context.request);
-    if (!text(body, 'prompt')?.trim()) throw new HttpError(400, 'cover_prompt_required', 'A prompt is required');
-    const ratio = parseRatio(text(body, 'ratio') ?? '2.35:1');
-    if (!ratio) throw new HttpError(400, 'cover_ratio_invalid', 'The cover ratio is not valid');
-    sendJson(context.response, 200, { cover: { base64: coverPng(ratio).toString('base64'), mimeType: 'image/png' } });
   }],
   ['GET', '/api/storage/usage', (context) => {
     const documentBytes = context.store.documentBytes(signedIn(context).id);

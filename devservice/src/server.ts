@@ -1,7 +1,7 @@
 import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { DesktopAuthority } from './desktopAuth.js';
-import { HttpError, sendError } from './http.js';
+import { HttpError, sendError, sendJson } from './http.js';
 import { matchRoute } from './routes.js';
 import { openStore, type Store } from './store.js';
 
@@ -10,25 +10,68 @@ export interface DevService {
   store: Store;
   /** The desktop sign-in's codes and tokens, with the test controls. */
   desktop: DesktopAuthority;
+  /** Every request received, in order (method and path, without the query). */
+  requests: LoggedRequest[];
+  /** Answers a test wants instead of the real ones; each is used `times` times (default: until removed). */
+  faults: Fault[];
+  /** Called with each request as it arrives, before it is answered (tests act "meanwhile" here). */
+  onRequest?: (request: LoggedRequest) => void;
   close(): Promise<void>;
+}
+
+export interface LoggedRequest {
+  method: string;
+  path: string;
+}
+
+export interface Fault {
+  method: string;
+  /** The exact path, or a pattern it must match. */
+  path: string | RegExp;
+  status: number;
+  code: string;
+  /** Seconds, sent as Retry-After. */
+  retryAfter?: number;
+  times?: number;
+}
+
+function takeFault(faults: Fault[], method: string, path: string): Fault | undefined {
+  const index = faults.findIndex((fault) => fault.method === method && (typeof fault.path === 'string' ? fault.path === path : fault.path.test(path)));
+  if (index === -1) return undefined;
+  const fault = faults[index];
+  if (fault.times !== undefined && --fault.times <= 0) faults.splice(index, 1);
+  return fault;
 }
 
 export interface DevServiceOptions {
   port?: number;
   /** SQLite file; in memory when absent. */
   databasePath?: string;
+  /** Origin of hosted image addresses; the service's own by default. */
+  imageHostOrigin?: string;
 }
 
 /** Starts the stand-in service on a loopback port (0 picks a free one). */
 export async function startDevService(options: DevServiceOptions = {}): Promise<DevService> {
   const store = openStore(options.databasePath);
   const desktop = new DesktopAuthority();
+  const requests: LoggedRequest[] = [];
+  const faults: Fault[] = [];
+  let imageHostOrigin = options.imageHostOrigin ?? '';
   const server: Server = createServer((request, response) => {
     const run = async () => {
       const url = new URL(request.url ?? '/', 'http://localhost');
-      const route = matchRoute(request.method ?? 'GET', url.pathname);
+      const method = request.method ?? 'GET';
+      requests.push({ method, path: url.pathname });
+      service.onRequest?.({ method, path: url.pathname });
+      const fault = takeFault(faults, method, url.pathname);
+      if (fault) {
+        request.resume();
+        return sendJson(response, fault.status, { error: fault.code, code: fault.code }, fault.retryAfter === undefined ? {} : { 'Retry-After': String(fault.retryAfter) });
+      }
+      const route = matchRoute(method, url.pathname);
       if (!route) throw new HttpError(404, 'not_found', 'Not found');
-      await route.handler({ request, response, params: route.params, store, desktop, query: url.searchParams });
+      await route.handler({ request, response, params: route.params, store, desktop, query: url.searchParams, imageHostOrigin });
     };
     run().catch((failure: unknown) => {
       if (failure instanceof HttpError) return sendError(response, failure);
@@ -42,10 +85,14 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
     server.listen(options.port ?? 0, '127.0.0.1', () => resolve());
   });
   const { port } = server.address() as AddressInfo;
-  return {
-    url: `http://127.0.0.1:${port}`,
+  const serviceUrl = `http://127.0.0.1:${port}`;
+  imageHostOrigin ||= serviceUrl;
+  const service: DevService = {
+    url: serviceUrl,
     store,
     desktop,
+    requests,
+    faults,
     close: () =>
       new Promise<void>((resolve) => {
         server.closeAllConnections();
@@ -55,4 +102,5 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
         });
       }),
   };
+  return service;
 }

@@ -1,6 +1,8 @@
 import Database from 'better-sqlite3';
+import { createVersions } from './versions.js';
 import { randomBytes, randomUUID, scryptSync, timingSafeEqual } from 'node:crypto';
 import type { StoredImageRow } from './images.js';
+import { createLibrary } from './library.js';
 
 // The stand-in's data: accounts, sessions and each account's library.
 
@@ -30,20 +32,6 @@ export interface DocumentRow {
   created_at: string;
   updated_at: string;
   trashed_at: string | null;
-}
-
-export interface VersionRow {
-  doc_id: string;
-  revision: number;
-  title: string;
-  content: string;
-  theme: string;
-  cover_mode: string;
-  cover_ratio: string;
-  cover_image_source: string;
-  cover_prompt: string;
-  source: 'web' | 'restore';
-  created_at: string;
 }
 
 export interface FolderRow {
@@ -102,6 +90,8 @@ export function openStore(path = ':memory:') {
 
   return {
     db,
+    library: createLibrary(db),
+    versions: createVersions(db),
     close: () => db.close(),
     createUser(input: { username: string; email: string; password: string; nickname?: string }): UserRow {
       const row: UserRow = {
@@ -121,6 +111,9 @@ export function openStore(path = ':memory:') {
     },
     getImage(key: string): StoredImageRow | undefined {
       return db.prepare('SELECT * FROM images WHERE key = ?').get(key) as StoredImageRow | undefined;
+    },
+    imageKeys(owner: string): string[] {
+      return (db.prepare('SELECT key FROM images WHERE owner = ? ORDER BY key').all(owner) as Array<{ key: string }>).map((row) => row.key);
     },
     /** Removes the owner's images among the keys; answers how many went. */
     releaseImages(owner: string, keys: string[]): number {
@@ -154,66 +147,8 @@ export function openStore(path = ':memory:') {
     listTrashed(owner: string): DocumentRow[] {
       return db.prepare('SELECT * FROM documents WHERE owner = ? AND trashed_at IS NOT NULL ORDER BY trashed_at DESC').all(owner) as DocumentRow[];
     },
-    getDocument(owner: string, docId: string): DocumentRow | undefined {
-      return db.prepare('SELECT * FROM documents WHERE owner = ? AND doc_id = ?').get(owner, docId) as DocumentRow | undefined;
-    },
-    createDocument(owner: string, input: { title: string; content: string; theme: string; folderId: string | null }): DocumentRow {
-      const stamp = now();
-      const order = (db.prepare('SELECT COALESCE(MAX(sort_order) + 1, 0) AS next FROM documents WHERE owner = ?').get(owner) as { next: number }).next;
-      const docId = randomUUID();
-      db.prepare(
-        'INSERT INTO documents (doc_id, owner, title, content, theme, folder_id, sort_order, revision, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)',
-      ).run(docId, owner, input.title, input.content, input.theme, input.folderId, order, stamp, stamp);
-      return this.getDocument(owner, docId)!;
-    },
-    /**
-     * Writes only when the stored revision is the expected one, and keeps the
-     * written copy as a version; answers the row, or null on a mismatch.
-     */
-    updateDocument(
-      owner: string,
-      docId: string,
-      fields: Partial<Pick<DocumentRow, 'title' | 'content' | 'theme' | 'cover_mode' | 'cover_ratio' | 'cover_image_source' | 'cover_prompt'>>,
-      expectedRevision: number,
-      source: VersionRow['source'] = 'web',
-    ): DocumentRow | null {
-      return db.transaction(() => {
-        const current = this.getDocument(owner, docId);
-        if (!current || current.revision !== expectedRevision) return null;
-        const next = { ...current, ...fields, revision: current.revision + 1, updated_at: now() };
-        const result = db
-          .prepare(
-            `UPDATE documents SET title = @title, content = @content, theme = @theme, cover_mode = @cover_mode, cover_ratio = @cover_ratio,
-             cover_image_source = @cover_image_source, cover_prompt = @cover_prompt, revision = @revision, updated_at = @updated_at
-             WHERE owner = @owner AND doc_id = @doc_id AND revision = @expected`,
-          )
-          .run({ ...next, expected: expectedRevision });
-        if (result.changes !== 1) return null;
-        db.prepare(
-          `INSERT OR REPLACE INTO document_versions (doc_id, revision, title, content, theme, cover_mode, cover_ratio, cover_image_source, cover_prompt, source, created_at)
-           VALUES (@doc_id, @revision, @title, @content, @theme, @cover_mode, @cover_ratio, @cover_image_source, @cover_prompt, @source, @updated_at)`,
-        ).run({ ...next, source });
-        return next;
-      })();
-    },
-    /** The document's kept versions, newest first. */
-    listVersions(docId: string): VersionRow[] {
-      return db.prepare('SELECT * FROM document_versions WHERE doc_id = ? ORDER BY revision DESC').all(docId) as VersionRow[];
-    },
-    getVersion(docId: string, revision: number): VersionRow | undefined {
-      return db.prepare('SELECT * FROM document_versions WHERE doc_id = ? AND revision = ?').get(docId, revision) as VersionRow | undefined;
-    },
-    setTrashed(owner: string, docId: string, trashed: boolean): boolean {
-      const result = db.prepare('UPDATE documents SET trashed_at = ?, revision = revision + 1 WHERE owner = ? AND doc_id = ?').run(trashed ? now() : null, owner, docId);
-      return result.changes === 1;
-    },
     listFolders(owner: string): FolderRow[] {
       return db.prepare('SELECT * FROM folders WHERE owner = ? ORDER BY name').all(owner) as FolderRow[];
-    },
-    createFolder(owner: string, input: { folderId?: string; name: string; parentFolderId: string | null; organizerKind: string | null }): FolderRow {
-      const folderId = input.folderId ?? randomUUID();
-      db.prepare('INSERT INTO folders (folder_id, owner, name, parent_folder_id, organizer_kind) VALUES (?, ?, ?, ?, ?)').run(folderId, owner, input.name, input.parentFolderId, input.organizerKind);
-      return db.prepare('SELECT * FROM folders WHERE folder_id = ?').get(folderId) as FolderRow;
     },
     getEditorTabs(owner: string): { tabs: string[]; activeDocId: string | null } {
       const row = db.prepare('SELECT tabs_json FROM editor_tabs WHERE owner = ?').get(owner) as { tabs_json: string } | undefined;

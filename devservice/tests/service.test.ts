@@ -122,7 +122,7 @@ describe('images', () => {
     const { status, body } = await upload(cookie, PNG, 'image/png');
     assert.equal(status, 200);
     assert.match(body.image.key, /^u\/[0-9a-f-]+\/[0-9a-f]{32}\.png$/);
-    assert.ok(body.image.url.endsWith(`/api/images/${body.image.key}`));
+    assert.equal(body.image.url, `${service.url}/${body.image.key}`);
     const served = await fetch(body.image.url);
     assert.deepEqual([served.headers.get('content-type'), Buffer.from(await served.arrayBuffer())], ['image/png', PNG]);
 

@@ -111,7 +111,7 @@ describe('the editor pane in Chromium', () => {
         [`data:image/png;base64,${png.toString('base64')}`, remote],
       );
       const sources = () => page.locator('.ProseMirror img').evaluateAll((images) => images.map((image) => image.getAttribute('src')));
-      await expect.poll(async () => (await sources()).filter((src) => src?.includes('/api/images/u/')).length).toBe(2);
+      await expect.poll(async () => (await sources()).filter((src) => src?.includes('/u/')).length).toBe(2);
       expect(await page.evaluate(() => (window as { __ran?: boolean }).__ran ?? false)).toBe(false);
       await expect.poll(() => page.getByText('Saved', { exact: true }).isVisible()).toBe(true);
       const saved = (await serviceDocument(context, docId)).content;

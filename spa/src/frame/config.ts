@@ -29,3 +29,17 @@ export function getDeepLinkProtocol(): string {
 export function getDesktopClientId(): string {
   return 'vantrel-desktop';
 }
+
+declare global {
+  interface Window {
+    __VANTREL_IMAGE_HOST_ORIGIN__?: string;
+  }
+}
+
+/** Origin of hosted image addresses (a setting of the service); the service's own origin unless configured. */
+export function getImageHostOrigin(): string {
+  const shellOrigin = typeof window === 'undefined' ? undefined : window.__VANTREL_IMAGE_HOST_ORIGIN__;
+  if (shellOrigin) return shellOrigin;
+  const configured = (import.meta.env.VITE_VANTREL_IMAGE_HOST_ORIGIN as string | undefined)?.trim();
+  return configured ? configured.replace(/\/+$/, '') : getServiceOrigin();
+}

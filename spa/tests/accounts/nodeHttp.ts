@@ -3,11 +3,20 @@
 // through node:http.
 import { request as httpRequest } from 'node:http';
 
+async function requestBody(body: RequestInit['body']): Promise<Buffer | undefined> {
+  if (body === undefined || body === null) return undefined;
+  if (typeof body === 'string') return Buffer.from(body);
+  if (body instanceof ArrayBuffer) return Buffer.from(body);
+  if (ArrayBuffer.isView(body)) return Buffer.from(body.buffer, body.byteOffset, body.byteLength);
+  if (body instanceof Blob) return Buffer.from(await body.arrayBuffer());
+  throw new Error('unsupported request body');
+}
+
 export async function nodeHttpFetch(url: string, init: RequestInit = {}, followRedirects = true): Promise<Response> {
   const headers: Record<string, string> = {};
   new Headers(init.headers).forEach((value, name) => (headers[name] = value));
-  const body = typeof init.body === 'string' ? init.body : undefined;
-  if (body !== undefined) headers['content-length'] = String(Buffer.byteLength(body));
+  const body = await requestBody(init.body);
+  if (body !== undefined) headers['content-length'] = String(body.length);
   if (init.signal?.aborted) throw init.signal.reason;
   const answer = await new Promise<{ status: number; headers: Headers; text: string }>((resolve, reject) => {
     const outgoing = httpRequest(url, { method: init.method ?? 'GET', headers }, (incoming) => {

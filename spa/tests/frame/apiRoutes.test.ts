@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../src/frame/api';
-import { DESKTOP_STORE_UNAVAILABLE_CODE } from '../../src/frame/api/desktopStore';
 import { rethrowImportAccountChanged } from '../../src/frame/api/importOwner';
 import { DESKTOP_LOCAL_MODE_SELECTED_KEY } from '../../src/library/localMode/localMode';
 import { row, useStore } from '../library/harness';
@@ -103,13 +102,24 @@ describe('shell routes', () => {
     expect(() => rethrowImportAccountChanged(other)).toThrow(other);
   });
 
-  it.each([
-    ['uploading a persistent image', () => api.uploadImage(new Blob(['x'], { type: 'image/jpeg' }))],
-    ['releasing local images', () => api.releaseUnusedImages(['vantrel-local-image://0f8fad5b-d9cb-469f-a165-70867728950e'])],
-    ['sharing a document', () => api.createShare('d', { access: 'public' })],
-  ])('%s answers a clear error while the store cannot do it yet', async (_name, call) => {
-    await expect(call()).rejects.toMatchObject({ name: 'ApiError', code: DESKTOP_STORE_UNAVAILABLE_CODE });
+  it('keeps a persistent image on this computer and shows it back without the network', async () => {
+    const stored = await api.uploadImage(new Blob(['jpeg bytes'], { type: 'image/jpeg' }));
+    expect(stored.url).toMatch(/^vantrel-local-image:\/\//);
+    const shown = await api.fetchAppResource(stored.url);
+    expect([shown.status, shown.headers.get('Content-Type'), await shown.text()]).toEqual([200, 'image/jpeg', 'jpeg bytes']);
+    // Just inserted: an editor may still refer to it, so a release keeps it.
+    await expect(api.releaseUnusedImages([stored.url])).resolves.toEqual({ queued: 0 });
+    expect(row(db, 'SELECT COUNT(*) AS n FROM offline_images')).toEqual({ n: 1 });
+    await expect(api.uploadImage(new Blob([new Uint8Array(10 * 1024 * 1024 + 1)], { type: 'image/png' }))).rejects.toMatchObject({
+      status: 413,
+      code: 'image_too_large',
+    });
     expect(fetchCalls).toEqual([]);
+  });
+
+  it('refuses to share a document the service does not hold as it is here, without the share request', async () => {
+    await expect(api.createShare('d', { access: 'public' })).rejects.toMatchObject({ name: 'ApiError', status: 409, code: 'desktop_share_sync_required' });
+    expect(fetchCalls.filter((call) => call.path.includes('/share'))).toEqual([]);
   });
 
   it('answers a local image the store cannot resolve with 404, without the network', async () => {

@@ -18,7 +18,7 @@ import {
   desktopSearchDocuments,
   desktopUpdateDocument,
 } from '../../src/library/offline/store';
-import { setRemoteRequester } from '../../src/library/sync/engine';
+import { answerServiceRequests } from './fakeService';
 import { RemoteRequestError } from '../../src/library/sync/remoteRequestError';
 import { documentFields, insertDocument, insertFolder, refusesUnchanged, select } from './accountRows';
 import type { StoreScenario } from './storeScenarios';
@@ -215,7 +215,7 @@ export const otherOperations: StoreScenario = {
     assert.deepEqual(JSON.parse(stored.share_json), share);
 
     const remote = { docId: 'r1', title: 'From cloud', content: 'c', theme: '', revision: 7, folderId: 'f9' };
-    setRemoteRequester(async (path) => {
+    const stopService = answerServiceRequests((_method, path) => {
       if (path === '/api/documents/r1') return { document: remote };
       throw new RemoteRequestError(path.includes('/gone/') ? 404 : 500, 'boom');
     });
@@ -229,7 +229,8 @@ export const otherOperations: StoreScenario = {
     await insertDocument(db, account, { id: 'gone', state: 'trash' });
     await insertDocument(db, account, { id: 'kept', state: 'trash' });
     await desktopPermanentlyDeleteDocument('gone', 'DELETE');
-    await assert.rejects(desktopPermanentlyDeleteDocument('kept', 'DELETE'), { message: 'boom' });
+    await assert.rejects(desktopPermanentlyDeleteDocument('kept', 'DELETE'), { code: 'boom' });
+    stopService();
     assert.equal(await documentFields(db, account, 'gone', 'doc_id'), undefined);
     assert.deepEqual(await documentFields(db, account, 'kept', 'doc_id'), { doc_id: 'kept' });
 

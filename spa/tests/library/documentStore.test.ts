@@ -20,7 +20,8 @@ import {
   foldQueryForSql,
   MAX_FOLD_PAIRS,
 } from '../../src/library/offline/searchFolding';
-import { setRemoteRequester, takeSyncEntryCalls } from '../../src/library/sync/engine';
+import { scheduledDesktopSyncDelay } from '../../src/library/sync/engine';
+import { answerServiceRequests } from './fakeService';
 import { RemoteRequestError } from '../../src/library/sync/remoteRequestError';
 import { ACCOUNT, row, rows, useStore } from './harness';
 import { seedDocument, seedFolder, snapshotTables } from './fixtures';
@@ -60,7 +61,7 @@ describe('update revision rule', () => {
       remote_snapshot: null,
       change_seq: 6,
     });
-    expect(takeSyncEntryCalls()).toEqual([{ entry: 'noteDocumentContentEdit' }]);
+    expect(scheduledDesktopSyncDelay()).toBe(20000);
   });
 
   it('keeps stored optional fields that the input leaves out', async () => {
@@ -139,7 +140,7 @@ describe('create and positions', () => {
       base_revision: 0,
       change_seq: 1,
     });
-    expect(takeSyncEntryCalls()).toEqual([{ entry: 'scheduleDesktopSync', delayMs: 1500 }]);
+    expect(scheduledDesktopSyncDelay()).toBe(1500);
   });
 
   it('moves a document to the end of its new folder and marks the move for push', async () => {
@@ -181,7 +182,7 @@ describe('reorder', () => {
       { doc_id: 'a', sort_order: 1, order_dirty: 1 },
       { doc_id: 'b', sort_order: 2, order_dirty: 1 },
     ]);
-    expect(takeSyncEntryCalls()).toEqual([{ entry: 'noteDocumentContentEdit' }]);
+    expect(scheduledDesktopSyncDelay()).toBe(20000);
   });
 });
 
@@ -209,12 +210,21 @@ describe('trash and unsynced loss', () => {
     seedDocument(db, { id: 'd1', folder: 'B', state: 'create', base: 0, content: 'x' });
     seedDocument(db, { id: 'd2', state: 'update', base: 1, local: 2, content: 'y' });
     seedDocument(db, { id: 'd3', folder: 'A', state: 'conflict', content: 'z' });
-    const counts = await desktopUnsyncedTrashLoss([
-      { kind: 'folder', id: 'A' },
-      { kind: 'doc', id: 'd2' },
-    ]);
-    expect(counts).toEqual({ modified: 1, created: 1 });
-    expect(takeSyncEntryCalls()).toEqual([{ entry: 'syncDesktopNow', options: { force: true, silent: true } }]);
+    const sent: string[] = [];
+    const stop = answerServiceRequests((method, path) => {
+      sent.push(`${method} ${path}`);
+      throw new RemoteRequestError(503);
+    });
+    try {
+      const counts = await desktopUnsyncedTrashLoss([
+        { kind: 'folder', id: 'A' },
+        { kind: 'doc', id: 'd2' },
+      ]);
+      expect(counts).toEqual({ modified: 1, created: 1 });
+      expect(sent).toEqual(['POST /api/documents']);
+    } finally {
+      stop();
+    }
   });
 });
 
@@ -234,7 +244,6 @@ describe('list and search', () => {
     expect(documents.map((d) => d.docId)).toEqual(['new', 'old', 'y', 'x']);
     expect(documents[2]).toMatchObject({ tags: ['idea'], organizedAt: null, sortOrder: 0 });
     expect(documents[0]).not.toHaveProperty('tags');
-    expect(takeSyncEntryCalls()).toEqual([{ entry: 'ensureStartupSync', accountId: ACCOUNT }]);
   });
 
   it('folds case beyond ASCII and binds the query as a value', async () => {
@@ -279,11 +288,12 @@ describe('list and search', () => {
 describe('get, delete and share', () => {
   it('fetches a document missing locally from the service and keeps it as a clean root row', async () => {
     const remote = { docId: 'r1', title: 'From cloud', content: 'c', theme: '', revision: 7, folderId: 'f9' };
-    setRemoteRequester(async (path) => {
+    const stop = answerServiceRequests((_method, path) => {
       expect(path).toBe('/api/documents/r1');
       return { document: remote };
     });
     expect(await desktopGetDocument('r1')).toEqual({ document: remote });
+    stop();
     expect(row(db, 'SELECT folder_id, local_revision, base_revision, sync_state, sort_order FROM offline_documents')).toEqual({
       folder_id: null,
       local_revision: 7,
@@ -296,11 +306,12 @@ describe('get, delete and share', () => {
   it('deletes permanently when the service has already forgotten the document, but not on other failures', async () => {
     seedDocument(db, { id: 'a', state: 'trash' });
     seedDocument(db, { id: 'b', state: 'trash' });
-    setRemoteRequester(async (path) => {
+    const stop = answerServiceRequests((_method, path) => {
       throw new RemoteRequestError(path.includes('/a/') ? 404 : 500, 'boom');
     });
     await desktopPermanentlyDeleteDocument('a', 'DELETE');
-    await expect(desktopPermanentlyDeleteDocument('b', 'DELETE')).rejects.toThrow('boom');
+    await expect(desktopPermanentlyDeleteDocument('b', 'DELETE')).rejects.toMatchObject({ status: 500, code: 'boom' });
+    stop();
     expect(rows(db, 'SELECT doc_id FROM offline_documents')).toEqual([{ doc_id: 'b' }]);
   });
 

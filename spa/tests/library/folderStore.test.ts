@@ -9,7 +9,7 @@ import {
   desktopMoveMany,
   desktopRenameFolder,
 } from '../../src/library/offline/store';
-import { takeSyncEntryCalls } from '../../src/library/sync/engine';
+import { scheduledDesktopSyncDelay } from '../../src/library/sync/engine';
 import { row, rows, useStore } from './harness';
 import { seedChain, seedDocument, seedFolder, snapshotTables } from './fixtures';
 import type { SqliteTestDatabase } from './sqliteDatabase';
@@ -99,7 +99,7 @@ describe('deleting folders', () => {
       { folder_id: 'A', sync_state: 'delete' },
       { folder_id: 'P', sync_state: 'clean' },
     ]);
-    expect(takeSyncEntryCalls()).toEqual([{ entry: 'scheduleDesktopSync', delayMs: 1500 }]);
+    expect(scheduledDesktopSyncDelay()).toBe(1500);
   });
 
   it.each([

@@ -2,7 +2,7 @@
 import { setSessionAccountReader } from '../../src/library/offline/account';
 import { setOfflineDatabaseLoader } from '../../src/library/offline/database';
 import { leaveDesktopLocalMode } from '../../src/library/localMode/localMode';
-import { takeSyncEntryCalls } from '../../src/library/sync/engine';
+import { resetDesktopSyncEngine } from '../../src/library/sync/engine';
 import { createSqliteDatabase, type SqliteTestDatabase } from './sqliteDatabase';
 
 export const ACCOUNT = 'user-1';
@@ -12,7 +12,7 @@ export function useStore(filename?: string): SqliteTestDatabase {
   setOfflineDatabaseLoader(async () => db);
   setSessionAccountReader(async () => ACCOUNT);
   leaveDesktopLocalMode();
-  takeSyncEntryCalls();
+  resetDesktopSyncEngine();
   return db;
 }
 

@@ -17,7 +17,7 @@ import {
   desktopTrashDocument,
   desktopUpdateDocument,
 } from '../../src/library/offline/store';
-import { takeSyncEntryCalls } from '../../src/library/sync/engine';
+import { scheduledDesktopSyncDelay } from '../../src/library/sync/engine';
 import { row, useStore } from './harness';
 import { seedDocument } from './fixtures';
 import type { SqliteTestDatabase } from './sqliteDatabase';
@@ -41,7 +41,7 @@ describe('local library', () => {
     }
     await desktopUpdateDocument(document.docId, { title: 'Diary', content: 'x', expectedRevision: 1 });
     expect(row(db, 'SELECT sync_state FROM offline_documents')).toEqual({ sync_state: 'clean' });
-    expect(takeSyncEntryCalls()).toEqual([]);
+    expect(scheduledDesktopSyncDelay()).toBeNull();
   });
 
   it('restores from its own trash to the end of the folder', async () => {

@@ -6,7 +6,7 @@
 import { setSessionAccountReader } from '../../src/library/offline/account';
 import type { SqlDatabase } from '../../src/library/offline/sql';
 import { leaveDesktopLocalMode } from '../../src/library/localMode/localMode';
-import { takeSyncEntryCalls } from '../../src/library/sync/engine';
+import { resetDesktopSyncEngine } from '../../src/library/sync/engine';
 import { documents, editorTabs, otherOperations, reorder, search } from './documentScenarios';
 import { folders, trash } from './folderScenarios';
 import { localLibrary } from './localLibraryScenario';
@@ -20,7 +20,7 @@ export interface StoreScenario {
 export async function runStoreScenario(scenario: StoreScenario, db: SqlDatabase, account: string): Promise<void> {
   setSessionAccountReader(async () => account);
   leaveDesktopLocalMode();
-  takeSyncEntryCalls();
+  resetDesktopSyncEngine();
   try {
     await scenario.run(db, account);
   } finally {

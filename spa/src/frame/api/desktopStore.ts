@@ -1,5 +1,4 @@
 import type * as OfflineStore from '../../library/offline/store';
-import type { Document } from '../../library/offline/types';
 import { ApiError } from './apiError';
 
 // The offline store, loaded on first use so that a browser never downloads it.
@@ -19,17 +18,6 @@ export interface LaterStoreFunctions {
   desktopReleaseUnusedImages(sources: string[], owner?: string): Promise<unknown>;
   desktopCacheRemoteImage(url: string): Promise<string>;
   desktopPrepareDocumentForRemoteMutation(docId: string): Promise<boolean>;
-  desktopAcceptRemoteDocumentMutation(document: Document): Promise<{ document: Document }>;
-  desktopListConflicts(): Promise<DesktopConflict[]>;
-  resolveDesktopConflict(docId: string, choice: 'local' | 'remote'): Promise<unknown>;
-}
-
-/** A document in conflict with the service: the offline row and the service copy kept beside it. */
-export interface DesktopConflict {
-  docId: string;
-  title: string;
-  local: Document;
-  remote: Document;
 }
 
 /** The code of a call that needs a store helper this version does not have yet. */

@@ -8,6 +8,8 @@ declare global {
     __VANTREL_TEST_SIGN_OUT__?: () => Promise<void>;
     /** The desktop fetches, for the shell's benchmarks. */
     __VANTREL_TEST_DESKTOP_FETCH__?: () => Promise<unknown>;
+    /** The library's store, synchronisation and image upload, for the shell's sync tests and benchmarks. */
+    __VANTREL_TEST_LIBRARY__?: () => Promise<unknown>;
   }
 }
 
@@ -19,6 +21,17 @@ async function desktopFetches() {
   return { desktopFetch, desktopNativeFetch, refreshDesktopSession };
 }
 
+async function libraryModules() {
+  const [store, sync, images, upload, database] = await Promise.all([
+    import('../../library/offline/store'),
+    import('../../library/sync/engine'),
+    import('../api/operations/images'),
+    import('../../library/images/upload'),
+    import('../../library/offline/database'),
+  ]);
+  return { store, sync, images, upload, database };
+}
+
 /** Under automation only: lets shell tests sign out the way the user menu will, and time the fetches. */
 export function useAutomationHooks(): void {
   const signOut = useSignOut();
@@ -26,6 +39,7 @@ export function useAutomationHooks(): void {
     if (!window.__VANTREL_AUTOMATION__) return;
     window.__VANTREL_TEST_SIGN_OUT__ = signOut;
     window.__VANTREL_TEST_DESKTOP_FETCH__ = desktopFetches;
+    window.__VANTREL_TEST_LIBRARY__ = libraryModules;
     return () => {
       if (window.__VANTREL_TEST_SIGN_OUT__ === signOut) delete window.__VANTREL_TEST_SIGN_OUT__;
     };

@@ -28,3 +28,15 @@ export { desktopDeleteMany, desktopMoveMany, desktopUnsyncedTrashLoss } from './
 export { desktopGetEditorTabs, desktopPutEditorTabs } from './editorTabs';
 export { isDesktopLocalModeSelected } from '../localMode/localMode';
 export type * from './types';
+export {
+  desktopImageSyncError,
+  desktopReleaseUnusedImages,
+  desktopResolveImageSource,
+  desktopStoreLocalImage,
+} from '../images/localImageStore';
+export { desktopListConflicts, resolveDesktopConflict, type ConflictChoice, type ConflictEntry } from '../sync/conflicts';
+export {
+  desktopAcceptRemoteDocumentMutation,
+  desktopPrepareDocumentForRemoteMutation,
+  desktopPrepareLibraryForOrganization,
+} from '../sync/gates';

@@ -1,4 +1,4 @@
-import { loadDesktopStore, requireStoreFunction, type DesktopConflict } from '../../frame/api/desktopStore';
+import { loadDesktopStore } from '../../frame/api/desktopStore';
 import { getDocument, type Document } from '../../frame/api/operations/library';
 import type { DocumentSaver } from '../documentSaver';
 import type { ConflictSource } from './ConflictDialog';
@@ -12,8 +12,9 @@ export function browserConflictSource(docId: string, saver: DocumentSaver): Conf
   };
 }
 
-export async function listedDesktopConflict(docId: string): Promise<DesktopConflict | null> {
-  const list = await requireStoreFunction(await loadDesktopStore(), 'desktopListConflicts')();
+/** The offline store's conflict entry of the document, when it lists one. */
+export async function listedDesktopConflict(docId: string) {
+  const list = await (await loadDesktopStore()).desktopListConflicts();
   return list.find((entry) => entry.docId === docId) ?? null;
 }
 
@@ -30,15 +31,16 @@ export function desktopConflictSource(docId: string, saver: DocumentSaver): Conf
   let shownRemote: number | null = null;
   const resolve = async (choice: 'local' | 'remote') => {
     const entry = await listedDesktopConflict(docId);
-    if (!entry || entry.remote.revision !== shownRemote) throw changedMeanwhile();
-    await requireStoreFunction(await loadDesktopStore(), 'resolveDesktopConflict')(docId, choice);
+    if (!entry || entry.remote?.revision !== shownRemote) throw changedMeanwhile();
+    await (await loadDesktopStore()).resolveDesktopConflict(docId, choice);
     return (await getDocument(docId)).document;
   };
   return {
     load: async () => {
-      const entry = await listedDesktopConflict(docId);
-      shownRemote = entry ? entry.remote.revision : null;
-      return entry ? entry.remote : (await getDocument(docId)).document;
+      // An entry whose service copy cannot be read compares with the stored row, like an unlisted one.
+      const remote = (await listedDesktopConflict(docId))?.remote ?? null;
+      shownRemote = remote ? remote.revision : null;
+      return remote ?? (await getDocument(docId)).document;
     },
     acceptRemote: async (loaded: Document) => (shownRemote === null ? loaded : resolve('remote')),
     saveMerged: async (loaded, fields) => {

@@ -25,5 +25,5 @@ export async function restoreVersion(docId: string, revision: number, shownRevis
   const { document: row } = await getDocument(docId);
   if (!row.remoteRevision) throw revisionConflict();
   const { document: restored } = await restoreDocumentVersion(docId, revision, row.remoteRevision);
-  return (await requireStoreFunction(store, 'desktopAcceptRemoteDocumentMutation')(restored)).document;
+  return (await store.desktopAcceptRemoteDocumentMutation(restored)).document;
 }

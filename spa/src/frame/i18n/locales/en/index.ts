@@ -6,6 +6,7 @@ import changelog from './changelog';
 import common from './common';
 import desktopAuth from './desktopAuth';
 import desktopLocalMode from './desktopLocalMode';
+import desktopSync from './desktopSync';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -26,6 +27,7 @@ const en = {
   common,
   desktopAuth,
   desktopLocalMode,
+  desktopSync,
   docsCenter,
   editor,
   errors,

@@ -5,6 +5,7 @@ import changelog from './changelog';
 import common from './common';
 import desktopAuth from './desktopAuth';
 import desktopLocalMode from './desktopLocalMode';
+import desktopSync from './desktopSync';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -25,6 +26,7 @@ const zh: Dictionary = {
   common,
   desktopAuth,
   desktopLocalMode,
+  desktopSync,
   docsCenter,
   editor,
   errors,

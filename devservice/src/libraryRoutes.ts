@@ -1,0 +1,212 @@
+import { signedIn, type Context, type Route } from './context.js';
+import { HttpError, readJson, sendJson, text } from './http.js';
+import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody, type StoredImageRow } from './images.js';
+import type { DocumentFields } from './library.js';
+import type { DocumentRow, FolderRow } from './store.js';
+
+// Documents, folders, the tree and hosted images of the signed-in account.
+
+const TITLE_MAX = 200;
+
+export function documentJson(row: DocumentRow) {
+  return {
+    docId: row.doc_id,
+    title: row.title,
+    content: row.content,
+    theme: row.theme,
+    coverMode: row.cover_mode,
+    coverRatio: row.cover_ratio,
+    coverImageSource: row.cover_image_source,
+    coverPrompt: row.cover_prompt,
+    folderId: row.folder_id,
+    revision: row.revision,
+    createdAt: row.created_at,
+    updatedAt: row.updated_at,
+    share: null,
+  };
+}
+
+function summaryJson(row: DocumentRow) {
+  return { docId: row.doc_id, title: row.title, folderId: row.folder_id, sortOrder: row.sort_order, revision: row.revision, createdAt: row.created_at, updatedAt: row.updated_at };
+}
+
+function folderJson(row: FolderRow) {
+  return { folderId: row.folder_id, name: row.name, parentFolderId: row.parent_folder_id, organizerKind: row.organizer_kind };
+}
+
+function optionalId(body: Record<string, unknown>, key: string): string | null {
+  const value = body[key];
+  if (value === null || value === undefined) return null;
+  if (typeof value !== 'string' || value === '') throw new HttpError(400, 'bad_request', `${key} must be an id or null`);
+  return value;
+}
+
+/** The writable fields of a document body, with the stored ones (or defaults) where the body is silent. */
+function documentFields(body: Record<string, unknown>, current?: DocumentRow): DocumentFields {
+  const title = text(body, 'title') ?? current?.title ?? '';
+  if (title.length > TITLE_MAX) throw new HttpError(400, 'title_too_long', 'Title is too long');
+  return {
+    title,
+    content: text(body, 'content') ?? current?.content ?? '',
+    theme: text(body, 'theme') ?? current?.theme ?? '',
+    cover_mode: text(body, 'coverMode') ?? current?.cover_mode ?? 'default',
+    cover_ratio: text(body, 'coverRatio') ?? current?.cover_ratio ?? '2.35:1',
+    cover_image_source: text(body, 'coverImageSource') ?? current?.cover_image_source ?? '',
+    cover_prompt: text(body, 'coverPrompt') ?? current?.cover_prompt ?? '',
+  };
+}
+
+function docItems(body: Record<string, unknown>): Array<{ id: string; revision?: number }> {
+  const items = body.items;
+  if (!Array.isArray(items) || items.length === 0) throw new HttpError(400, 'bad_request', 'items must be a non-empty list');
+  return items.map((item) => {
+    if (!item || typeof item !== 'object' || (item as { kind?: unknown }).kind !== 'doc' || typeof (item as { id?: unknown }).id !== 'string') {
+      throw new HttpError(400, 'bad_request', 'only document items are accepted');
+    }
+    const { id, revision } = item as { id: string; revision?: unknown };
+    return typeof revision === 'number' ? { id, revision } : { id };
+  });
+}
+
+const owner = (context: Context) => signedIn(context).id;
+
+/** Stores an image for its owner; its address is on the image host. */
+function storeImage(context: Context, user: string, type: string, bytes: Buffer) {
+  const key = imageKey(user, type, bytes);
+  context.store.putImage({ key, owner: user, content_type: type, bytes });
+  return { key, url: `${context.imageHostOrigin}/${key}`, size: bytes.length, contentType: type };
+}
+
+function sendImage({ response }: Context, image: StoredImageRow | undefined): void {
+  if (!image) throw new HttpError(404, 'not_found', 'Image not found');
+  response.writeHead(200, { 'Content-Type': image.content_type, 'Content-Length': image.bytes.length, 'Cache-Control': 'private, max-age=31536000, immutable' });
+  response.end(image.bytes);
+}
+const docId = (context: Context) => context.params.docId;
+
+export function libraryRoutes(): Route[] {
+  return [
+    ['GET', '/api/documents', (context) => {
+      sendJson(context.response, 200, { documents: context.store.listDocuments(owner(context)).map(summaryJson) });
+    }],
+    ['POST', '/api/documents', async (context) => {
+      const user = owner(context);
+      const body = await readJson(context.request);
+      const id = optionalId(body, 'docId') ?? crypto.randomUUID();
+      const { row, created } = context.store.library.createDocument(user, id, documentFields(body), optionalId(body, 'folderId'));
+      sendJson(context.response, created ? 201 : 200, { document: documentJson(row) });
+    }],
+    ['GET', '/api/documents/trash', (context) => {
+      const documents = context.store.listTrashed(owner(context)).map((row) => ({ docId: row.doc_id, title: row.title, revision: row.revision, trashedAt: row.trashed_at }));
+      sendJson(context.response, 200, { documents });
+    }],
+    ['GET', '/api/documents/:docId', (context) => {
+      sendJson(context.response, 200, { document: documentJson(context.store.library.liveDocument(owner(context), docId(context))) });
+    }],
+    ['PUT', '/api/documents/:docId', async (context) => {
+      const user = owner(context);
+      const current = context.store.library.liveDocument(user, docId(context));
+      const body = await readJson(context.request);
+      const expected = body.expectedRevision;
+      if (typeof expected !== 'number' || !Number.isInteger(expected)) throw new HttpError(400, 'bad_request', 'expectedRevision is required');
+      const updated = context.store.library.updateDocument(user, current.doc_id, documentFields(body, current), expected);
+      sendJson(context.response, 200, { document: documentJson(updated) });
+    }],
+    ['DELETE', '/api/documents/:docId', (context) => {
+      context.store.library.trashDocument(owner(context), docId(context));
+      // The same answer as the desktop store's trash operation.
+      sendJson(context.response, 200, { success: true });
+    }],
+    ['POST', '/api/documents/:docId/restore', (context) => {
+      sendJson(context.response, 200, { document: documentJson(context.store.library.restoreDocument(owner(context), docId(context))) });
+    }],
+    ['DELETE', '/api/documents/:docId/permanent', (context) => {
+      context.store.library.deletePermanently(owner(context), docId(context));
+      sendJson(context.response, 200, { success: true });
+    }],
+    ['PUT', '/api/documents/:docId/folder', async (context) => {
+      const body = await readJson(context.request);
+      context.store.library.moveDocuments(owner(context), [docId(context)], optionalId(body, 'folderId'));
+      sendJson(context.response, 200, { ok: true });
+    }],
+    ['PUT', '/api/documents/:docId/order', async (context) => {
+      const body = await readJson(context.request);
+      const ids = body.docIds;
+      if (!Array.isArray(ids) || !ids.every((id) => typeof id === 'string')) throw new HttpError(400, 'bad_request', 'docIds must be a list of ids');
+      context.store.library.orderDocuments(owner(context), optionalId(body, 'folderId'), ids as string[]);
+      sendJson(context.response, 200, { ok: true });
+    }],
+    ['POST', '/api/tree/move', async (context) => {
+      const body = await readJson(context.request);
+      context.store.library.moveDocuments(owner(context), docItems(body).map((item) => item.id), optionalId(body, 'folderId'));
+      sendJson(context.response, 200, { ok: true });
+    }],
+    ['POST', '/api/tree/delete', async (context) => {
+      const items = docItems(await readJson(context.request));
+      if (items.some((item) => item.revision === undefined)) throw new HttpError(400, 'bad_request', 'every item needs its revision');
+      context.store.library.trashDocuments(owner(context), items as Array<{ id: string; revision: number }>);
+      sendJson(context.response, 200, { ok: true });
+    }],
+    ['GET', '/api/folders', (context) => {
+      sendJson(context.response, 200, { folders: context.store.listFolders(owner(context)).map(folderJson) });
+    }],
+    ['POST', '/api/folders', async (context) => {
+      const user = owner(context);
+      const body = await readJson(context.request);
+      const name = text(body, 'name')?.trim();
+      if (!name) throw new HttpError(400, 'missing_fields', 'Folder name is required');
+      const kind = text(body, 'organizerKind') ?? null;
+      if (kind !== null && kind !== 'smart' && kind !== 'activity') throw new HttpError(400, 'bad_request', 'Unknown organizer kind');
+      const folder = context.store.library.createFolder(user, {
+        folderId: optionalId(body, 'folderId') ?? crypto.randomUUID(),
+        name,
+        parentFolderId: optionalId(body, 'parentFolderId'),
+        organizerKind: kind,
+      });
+      sendJson(context.response, 201, { folder: folderJson(folder), created: true });
+    }],
+    ['PUT', '/api/folders/:folderId', async (context) => {
+      const name = text(await readJson(context.request), 'name')?.trim();
+      if (!name) throw new HttpError(400, 'missing_fields', 'Folder name is required');
+      context.store.library.renameFolder(owner(context), context.params.folderId, name);
+      sendJson(context.response, 200, { ok: true });
+    }],
+    ['PUT', '/api/folders/:folderId/parent', async (context) => {
+      const body = await readJson(context.request);
+      context.store.library.moveFolder(owner(context), context.params.folderId, optionalId(body, 'parentFolderId'));
+      sendJson(context.response, 200, { ok: true });
+    }],
+    ['DELETE', '/api/folders/:folderId', (context) => {
+      context.store.library.deleteFolder(owner(context), context.params.folderId);
+      sendJson(context.response, 200, { ok: true });
+    }],
+    ['DELETE', '/api/folders/:folderId/empty', (context) => {
+      sendJson(context.response, 200, context.store.library.deleteEmptyFolder(owner(context), context.params.folderId));
+    }],
+    ['POST', '/api/images', async (context) => {
+      const user = owner(context);
+      const type = imageTypeOf(context.request.headers['content-type']);
+      const bytes = await readImageBody(context.request);
+      sendJson(context.response, 200, { image: storeImage(context, user, type, bytes) });
+    }],
+    ['POST', '/api/images/fetch', async (context) => {
+      const user = owner(context);
+      const { type, bytes } = await fetchOutsideImage((await readJson(context.request)).url);
+      sendJson(context.response, 200, { image: storeImage(context, user, type, bytes) });
+    }],
+    // The service's image path: the signed-in owner's images only.
+    ['GET', '/images/u/:owner/:file', (context) => {
+      sendImage(context, context.params.owner === owner(context) ? context.store.getImage(`u/${context.params.owner}/${context.params.file}`) : undefined);
+    }],
+    // The image host, which serves every hosted image at its key.
+    ['GET', '/u/:owner/:file', (context) => {
+      sendImage(context, context.store.getImage(`u/${context.params.owner}/${context.params.file}`));
+    }],
+    ['POST', '/api/storage/release-images', async (context) => {
+      const user = owner(context);
+      const body = await readJson(context.request);
+      const keys = Array.isArray(body.keys) ? body.keys.filter((key): key is string => typeof key === 'string') : [];
+      sendJson(context.response, 200, { queued: context.store.releaseImages(user, keys) });
+    }],
+  ];
+}

@@ -1,0 +1,372 @@
+// Sends the account's document changes: folder moves, trash, then each
+// pending row. A refusal that concerns one row blocks that row with its code
+// and the push goes on; any other failure ends the round.
+import { cacheReferencedImages, checkImageRetention, settleImageBookkeeping } from '../images/maintenance';
+import { OfflineImageUploadError, uploadCoverImage, uploadDocumentImages } from '../images/upload';
+import { parseHostedImagePath } from '../images/imageReference';
+import { extractImageReferences } from '../transfer/documentTransferCore';
+import type { DocumentRow } from '../offline/rows';
+import type { Document } from '../offline/types';
+import { pendingParentCode } from './pushFolders';
+import { acknowledgeLocalDocument, sameBody, serviceBody, serviceEqualsRow, type DocumentBody } from './reconcile';
+import { requestJson } from './requestJson';
+import { isRemoteStatus, RemoteRequestError } from './remoteRequestError';
+import type { SyncContext } from './syncContext';
+
+const documentPath = (id: string) => `/api/documents/${encodeURIComponent(id)}`;
+const ROW_REFUSAL_CODES = new Set(['document_count_limit_reached', 'storage_quota_exceeded', 'image_unavailable']);
+
+type Row = DocumentRow;
+
+async function readRow(ctx: SyncContext, docId: string): Promise<Row | undefined> {
+  const [row] = await ctx.db.select<Row>('SELECT * FROM offline_documents WHERE account_id = $1 AND doc_id = $2', [
+    ctx.accountId,
+    docId,
+  ]);
+  return row;
+}
+
+/** Drops a row that is still what it was when read (the service no longer needs it, or never had it). */
+async function dropRowIfUnchanged(ctx: SyncContext, row: Row, extra = ''): Promise<void> {
+  await ctx.db.execute(
+    `DELETE FROM offline_documents
+     WHERE account_id = $1 AND doc_id = $2 AND sync_state = $3 AND change_seq = $4 ${extra}`,
+    [ctx.accountId, row.doc_id, row.sync_state, row.change_seq],
+  );
+}
+
+function bodyOf(row: Row): DocumentBody {
+  return {
+    title: row.title,
+    theme: row.theme,
+    content: row.content,
+    cover_mode: row.cover_mode,
+    cover_ratio: row.cover_ratio,
+    cover_image_source: row.cover_image_source,
+    cover_prompt: row.cover_prompt,
+  };
+}
+
+function requestFields(body: DocumentBody) {
+  return {
+    title: body.title,
+    theme: body.theme,
+    content: body.content,
+    coverMode: body.cover_mode,
+    coverRatio: body.cover_ratio,
+    coverImageSource: body.cover_image_source,
+    coverPrompt: body.cover_prompt,
+  };
+}
+
+/**
+ * Takes the service's answer into the row. "Same" means the row has not
+ * changed since it was read and the service stored what was sent: a create
+ * answered with a copy the service already held (an earlier run wrote it and
+ * its answer was lost) must not replace newer local text.
+ */
+export async function applyPushedDocument(ctx: SyncContext, row: Row, sent: DocumentBody, document: Document): Promise<void> {
+  const body = serviceBody(document);
+  const same = '(change_seq = $3 AND $4 = 1)';
+  const equal = `(title = $5 AND theme = $6 AND content = $7 AND cover_mode = $8 AND cover_ratio = $9
+    AND cover_image_source = $10 AND cover_prompt = $11)`;
+  const kept = `sync_state IN ('trash', 'conflict')`;
+  const take = (column: string, value: string) => `${column} = CASE WHEN ${same} THEN ${value} ELSE ${column} END`;
+  await ctx.db.execute(
+    `UPDATE offline_documents SET
+       ${take('title', '$5')}, ${take('theme', '$6')}, ${take('content', '$7')}, ${take('cover_mode', '$8')},
+       ${take('cover_ratio', '$9')}, ${take('cover_image_source', '$10')}, ${take('cover_prompt', '$11')},
+       ${take('created_at', '$12')}, ${take('updated_at', '$13')}, ${take('share_json', '$14')},
+       local_revision = CASE WHEN ${kept} THEN local_revision
+         WHEN ${same} OR ${equal} THEN MAX(local_revision, $15, $16) ELSE local_revision END,
+       base_revision = CASE WHEN ${kept} THEN base_revision ELSE $16 END,
+       remote_snapshot = CASE WHEN ${kept} THEN remote_snapshot ELSE NULL END,
+       last_error = CASE WHEN ${kept} THEN last_error ELSE NULL END,
+       sync_state = CASE WHEN ${kept} THEN sync_state WHEN ${same} OR ${equal} THEN 'clean' ELSE 'update' END
+     WHERE account_id = $1 AND doc_id = $2`,
+    [
+      ctx.accountId,
+      row.doc_id,
+      row.change_seq,
+      sameBody(body, sent) ? 1 : 0,
+      body.title,
+      body.theme,
+      body.content,
+      body.cover_mode,
+      body.cover_ratio,
+      body.cover_image_source,
+      body.cover_prompt,
+      document.createdAt ?? null,
+      document.updatedAt ?? null,
+      document.share ? JSON.stringify(document.share) : null,
+      row.local_revision,
+      document.revision,
+    ],
+  );
+}
+
+/**
+ * Sends one document's folder; answers false when the service no longer has
+ * the document, in which case the untouched row goes.
+ */
+async function sendFolderMove(ctx: SyncContext, row: Row): Promise<boolean> {
+  try {
+    await requestJson(`${documentPath(row.doc_id)}/folder`, { method: 'PUT', body: { folderId: row.folder_id } });
+    return true;
+  } catch (failure) {
+    if (!(isRemoteStatus(failure, 404) && failure.code === 'not_found' && row.sync_state === 'clean' && row.base_revision > 0)) {
+      throw failure;
+    }
+    await dropRowIfUnchanged(ctx, row, 'AND folder_dirty = 1');
+    return false;
+  }
+}
+
+async function pushFolderMoves(ctx: SyncContext): Promise<void> {
+  const rows = await ctx.db.select<Row>(
+    `SELECT * FROM offline_documents WHERE account_id = $1 AND sync_state = 'clean' AND folder_dirty = 1
+     ORDER BY sort_order, doc_id`,
+    [ctx.accountId],
+  );
+  const groups = new Map<string | null, Row[]>();
+  for (const row of rows) groups.set(row.folder_id, [...(groups.get(row.folder_id) ?? []), row]);
+  for (const [folderId, group] of groups) {
+    if (await pendingParentCode(ctx, folderId)) continue;
+    const moved: Row[] = [];
+    try {
+      await requestJson('/api/tree/move', {
+        method: 'POST',
+        body: {
+          items: group.map((row) => ({ kind: 'doc', id: row.doc_id, ...(row.base_revision > 0 ? { revision: row.base_revision } : {}) })),
+          folderId,
+        },
+      });
+      moved.push(...group);
+    } catch (failure) {
+      if (!isRemoteStatus(failure, 404)) throw failure;
+      for (const row of group) if (await sendFolderMove(ctx, row)) moved.push(row);
+    }
+    for (const row of moved) {
+      await ctx.db.execute(
+        `UPDATE offline_documents SET folder_dirty = 0, order_dirty = 0
+         WHERE account_id = $1 AND doc_id = $2 AND change_seq = $3 AND sync_state = 'clean' AND folder_dirty = 1`,
+        [ctx.accountId, row.doc_id, row.change_seq],
+      );
+    }
+  }
+}
+
+async function deleteOnService(docId: string): Promise<void> {
+  try {
+    await requestJson(documentPath(docId), { method: 'DELETE' });
+  } catch (failure) {
+    if (!isRemoteStatus(failure, 404)) throw failure;
+  }
+}
+
+async function pushTrash(ctx: SyncContext): Promise<void> {
+  const rows = await ctx.db.select<Row>(`SELECT * FROM offline_documents WHERE account_id = $1 AND sync_state = 'trash'`, [
+    ctx.accountId,
+  ]);
+  const known = rows.filter((row) => row.base_revision > 0);
+  if (known.length > 0) {
+    try {
+      await requestJson('/api/tree/delete', {
+        method: 'POST',
+        body: { items: known.map((row) => ({ kind: 'doc', id: row.doc_id, revision: row.base_revision })) },
+      });
+    } catch (failure) {
+      if (!isRemoteStatus(failure, 404) && !isRemoteStatus(failure, 409)) throw failure;
+      for (const row of known) await deleteOnService(row.doc_id);
+    }
+  }
+  for (const row of rows) await dropRowIfUnchanged(ctx, row);
+}
+
+/** The service no longer has the document as it was: restore it, or create it again under the same id. */
+async function recreateDocument(row: Row, body: DocumentBody): Promise<Document> {
+  try {
+    const { document: restored } = await requestJson<{ document: Document }>(`${documentPath(row.doc_id)}/restore`, { method: 'POST' });
+    const { document } = await requestJson<{ document: Document }>(documentPath(row.doc_id), {
+      method: 'PUT',
+      body: { ...requestFields(body), expectedRevision: restored.revision },
+    });
+    return document;
+  } catch (failure) {
+    if (!isRemoteStatus(failure, 404)) throw failure;
+    const { document } = await requestJson<{ document: Document }>('/api/documents', {
+      method: 'POST',
+      body: { docId: row.doc_id, ...requestFields(body), folderId: row.folder_id },
+    });
+    return document;
+  }
+}
+
+async function sendDocument(ctx: SyncContext, row: Row, body: DocumentBody): Promise<void> {
+  let document: Document;
+  if (row.sync_state === 'create') {
+    ({ document } = await requestJson<{ document: Document }>('/api/documents', {
+      method: 'POST',
+      body: { docId: row.doc_id, ...requestFields(body), folderId: row.folder_id },
+    }));
+  } else {
+    try {
+      ({ document } = await requestJson<{ document: Document }>(documentPath(row.doc_id), {
+        method: 'PUT',
+        body: { ...requestFields(body), expectedRevision: row.base_revision },
+      }));
+    } catch (failure) {
+      if (!isRemoteStatus(failure, 404)) throw failure;
+      document = await recreateDocument(row, body);
+      await ctx.db.execute(
+        `UPDATE offline_documents SET folder_dirty = 1 WHERE account_id = $1 AND doc_id = $2 AND sync_state <> 'trash'`,
+        [ctx.accountId, row.doc_id],
+      );
+    }
+  }
+  await applyPushedDocument(ctx, row, body, document);
+}
+
+async function pushFolderOf(ctx: SyncContext, docId: string): Promise<'done' | 'gone'> {
+  const row = await readRow(ctx, docId);
+  if (!row || row.folder_dirty !== 1) return 'done';
+  if (!(await sendFolderMove(ctx, row))) return 'gone';
+  await ctx.db.execute('UPDATE offline_documents SET folder_dirty = 0 WHERE account_id = $1 AND doc_id = $2 AND change_seq = $3', [
+    ctx.accountId,
+    docId,
+    row.change_seq,
+  ]);
+  return 'done';
+}
+
+async function pushOrderOf(ctx: SyncContext, docId: string): Promise<void> {
+  const row = await readRow(ctx, docId);
+  if (!row || row.order_dirty !== 1) return;
+  const members = await ctx.db.select<Pick<Row, 'doc_id' | 'sync_state' | 'folder_dirty' | 'change_seq'>>(
+    `SELECT doc_id, sync_state, folder_dirty, change_seq FROM offline_documents
+     WHERE account_id = $1 AND folder_id IS $2 AND sync_state <> 'trash'
+     ORDER BY sort_order, updated_at DESC, doc_id DESC`,
+    [ctx.accountId, row.folder_id],
+  );
+  // The service cannot order documents it does not hold in that folder yet.
+  if (members.some((member) => member.sync_state === 'create' || member.folder_dirty === 1)) return;
+  await requestJson(`${documentPath(docId)}/order`, {
+    method: 'PUT',
+    body: { folderId: row.folder_id, docIds: members.map((member) => member.doc_id) },
+  });
+  for (const member of members) {
+    await ctx.db.execute('UPDATE offline_documents SET order_dirty = 0 WHERE account_id = $1 AND doc_id = $2 AND change_seq = $3', [
+      ctx.accountId,
+      member.doc_id,
+      member.change_seq,
+    ]);
+  }
+}
+
+/** The hosted images of a row's text and cover. */
+function hostedKeys(row: Row): string[] {
+  const keys: string[] = [];
+  for (const source of [...extractImageReferences(row.content), row.cover_image_source]) {
+    const key = parseHostedImagePath(source);
+    if (key) keys.push(key);
+  }
+  return keys;
+}
+
+async function markConflict(ctx: SyncContext, row: Row, sent: DocumentBody): Promise<void> {
+  const { document } = await requestJson<{ document: Document }>(documentPath(row.doc_id));
+  cacheReferencedImages(document);
+  const current = await readRow(ctx, row.doc_id);
+  // A service copy equal to what this row holds is not a conflict: an earlier
+  // answer was lost after the service wrote.
+  if (current && serviceEqualsRow({ ...sent, folder_id: current.folder_id }, document) && sameBody(bodyOf(current), sent)) {
+    await acknowledgeLocalDocument(ctx, current, document, document.folderId ?? null, current.sort_order);
+    return;
+  }
+  await ctx.db.execute(
+    `UPDATE offline_documents SET sync_state = 'conflict', remote_snapshot = $3, last_error = 'document_revision_conflict'
+     WHERE account_id = $1 AND doc_id = $2 AND sync_state NOT IN ('trash', 'conflict')`,
+    [ctx.accountId, row.doc_id, JSON.stringify(document)],
+  );
+}
+
+const PUSH_ORDER = `ORDER BY CASE sync_state WHEN 'create' THEN 0 WHEN 'update' THEN 1 WHEN 'trash' THEN 2 ELSE 3 END,
+  folder_id, sort_order, doc_id`;
+
+/** Pushes document changes; answers the codes of the rows that had to wait. */
+export async function pushDocuments(ctx: SyncContext): Promise<string[]> {
+  const codes: string[] = [];
+  await pushFolderMoves(ctx);
+  await pushTrash(ctx);
+  const retention = await checkImageRetention();
+  let createBlockCode: string | null = null;
+
+  const block = async (row: Row, code: string) => {
+    codes.push(code);
+    await ctx.db.execute(
+      `UPDATE offline_documents SET last_error = $6
+       WHERE account_id = $1 AND doc_id = $2 AND local_revision = $3 AND base_revision = $4 AND sync_state = $5
+         AND sync_state NOT IN ('trash', 'conflict')`,
+      [ctx.accountId, row.doc_id, row.local_revision, row.base_revision, row.sync_state, code],
+    );
+  };
+
+  const pending = await ctx.db.select<Pick<Row, 'doc_id'>>(
+    `SELECT doc_id FROM offline_documents
+     WHERE account_id = $1 AND (sync_state <> 'clean' OR folder_dirty = 1 OR order_dirty = 1) ${PUSH_ORDER}`,
+    [ctx.accountId],
+  );
+  for (const { doc_id: docId } of pending) {
+    const row = await readRow(ctx, docId);
+    if (!row || row.sync_state === 'conflict') continue;
+    if (row.sync_state !== 'trash') {
+      const parentCode = await pendingParentCode(ctx, row.folder_id);
+      if (parentCode) {
+        await block(row, parentCode);
+        continue;
+      }
+    }
+    if (row.sync_state === 'create' && createBlockCode) {
+      await block(row, createBlockCode);
+      continue;
+    }
+    if (row.sync_state === 'trash') {
+      if (row.base_revision > 0) await deleteOnService(row.doc_id);
+      await dropRowIfUnchanged(ctx, row);
+      continue;
+    }
+    const missingImage = hostedKeys(row).find((key) => retention.has(key));
+    if (missingImage) {
+      await block(row, retention.get(missingImage)!);
+      continue;
+    }
+    let sent = bodyOf(row);
+    try {
+      if (row.sync_state === 'create' || row.sync_state === 'update') {
+        const content = await uploadDocumentImages(ctx.accountId, row.content);
+        const cover = await uploadCoverImage(ctx.accountId, row.cover_image_source);
+        sent = { ...sent, content, cover_image_source: cover };
+        await sendDocument(ctx, row, sent);
+      }
+      if ((await pushFolderOf(ctx, docId)) === 'gone') continue;
+      await pushOrderOf(ctx, docId);
+    } catch (failure) {
+      if (failure instanceof OfflineImageUploadError) {
+        await block(row, failure.code);
+      } else if (
+        failure instanceof RemoteRequestError &&
+        ((failure.code !== undefined && ROW_REFUSAL_CODES.has(failure.code)) || (failure.status === 429 && row.sync_state === 'create'))
+      ) {
+        const code = failure.code ?? 'too_many_requests';
+        await block(row, code);
+        if (row.sync_state === 'create') createBlockCode = code;
+      } else if (isRemoteStatus(failure, 409) && failure.code === 'document_revision_conflict') {
+        await markConflict(ctx, row, sent);
+      } else {
+        throw failure;
+      }
+    }
+  }
+  await settleImageBookkeeping();
+  return codes;
+}
