@@ -1,9 +1,10 @@
 import type { Editor } from '@tiptap/core';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, render, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { getMarkdown } from '../../src/editor/markdown/bridge';
 import { DESKTOP_SYNC_EVENT } from '../../src/frame/boot/listeners';
+import { dictionaries } from '../../src/frame/i18n/dictionaries';
 import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { desktopCreateDocument } from '../../src/library/offline/documents';
 import { resetConflictDraftState, setConflictDraftOwner } from '../../src/workspace/conflictDrafts';
@@ -34,8 +35,11 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-async function mountPane(): Promise<string> {
+const texts = dictionaries.en.editor;
+
+async function mountPane(prepare?: (docId: string) => void): Promise<string> {
   const { document } = await desktopCreateDocument({ title: 'Notes', content: 'local text' });
+  prepare?.(document.docId);
   render(
     <I18nProvider>
       <QueryClientProvider client={new QueryClient()}>
@@ -75,5 +79,60 @@ describe('remote updates in the shell', () => {
     await sync('idle');
     await waitFor(() => expect(editors).toHaveLength(2));
     expect(getMarkdown(editors[1])).toBe('pulled text');
+  });
+});
+
+describe('a document the offline store lists in conflict', () => {
+  /** What a pull leaves: local edits in conflict with the service copy kept beside the row. */
+  const conflicted = (docId: string) => {
+    const remote = { docId, title: 'Notes', content: 'service text', theme: '', coverMode: 'default', coverRatio: '2.35:1', coverImageSource: '', coverPrompt: '', folderId: null, revision: 4, createdAt: null, updatedAt: null, share: null };
+    db.raw
+      .prepare("UPDATE offline_documents SET sync_state = 'conflict', base_revision = 3, remote_snapshot = ?, last_error = 'document_revision_conflict' WHERE doc_id = ?")
+      .run(JSON.stringify(remote), docId);
+  };
+
+  it('opens the dialog with the service copy, and "Use cloud version" leaves a clean row showing it', async () => {
+    const docId = await mountPane(conflicted);
+    const dialog = await screen.findByRole('dialog');
+    await within(dialog).findByDisplayValue('service text');
+    expect(within(dialog).getByLabelText(texts.localDraft)).toHaveProperty('value', 'local text');
+    expect(screen.getAllByText(texts.resolveConflict).length).toBeGreaterThan(0);
+
+    fireEvent.click(within(dialog).getByText(texts.useRemote));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    await waitFor(() => expect(getMarkdown(editors[editors.length - 1])).toBe('service text'));
+    expect(db.raw.prepare('SELECT sync_state, content, base_revision, remote_snapshot FROM offline_documents WHERE doc_id = ?').get(docId)).toMatchObject({
+      sync_state: 'clean',
+      base_revision: 4,
+      remote_snapshot: null,
+    });
+    expect(screen.queryByText(texts.resolveConflict)).toBeNull();
+  });
+
+  it('"Save merged draft" keeps the merge for the next push against the service revision', async () => {
+    const docId = await mountPane(conflicted);
+    const dialog = await screen.findByRole('dialog');
+    await within(dialog).findByDisplayValue('service text');
+    fireEvent.change(within(dialog).getByLabelText(texts.localDraft), { target: { value: 'merged text' } });
+    fireEvent.click(within(dialog).getByText(texts.saveMerged));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    await waitFor(() => expect(getMarkdown(editors[editors.length - 1])).toBe('merged text'));
+    expect(db.raw.prepare('SELECT sync_state, base_revision, remote_snapshot FROM offline_documents WHERE doc_id = ?').get(docId)).toMatchObject({
+      sync_state: 'update',
+      base_revision: 4,
+      remote_snapshot: null,
+    });
+  });
+
+  it('shows the save failure and reloads when the entry changed before the choice', async () => {
+    const docId = await mountPane(conflicted);
+    const dialog = await screen.findByRole('dialog');
+    await within(dialog).findByDisplayValue('service text');
+    const newer = JSON.parse(String((db.raw.prepare('SELECT remote_snapshot AS s FROM offline_documents WHERE doc_id = ?').get(docId) as { s: string }).s));
+    db.raw.prepare('UPDATE offline_documents SET remote_snapshot = ? WHERE doc_id = ?').run(JSON.stringify({ ...newer, content: 'newer service text', revision: 5 }), docId);
+    fireEvent.click(within(dialog).getByText(texts.useRemote));
+    await within(dialog).findByText(texts.conflictSaveFailed);
+    await within(dialog).findByDisplayValue('newer service text');
+    expect((db.raw.prepare('SELECT sync_state FROM offline_documents WHERE doc_id = ?').get(docId) as { sync_state: string }).sync_state).toBe('conflict');
   });
 });
