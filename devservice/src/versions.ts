@@ -5,19 +5,10 @@ import type { DocumentRow } from './store.js';
 
 export type VersionSource = 'web' | 'restore';
 
-export interface VersionRow {
-  doc_id: string;
-  revision: number;
-  title: string;
-  content: string;
-  theme: string;
-  cover_mode: string;
-  cover_ratio: string;
-  cover_image_source: string;
-  cover_prompt: string;
+export type VersionRow = Pick<DocumentRow, 'doc_id' | 'revision' | 'title' | 'content' | 'theme' | 'cover_mode' | 'cover_ratio' | 'cover_image_source' | 'cover_prompt'> & {
   source: VersionSource;
   created_at: string;
-}
+};
 
 /** Keeps a written document as the version of its revision. */
 export function keepVersion(db: Database.Database, row: DocumentRow, source: VersionSource): void {

@@ -3,8 +3,7 @@ import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import { documentThemeLabel } from '../../editor/themes/documentThemes';
 import type { Document } from '../../frame/api/operations/library';
 import { useI18n } from '../../frame/i18n/I18nProvider';
-import { useDialogFocus } from '../../frame/ui/useDialogFocus';
-import { useOpenModalRegistration } from '../../frame/ui/useOpenModalRegistration';
+import { ModalFrame, PrimaryButton, SECONDARY_BUTTON } from '../ModalFrame';
 import { fieldsOf, type SavedSnapshot, type SnapshotPatch } from '../savedSnapshot';
 
 /** Where the dialog reads the other copy and how it settles the conflict (browser or shell). */
@@ -31,9 +30,6 @@ export function ConflictDialog({ local, source, onAcceptRemote, onMerged, onClos
   const { t } = useI18n();
   const texts = t.editor;
   const titleId = useId();
-  const dialog = useRef<HTMLDivElement>(null);
-  useOpenModalRegistration(true);
-  useDialogFocus(true, dialog);
 
   const [draft, setDraft] = useState<Required<SnapshotPatch>>(() => fieldsOf(local));
   const [remote, setRemote] = useState<Document | null>(null);
@@ -102,16 +98,7 @@ export function ConflictDialog({ local, source, onAcceptRemote, onMerged, onClos
   const field = 'w-full rounded border border-[var(--ink-line)] bg-transparent px-2 py-1';
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/45 p-4" onClick={onClose}>
-      <div
-        ref={dialog}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        tabIndex={-1}
-        className="flex h-[85vh] w-full max-w-6xl flex-col rounded-xl border border-[var(--ink-line)] bg-[var(--ink-paper-soft)] p-5 text-[var(--ink-black)] shadow-2xl"
-        onClick={(event) => event.stopPropagation()}
-      >
+    <ModalFrame labelledBy={titleId} className="flex h-[85vh] w-full max-w-6xl flex-col" onDismiss={onClose}>
         {loadFailed ? (
           <p role="alert" className="text-sm text-red-700">
             {texts.conflictLoadFailed}
@@ -155,7 +142,7 @@ export function ConflictDialog({ local, source, onAcceptRemote, onMerged, onClos
           </p>
         )}
         <div className="mt-3 flex justify-end gap-2">
-          <button type="button" className="rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]" onClick={onClose}>
+          <button type="button" className={SECONDARY_BUTTON} onClick={onClose}>
             {texts.shareClose}
           </button>
           {remote && (
@@ -163,19 +150,12 @@ export function ConflictDialog({ local, source, onAcceptRemote, onMerged, onClos
               <button type="button" disabled={busy} className="rounded-md border border-[var(--ink-line)] px-3 py-1.5 text-sm" onClick={() => void useRemote()}>
                 {texts.useRemote}
               </button>
-              <button
-                type="button"
-                disabled={busy}
-                className="flex items-center gap-1 rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white disabled:opacity-60"
-                onClick={() => void saveMerged()}
-              >
-                {busy && <Loader2 aria-hidden="true" className="h-3 w-3 animate-spin" />}
+              <PrimaryButton busy={busy} disabled={busy} onClick={() => void saveMerged()}>
                 {texts.saveMerged}
-              </button>
+              </PrimaryButton>
             </>
           )}
         </div>
-      </div>
-    </div>
+    </ModalFrame>
   );
 }

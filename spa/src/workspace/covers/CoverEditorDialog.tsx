@@ -6,8 +6,7 @@ import type { DesktopImageServices } from '../../editor/services/editorServices'
 import { generateWechatCover } from '../../frame/api/operations/images';
 import { errorText } from '../../frame/i18n/errorText';
 import { useI18n } from '../../frame/i18n/I18nProvider';
-import { useDialogFocus } from '../../frame/ui/useDialogFocus';
-import { useOpenModalRegistration } from '../../frame/ui/useOpenModalRegistration';
+import { ModalFrame, PrimaryButton, SECONDARY_BUTTON } from '../ModalFrame';
 import { DEFAULT_COVER_RATIO, type CoverFields } from '../savedSnapshot';
 import type { ArticleImage } from './articleImages';
 import { coverDataUrl, renderDefaultCover, type CoverImageData } from './renderDefaultCover';
@@ -45,9 +44,6 @@ export function CoverEditorDialog({ title, articleImages, initial, purpose = 'do
   const { t } = useI18n();
   const texts = t.editor;
   const titleId = useId();
-  const dialog = useRef<HTMLDivElement>(null);
-  useOpenModalRegistration(true);
-  useDialogFocus(true, dialog, dialog);
 
   const initialMode = asMode(initial.coverMode);
   const choices = articleCoverChoices(articleImages, initial, texts.wechatCoverPreview);
@@ -184,16 +180,7 @@ export function CoverEditorDialog({ title, articleImages, initial, purpose = 'do
   const button = 'rounded-md border border-[var(--ink-line)] px-2 py-1 text-sm disabled:opacity-60';
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/45 p-4" onClick={close}>
-      <div
-        ref={dialog}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        tabIndex={-1}
-        className="flex max-h-[90vh] w-full max-w-3xl flex-col gap-4 overflow-auto rounded-xl border border-[var(--ink-line)] bg-[var(--ink-paper-soft)] p-5 text-[var(--ink-black)] shadow-2xl"
-        onClick={(event) => event.stopPropagation()}
-      >
+    <ModalFrame labelledBy={titleId} className="flex max-h-[90vh] w-full max-w-3xl flex-col gap-4 overflow-auto" onDismiss={close}>
         <header>
           <h2 id={titleId} className="text-lg font-semibold">
             {texts.wechatCoverTitle}
@@ -317,20 +304,13 @@ export function CoverEditorDialog({ title, articleImages, initial, purpose = 'do
           </p>
         )}
         <footer className="flex justify-end gap-2">
-          <button type="button" className="rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]" disabled={saving} onClick={close}>
+          <button type="button" className={SECONDARY_BUTTON} disabled={saving} onClick={close}>
             {texts.shareClose}
           </button>
-          <button
-            type="button"
-            disabled={!canSave || busy}
-            className="flex items-center gap-1 rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white disabled:opacity-60"
-            onClick={() => void save()}
-          >
-            {saving && <Loader2 aria-hidden="true" className="h-3 w-3 animate-spin" />}
+          <PrimaryButton busy={saving} disabled={!canSave || busy} onClick={() => void save()}>
             {texts.wechatCoverSave}
-          </button>
+          </PrimaryButton>
         </footer>
-      </div>
-    </div>
+    </ModalFrame>
   );
 }

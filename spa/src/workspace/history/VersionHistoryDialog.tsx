@@ -4,8 +4,7 @@ import type { Document } from '../../frame/api/operations/library';
 import { getDocumentVersion, listDocumentVersions, type DocumentVersion } from '../../frame/api/operations/versions';
 import { formatMessage } from '../../frame/i18n/formatMessage';
 import { useI18n } from '../../frame/i18n/I18nProvider';
-import { useDialogFocus } from '../../frame/ui/useDialogFocus';
-import { useOpenModalRegistration } from '../../frame/ui/useOpenModalRegistration';
+import { ModalFrame, PrimaryButton, SECONDARY_BUTTON } from '../ModalFrame';
 import { buildLineDiff, type DiffRow } from './lineDiff';
 import { isRevisionConflict, restoreVersion } from './restoreVersion';
 
@@ -51,9 +50,6 @@ export function VersionHistoryDialog({ document, onRestore, onClose }: VersionHi
   const { t, locale } = useI18n();
   const texts = t.editor;
   const titleId = useId();
-  const dialog = useRef<HTMLDivElement>(null);
-  useOpenModalRegistration(true);
-  useDialogFocus(true, dialog);
 
   const [versions, setVersions] = useState<DocumentVersion[] | null>(null);
   const [selected, setSelected] = useState<DocumentVersion | null>(null);
@@ -222,16 +218,7 @@ export function VersionHistoryDialog({ document, onRestore, onClose }: VersionHi
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/45 p-4" onClick={onClose}>
-      <div
-        ref={dialog}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        tabIndex={-1}
-        className="flex h-[80vh] w-full max-w-5xl flex-col rounded-xl border border-[var(--ink-line)] bg-[var(--ink-paper-soft)] p-5 text-[var(--ink-black)] shadow-2xl"
-        onClick={(event) => event.stopPropagation()}
-      >
+    <ModalFrame labelledBy={titleId} className="flex h-[80vh] w-full max-w-5xl flex-col" onDismiss={onClose}>
         <h2 id={titleId} className="text-lg font-semibold">
           {texts.historyTitle}
         </h2>
@@ -243,20 +230,13 @@ export function VersionHistoryDialog({ document, onRestore, onClose }: VersionHi
           </p>
         )}
         <div className="mt-3 flex justify-end gap-2">
-          <button type="button" className="rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]" onClick={onClose}>
+          <button type="button" className={SECONDARY_BUTTON} onClick={onClose}>
             {texts.shareClose}
           </button>
-          <button
-            type="button"
-            disabled={!selected || restoring}
-            className="flex items-center gap-1 rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white disabled:opacity-60"
-            onClick={() => void restore()}
-          >
-            {restoring && <Loader2 aria-hidden="true" className="h-3 w-3 animate-spin" />}
+          <PrimaryButton busy={restoring} disabled={!selected || restoring} onClick={() => void restore()}>
             {texts.restoreVersion}
-          </button>
+          </PrimaryButton>
         </div>
-      </div>
-    </div>
+    </ModalFrame>
   );
 }
