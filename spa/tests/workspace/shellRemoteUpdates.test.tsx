@@ -7,6 +7,7 @@ import { DESKTOP_SYNC_EVENT } from '../../src/frame/boot/listeners';
 import { dictionaries } from '../../src/frame/i18n/dictionaries';
 import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { desktopCreateDocument } from '../../src/library/offline/documents';
+import { resetDesktopSyncEngine } from '../../src/library/sync/engine';
 import { resetConflictDraftState, setConflictDraftOwner } from '../../src/workspace/conflictDrafts';
 import { DocumentSaver } from '../../src/workspace/documentSaver';
 import { EditorPane } from '../../src/workspace/EditorPane';
@@ -30,6 +31,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  resetDesktopSyncEngine();
   cleanup();
   delete window.__VANTREL_IPC__;
   vi.unstubAllGlobals();
@@ -39,6 +41,8 @@ const texts = dictionaries.en.editor;
 
 async function mountPane(prepare?: (docId: string) => void): Promise<string> {
   const { document } = await desktopCreateDocument({ title: 'Notes', content: 'local text' });
+  // No service here: the push that creating a document arms would only fail in the background.
+  resetDesktopSyncEngine();
   prepare?.(document.docId);
   render(
     <I18nProvider>
