@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
   chromium minisign desktop-file-utils unzip
+  poppler-utils pandoc python3-docx
 )
 # Node.js 20 or later: take Debian's only where none is installed, since a
 # newer one from elsewhere conflicts with Debian's npm package.

@@ -3,6 +3,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { DocumentEditor, type DocumentPatch } from '../editor/document/DocumentEditor';
 import { joinImageBeforeHeading } from '../editor/markdown/joinImageBeforeHeading';
+import type { FindReplaceBarHandle } from '../editor/search/FindReplaceBar';
 import type { Document } from '../frame/api/operations/library';
 import { isDesktopApp } from '../frame/desktop/bridge';
 import { useI18n } from '../frame/i18n/I18nProvider';
@@ -102,6 +103,14 @@ export function EditorPane(props: EditorPaneProps) {
 
   const latest = useRef(props);
   latest.current = props;
+  // The native menu's find and history actions act on the visible pane.
+  const findBar = useRef<FindReplaceBarHandle>(null);
+  useDesktopMenuAction((action) => {
+    if (!latest.current.visible) return;
+    if (action === 'find-in-document') findBar.current?.open('find');
+    if (action === 'replace-in-document') findBar.current?.open('replace');
+    if (action === 'version-history' && latest.current.historyAvailable) void openHistory();
+  });
   const onChange = useCallback(
     (patch: DocumentPatch) => {
       saver.queue(docId, patch);
@@ -199,9 +208,6 @@ export function EditorPane(props: EditorPaneProps) {
     if (await saver.flush(docId)) setHistoryOpen(true);
     else if (saver.status(docId) === 'conflict') setConflictOpen(true);
   }, [saver, docId]);
-  useDesktopMenuAction((action) => {
-    if (action === 'version-history' && latest.current.visible && latest.current.historyAvailable) void openHistory();
-  });
 
   const conflictSource = useMemo(
     () => (isDesktopApp() ? desktopConflictSource(docId, saver) : browserConflictSource(docId, saver)),
@@ -275,6 +281,7 @@ export function EditorPane(props: EditorPaneProps) {
         onEditorReady={onEditorReady}
         scrollContainerRef={scrollRef}
         visible={visible}
+        findBarRef={findBar}
         outlineSlot={props.outlineSlot}
         leadingControls={leadingControls}
         trailingControls={props.trailingControls}

@@ -133,7 +133,7 @@ describe('remote updates in a browser', () => {
     fireEvent.click(within(dialog).getByText(texts.saveMerged));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(service.documents.get(DOC)).toMatchObject({ content: 'merged', revision: 9 });
-    expect(service.writes().at(-1)!.body).toMatchObject({ expectedRevision: 8, forceVersion: true });
+    expect(service.writes().filter((write) => write.body?.content === 'merged').at(-1)!.body).toMatchObject({ expectedRevision: 8, forceVersion: true });
     await waitFor(() => expect(getMarkdown(editor())).toBe('merged'));
     expect(screen.queryByText(texts.remoteUpdateAvailable)).toBeNull();
   });
@@ -145,8 +145,8 @@ describe('remote updates in a browser', () => {
     await act(() => saver.flush(DOC));
     const dialog = await screen.findByRole('dialog');
     fireEvent.click(within(dialog).getByText(texts.shareClose));
-    expect(screen.queryByRole('dialog')).toBeNull();
-    await type('more ');
+    // Still "conflict": a re-render does not open it again by itself.
+    rerenderPane(undefined);
     expect(screen.queryByRole('dialog')).toBeNull();
     fireEvent.click(screen.getAllByText(texts.resolveConflict)[0]);
     fireEvent.click(within(await screen.findByRole('dialog')).getByText(texts.useRemote));

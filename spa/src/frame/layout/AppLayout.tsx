@@ -2,6 +2,7 @@ import { Outlet } from '@tanstack/react-router';
 import { useEffect } from 'react';
 import { useSession } from '../query/session';
 import { useDocumentHead } from '../routes/useDocumentHead';
+import { DesktopExportActions } from '../../export/DesktopExportActions';
 import { LanguageSwitch } from './LanguageSwitch';
 import { useAutomationHooks } from './useAutomationHooks';
 import { StorageQuotaDialog } from '../ui/StorageQuotaDialog';
@@ -19,6 +20,7 @@ export function AppLayout() {
       <header className="flex justify-end px-4 py-3">
         <LanguageSwitch />
       </header>
+      <DesktopExportActions />
       <Outlet />
       <StorageQuotaDialog />
     </div>

@@ -10,6 +10,7 @@ import desktopSync from './desktopSync';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
+import exportTexts from './export';
 import footer from './footer';
 import home from './home';
 import legal from './legal';
@@ -31,6 +32,7 @@ const en = {
   docsCenter,
   editor,
   errors,
+  export: exportTexts,
   footer,
   home,
   legal,

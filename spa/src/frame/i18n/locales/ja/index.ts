@@ -9,6 +9,7 @@ import desktopSync from './desktopSync';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
+import exportTexts from './export';
 import footer from './footer';
 import home from './home';
 import legal from './legal';
@@ -30,6 +31,7 @@ const ja: Dictionary = {
   docsCenter,
   editor,
   errors,
+  export: exportTexts,
   footer,
   home,
   legal,
