@@ -1,5 +1,6 @@
 import type Database from 'better-sqlite3';
 import { HttpError } from './http.js';
+import { keepVersion, type VersionSource } from './versions.js';
 import type { DocumentRow, FolderRow } from './store.js';
 
 // Each account's documents and folders as the service keeps them: ids chosen
@@ -87,6 +88,18 @@ export function createLibrary(db: Database.Database) {
   const nextOrder = (owner: string, folderId: string | null) =>
     count('SELECT COALESCE(MAX(sort_order) + 1, 0) AS n FROM documents WHERE owner = ? AND folder_id IS ? AND trashed_at IS NULL', owner, folderId);
 
+  function writeDocument(owner: string, docId: string, fields: DocumentFields, expectedRevision: number): DocumentRow {
+    const current = liveDocument(owner, docId);
+    if (current.revision !== expectedRevision) throw new HttpError(409, 'document_revision_conflict', 'Document revision conflict');
+    checkStorage(owner, Buffer.byteLength(fields.content) + Buffer.byteLength(fields.title) - Buffer.byteLength(current.content) - Buffer.byteLength(current.title));
+    db.prepare(
+      `UPDATE documents SET title = @title, content = @content, theme = @theme, cover_mode = @cover_mode, cover_ratio = @cover_ratio,
+         cover_image_source = @cover_image_source, cover_prompt = @cover_prompt, revision = revision + 1, updated_at = @stamp
+       WHERE owner = @owner AND doc_id = @doc_id`,
+    ).run({ ...fields, owner, doc_id: docId, stamp: now() });
+    return getDocument(owner, docId)!;
+  }
+
   return {
     limits,
     refuseFolderNamed(name: string, status = 400, code = 'folder_refused'): void {
@@ -121,19 +134,17 @@ export function createLibrary(db: Database.Database) {
       return { row: getDocument(owner, docId)!, created: true };
     },
 
-    /** Writes at the expected revision only; a trashed or missing document answers 404. */
-    updateDocument(owner: string, docId: string, fields: DocumentFields, expectedRevision: number): DocumentRow {
-      const current = liveDocument(owner, docId);
-      if (current.revision !== expectedRevision) throw new HttpError(409, 'document_revision_conflict', 'Document revision conflict');
-      checkStorage(owner, Buffer.byteLength(fields.content) + Buffer.byteLength(fields.title) - Buffer.byteLength(current.content) - Buffer.byteLength(current.title));
-      db.prepare(
-        `UPDATE documents SET title = @title, content = @content, theme = @theme, cover_mode = @cover_mode, cover_ratio = @cover_ratio,
-           cover_image_source = @cover_image_source, cover_prompt = @cover_prompt, revision = revision + 1, updated_at = @stamp
-         WHERE owner = @owner AND doc_id = @doc_id`,
-      ).run({ ...fields, owner, doc_id: docId, stamp: now() });
-      return getDocument(owner, docId)!;
+    /**
+     * Writes at the expected revision only, keeping the written copy as a
+     * version; a trashed or missing document answers 404.
+     */
+    updateDocument(owner: string, docId: string, fields: DocumentFields, expectedRevision: number, source: VersionSource = 'web'): DocumentRow {
+      return db.transaction(() => {
+        const written = writeDocument(owner, docId, fields, expectedRevision);
+        keepVersion(db, written, source);
+        return written;
+      })();
     },
-
     trashDocument(owner: string, docId: string): void {
       liveDocument(owner, docId);
       db.prepare('UPDATE documents SET trashed_at = ?, revision = revision + 1 WHERE owner = ? AND doc_id = ?').run(now(), owner, docId);

@@ -2,6 +2,7 @@ import { currentUser, SESSION_COOKIE, signedIn, unauthorized, type Handler } fro
 import { checkAuthorizeRequest } from './desktopAuth.js';
 import { bearerToken, escapeHtml, HttpError, readCookie, readJson, readText, sendHtml, sendJson, text } from './http.js';
 import { libraryRoutes } from './libraryRoutes.js';
+import { versionRoutes } from './versionRoutes.js';
 import { passwordMatches, type UserRow } from './store.js';
 
 export { SESSION_COOKIE };
@@ -97,6 +98,7 @@ export const routes: Array<[method: string, pattern: string, handler: Handler]> 
     sendJson(response, 200, { success: true }, { 'Set-Cookie': sessionCookie('', 0) });
   }],
   ...libraryRoutes(),
+  ...versionRoutes(),
   ['GET', '/api/editor/tabs', (context) => {
     sendJson(context.response, 200, context.store.getEditorTabs(signedIn(context).id));
   }],

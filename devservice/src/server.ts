@@ -14,6 +14,8 @@ export interface DevService {
   requests: LoggedRequest[];
   /** Answers a test wants instead of the real ones; each is used `times` times (default: until removed). */
   faults: Fault[];
+  /** Called with each request as it arrives, before it is answered (tests act "meanwhile" here). */
+  onRequest?: (request: LoggedRequest) => void;
   close(): Promise<void>;
 }
 
@@ -61,6 +63,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
       const url = new URL(request.url ?? '/', 'http://localhost');
       const method = request.method ?? 'GET';
       requests.push({ method, path: url.pathname });
+      service.onRequest?.({ method, path: url.pathname });
       const fault = takeFault(faults, method, url.pathname);
       if (fault) {
         request.resume();
@@ -84,7 +87,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
   const { port } = server.address() as AddressInfo;
   const serviceUrl = `http://127.0.0.1:${port}`;
   imageHostOrigin ||= serviceUrl;
-  return {
+  const service: DevService = {
     url: serviceUrl,
     store,
     desktop,
@@ -99,4 +102,5 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
         });
       }),
   };
+  return service;
 }

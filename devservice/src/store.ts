@@ -1,4 +1,5 @@
 import Database from 'better-sqlite3';
+import { createVersions } from './versions.js';
 import { randomBytes, randomUUID, scryptSync, timingSafeEqual } from 'node:crypto';
 import type { StoredImageRow } from './images.js';
 import { createLibrary } from './library.js';
@@ -60,6 +61,11 @@ CREATE TABLE IF NOT EXISTS folders (
 CREATE TABLE IF NOT EXISTS images (
   key TEXT PRIMARY KEY, owner TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE, content_type TEXT NOT NULL, bytes BLOB NOT NULL
 );
+CREATE TABLE IF NOT EXISTS document_versions (
+  doc_id TEXT NOT NULL REFERENCES documents(doc_id) ON DELETE CASCADE, revision INTEGER NOT NULL, title TEXT NOT NULL, content TEXT NOT NULL,
+  theme TEXT NOT NULL, cover_mode TEXT NOT NULL, cover_ratio TEXT NOT NULL, cover_image_source TEXT NOT NULL, cover_prompt TEXT NOT NULL,
+  source TEXT NOT NULL, created_at TEXT NOT NULL, PRIMARY KEY (doc_id, revision)
+);
 CREATE TABLE IF NOT EXISTS editor_tabs (owner TEXT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, tabs_json TEXT NOT NULL);
 `;
 
@@ -85,6 +91,7 @@ export function openStore(path = ':memory:') {
   return {
     db,
     library: createLibrary(db),
+    versions: createVersions(db),
     close: () => db.close(),
     createUser(input: { username: string; email: string; password: string; nickname?: string }): UserRow {
       const row: UserRow = {

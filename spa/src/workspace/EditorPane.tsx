@@ -1,12 +1,44 @@
 import type { Editor } from '@tiptap/core';
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { DocumentEditor, type DocumentPatch } from '../editor/document/DocumentEditor';
+import { joinImageBeforeHeading } from '../editor/markdown/joinImageBeforeHeading';
 import type { FindReplaceBarHandle } from '../editor/search/FindReplaceBar';
-import { useDesktopMenuAction } from '../frame/ui/useDesktopMenuAction';
+import type { Document } from '../frame/api/operations/library';
+import { isDesktopApp } from '../frame/desktop/bridge';
+import { useI18n } from '../frame/i18n/I18nProvider';
 import { useDocument } from '../frame/query/library';
+import { queryKeys } from '../frame/query/keys';
+import { useDesktopMenuAction } from '../frame/ui/useDesktopMenuAction';
+import { hasStoreFunction, loadDesktopStore } from '../frame/api/desktopStore';
+import { ConflictDialog } from './conflicts/ConflictDialog';
+import { collectArticleImages, type ArticleImage } from './covers/articleImages';
+import { CoverEditorDialog } from './covers/CoverEditorDialog';
+import { browserConflictSource, desktopConflictSource } from './conflicts/conflictSources';
 import type { DocumentSaver } from './documentSaver';
+import { VersionHistoryDialog } from './history/VersionHistoryDialog';
+import { useRemoteUpdates } from './useRemoteUpdates';
 import { snapshotOf } from './savedSnapshot';
 import { useDocumentEditorServices } from './useDocumentEditorServices';
+
+const REMOTE_NOTICE_MS = 4000;
+
+/** Covers are stored as images: always in a browser, in the shell once its store keeps local images. */
+function useCoversEditable(): boolean {
+  const [editable, setEditable] = useState(!isDesktopApp());
+  useEffect(() => {
+    if (!isDesktopApp()) return;
+    let current = true;
+    void loadDesktopStore().then(
+      (store) => current && setEditable(hasStoreFunction(store, 'desktopStoreLocalImage') && hasStoreFunction(store, 'desktopResolveImageSource')),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+  return editable;
+}
 
 export interface EditorPaneProps {
   docId: string;
@@ -41,6 +73,18 @@ export function EditorPane(props: EditorPaneProps) {
   const [seededId, setSeededId] = useState<string | null>(null);
   const lastContent = useRef<string | null>(null);
   const scrollRef = useRef<HTMLDivElement | null>(null);
+  const queryClient = useQueryClient();
+  const { t } = useI18n();
+  const [reloads, setReloads] = useState(0);
+  const [bannerShown, setBannerShown] = useState(false);
+  const [noticeShown, setNoticeShown] = useState(false);
+  const [conflictOpen, setConflictOpen] = useState(false);
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const [coverImages, setCoverImages] = useState<ArticleImage[] | null>(null);
+  const coversEditable = useCoversEditable();
+  const editorRef = useRef<Editor | null>(null);
+  // The scroll position to put back once the reloaded editor is ready.
+  const pendingScroll = useRef<number | null>(null);
 
   const loaded = query.data;
   useEffect(() => {
@@ -54,17 +98,18 @@ export function EditorPane(props: EditorPaneProps) {
     };
   }, [loaded, docId, saver]);
 
-  const status = useSaverValue(saver, () => saver.status(docId));
+  const saveStatus = useSaverValue(saver, () => saver.status(docId));
   const errorCode = useSaverValue(saver, () => saver.errorCode(docId));
 
   const latest = useRef(props);
   latest.current = props;
-  // The native menu's find actions open the visible pane's find bar.
+  // The native menu's find and history actions act on the visible pane.
   const findBar = useRef<FindReplaceBarHandle>(null);
   useDesktopMenuAction((action) => {
     if (!latest.current.visible) return;
     if (action === 'find-in-document') findBar.current?.open('find');
     if (action === 'replace-in-document') findBar.current?.open('replace');
+    if (action === 'version-history' && latest.current.historyAvailable) void openHistory();
   });
   const onChange = useCallback(
     (patch: DocumentPatch) => {
@@ -84,9 +129,97 @@ export function EditorPane(props: EditorPaneProps) {
   const onEditorReady = useCallback(
     (editor: Editor | null) => {
       if (editor === null || latest.current.visible) latest.current.onEditorReady?.(docId, editor);
+      editorRef.current = editor;
+      const top = pendingScroll.current;
+      if (editor === null || top === null) return;
+      pendingScroll.current = null;
+      // The new editor lays out over the next frames; put the position back on the first two.
+      const restore = () => scrollRef.current && (scrollRef.current.scrollTop = top);
+      requestAnimationFrame(() => {
+        restore();
+        requestAnimationFrame(restore);
+      });
     },
     [docId],
   );
+
+  /** Remounts the editor from the saver's pending copy, keeping the scroll position. */
+  const reloadEditor = useCallback(() => {
+    pendingScroll.current = scrollRef.current?.scrollTop ?? 0;
+    setReloads((count) => count + 1);
+  }, []);
+
+  /** The document as the page's own copy after a version from elsewhere was taken. */
+  const adoptDocument = useCallback(
+    (document: Document) => {
+      saver.acceptRemote(docId, snapshotOf(document));
+      queryClient.setQueryData(queryKeys.document(docId), document);
+      latest.current.onTitleChange?.(docId, document.title);
+      setBannerShown(false);
+    },
+    [saver, docId, queryClient],
+  );
+
+  /** Applies a newer version; the editor reloads (with the notice) only when the text changed. */
+  const applyVersion = useCallback(
+    (document: Document) => {
+      const content = joinImageBeforeHeading(document.content);
+      const changed = lastContent.current === null || lastContent.current !== content;
+      adoptDocument(document);
+      setNoticeShown(changed);
+      if (changed) reloadEditor();
+    },
+    [adoptDocument, reloadEditor],
+  );
+
+  useEffect(() => {
+    if (!noticeShown) return;
+    const timer = setTimeout(() => setNoticeShown(false), REMOTE_NOTICE_MS);
+    return () => clearTimeout(timer);
+  }, [noticeShown, reloads]);
+
+  const seeded = loaded !== undefined && seededId === docId;
+  const { listedConflict, clearListedConflict } = useRemoteUpdates({
+    docId,
+    saver,
+    seeded,
+    loadedRevision: loaded?.revision,
+    remoteRevision: props.remoteRevision,
+    lastContent,
+    applyVersion,
+    showBanner: () => setBannerShown(true),
+  });
+  // A document the offline store lists as in conflict counts as one, whatever its save status.
+  const status = listedConflict ? 'conflict' : saveStatus;
+
+  // The conflict dialog opens by itself once per conflict, and only in the visible pane.
+  const openedForConflict = useRef(false);
+  useEffect(() => {
+    if (status !== 'conflict') {
+      openedForConflict.current = false;
+      return;
+    }
+    if (!visible || openedForConflict.current) return;
+    openedForConflict.current = true;
+    setConflictOpen(true);
+  }, [status, visible]);
+
+  const openHistory = useCallback(async () => {
+    if (await saver.flush(docId)) setHistoryOpen(true);
+    else if (saver.status(docId) === 'conflict') setConflictOpen(true);
+  }, [saver, docId]);
+
+  const conflictSource = useMemo(
+    () => (isDesktopApp() ? desktopConflictSource(docId, saver) : browserConflictSource(docId, saver)),
+    [docId, saver],
+  );
+  const afterSettled = () => {
+    clearListedConflict();
+    setConflictOpen(false);
+    setBannerShown(false);
+    setNoticeShown(false);
+    void queryClient.invalidateQueries({ queryKey: queryKeys.documents });
+  };
   const onFlush = useCallback(() => void saver.flush(docId), [saver, docId]);
   const onContentStale = useCallback(
     (collect: () => void) => {
@@ -98,15 +231,44 @@ export function EditorPane(props: EditorPaneProps) {
   useEffect(() => () => saver.setEditSource(docId, null), [saver, docId]);
 
   if (query.isError) return <>{props.notFound ?? null}</>;
-  if (!loaded || seededId !== docId) return null;
+  if (!loaded || !seeded) return null;
   // The loaded document overlaid with the saver's pending copy (a restored draft included).
   const pending = saver.peek(docId);
   const shown = { ...loaded, ...(pending ?? {}), docId };
+  const texts = t.editor;
+  const leadingControls = (
+    <>
+      {props.leadingControls}
+      {status === 'conflict' && (
+        <button type="button" className="vt-resolve-conflict font-medium text-red-600" onClick={() => setConflictOpen(true)}>
+          {texts.resolveConflict}
+        </button>
+      )}
+      {props.historyAvailable && (
+        <button type="button" className="vt-history-button text-neutral-600 hover:text-neutral-900" onClick={() => void openHistory()}>
+          {texts.history}
+        </button>
+      )}
+    </>
+  );
 
   return (
     <section className={visible ? 'vt-editor-pane flex h-full min-h-0 flex-col' : 'hidden'} aria-hidden={!visible}>
+      {bannerShown && (
+        <div role="status" className="vt-remote-banner flex items-center gap-3 bg-amber-50 px-4 py-1.5 text-sm text-amber-900">
+          {texts.remoteUpdateAvailable}
+          <button type="button" className="font-medium underline" onClick={() => setConflictOpen(true)}>
+            {texts.reviewRemoteUpdate}
+          </button>
+        </div>
+      )}
+      {noticeShown && (
+        <div role="status" className="vt-remote-notice bg-emerald-50 px-4 py-1.5 text-sm text-emerald-900">
+          {texts.remoteUpdated}
+        </div>
+      )}
       <DocumentEditor
-        key={docId}
+        key={`${docId}:${reloads}`}
         document={shown}
         status={status}
         saveErrorCode={errorCode}
@@ -121,10 +283,51 @@ export function EditorPane(props: EditorPaneProps) {
         visible={visible}
         findBarRef={findBar}
         outlineSlot={props.outlineSlot}
-        leadingControls={props.leadingControls}
+        leadingControls={leadingControls}
         trailingControls={props.trailingControls}
         scrollStorageScope={props.scrollStorageScope}
+        onOpenCover={coversEditable ? () => setCoverImages(collectArticleImages(editorRef.current?.getHTML() ?? '', window.location.origin)) : undefined}
       />
+      {visible && coverImages && pending && (
+        <CoverEditorDialog
+          title={pending.title}
+          articleImages={coverImages}
+          initial={saver.getCover(docId) ?? pending}
+          desktop={services.desktopImages}
+          onSave={(cover, signal) => saver.saveCover(docId, cover, signal)}
+          onClose={() => setCoverImages(null)}
+        />
+      )}
+      {visible && conflictOpen && pending && (
+        <ConflictDialog
+          local={saver.peekCurrent(docId) ?? pending}
+          source={conflictSource}
+          onAcceptRemote={(document) => {
+            applyVersion(document);
+            afterSettled();
+            setNoticeShown(false);
+          }}
+          onMerged={() => {
+            latest.current.onTitleChange?.(docId, saver.peek(docId)?.title ?? '');
+            afterSettled();
+            reloadEditor();
+          }}
+          onClose={() => setConflictOpen(false)}
+        />
+      )}
+      {visible && historyOpen && (
+        <VersionHistoryDialog
+          document={{ docId, title: shown.title, content: shown.content, revision: shown.revision }}
+          onRestore={(document) => {
+            setHistoryOpen(false);
+            adoptDocument(document);
+            setNoticeShown(false);
+            void queryClient.invalidateQueries({ queryKey: queryKeys.documents });
+            reloadEditor();
+          }}
+          onClose={() => setHistoryOpen(false)}
+        />
+      )}
     </section>
   );
 }

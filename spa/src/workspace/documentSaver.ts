@@ -155,6 +155,13 @@ export class DocumentSaver {
     return entry ? { ...entry.pending } : null;
   }
 
+  /** The pending snapshot with the editor's latest text handed over first (see `setEditSource`). */
+  peekCurrent(docId: string): SavedSnapshot | null {
+    const entry = this.entries.get(docId);
+    if (entry) this.collectEdits(docId, entry);
+    return this.peek(docId);
+  }
+
   getCover(docId: string): CoverFields | null {
     const entry = this.entries.get(docId);
     return entry ? coverOf(entry.pending) : null;

@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as api from '../../src/frame/api';
-import { DESKTOP_STORE_UNAVAILABLE_CODE } from '../../src/frame/api/desktopStore';
 import { rethrowImportAccountChanged } from '../../src/frame/api/importOwner';
 import { DESKTOP_LOCAL_MODE_SELECTED_KEY } from '../../src/library/localMode/localMode';
 import { row, useStore } from '../library/harness';
@@ -118,9 +117,9 @@ describe('shell routes', () => {
     expect(fetchCalls).toEqual([]);
   });
 
-  it.each([['sharing a document', () => api.createShare('d', { access: 'public' })]])('%s answers a clear error while the store cannot do it yet', async (_name, call) => {
-    await expect(call()).rejects.toMatchObject({ name: 'ApiError', code: DESKTOP_STORE_UNAVAILABLE_CODE });
-    expect(fetchCalls).toEqual([]);
+  it('refuses to share a document the service does not hold as it is here, without the share request', async () => {
+    await expect(api.createShare('d', { access: 'public' })).rejects.toMatchObject({ name: 'ApiError', status: 409, code: 'desktop_share_sync_required' });
+    expect(fetchCalls.filter((call) => call.path.includes('/share'))).toEqual([]);
   });
 
   it('answers a local image the store cannot resolve with 404, without the network', async () => {

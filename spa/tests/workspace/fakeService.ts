@@ -44,6 +44,11 @@ export class FakeService {
   readonly trashed: string[] = [];
   private created = 0;
 
+  /** Kept versions per document, newest first (as the service lists them). */
+  readonly versions = new Map<string, Array<{ revision: number; title: string; content: string; source: string; createdAt: string; safetySnapshot: boolean }>>();
+  /** While set, the answer for one version waits for it (keyed by revision). */
+  readonly versionHolds = new Map<number, Promise<void>>();
+
   constructor() {
     vi.stubGlobal('fetch', (path: string, init: RequestInit = {}) => this.handle(String(path), init));
   }
@@ -119,6 +124,8 @@ export class FakeService {
       const served = this.documents.get(docId);
       return served ? json(200, { document: { docId, ...served } }) : json(404, { error: 'Document not found', code: 'not_found' });
     }
+    const versionsMatch = /^\/api\/documents\/([^/]+)\/versions(?:\/(\d+)(\/restore)?)?$/.exec(path);
+    if (versionsMatch) return this.versionsRequest(decodeURIComponent(versionsMatch[1]), versionsMatch[2], Boolean(versionsMatch[3]), body);
     if (path === '/api/images/fetch' && method === 'POST') {
       this.fetchedUrls.push(String(body!.url));
       const key = `u/ada/${String(this.fetchedUrls.length).padStart(8, 'f')}.png`;
@@ -131,8 +138,27 @@ export class FakeService {
       const key = `u/ada/${String(this.uploads).padStart(8, '0')}.png`;
       return json(200, { image: { key, url: `https://img.test/${key}` } });
     }
+    if (path === '/api/wechat/cover/generate' && method === 'POST') {
+      if (!String(body?.prompt ?? '').trim()) return json(400, { error: 'A prompt is required', code: 'cover_prompt_required' });
+      return json(200, { cover: { base64: 'R0lGODlh', mimeType: 'image/gif' } });
+    }
     if (path === '/api/storage/release-images') return json(200, { queued: (body?.keys as unknown[]).length });
     return json(404, { error: 'Not found', code: 'not_found' });
+  }
+
+  private async versionsRequest(docId: string, revision: string | undefined, restore: boolean, body: Record<string, unknown> | null): Promise<Response> {
+    const kept = this.versions.get(docId) ?? [];
+    if (revision === undefined) return json(200, { versions: kept.map(({ content: _content, ...listed }) => listed) });
+    const version = kept.find((candidate) => candidate.revision === Number(revision));
+    if (!version) return json(404, { error: 'Version not found', code: 'version_not_found' });
+    if (!restore) {
+      await this.versionHolds.get(version.revision);
+      return json(200, { version });
+    }
+    const served = this.documents.get(docId)!;
+    if (body?.expectedRevision !== served.revision) return json(409, { error: 'Document revision conflict', code: 'document_revision_conflict' });
+    Object.assign(served, { title: version.title, content: version.content, revision: served.revision + 1 });
+    return json(200, { document: { docId, ...served } });
   }
 
   private async write(docId: string, body: Record<string, unknown>): Promise<Response> {
@@ -142,7 +168,8 @@ export class FakeService {
       if (this.hold) await this.hold;
       const served = this.documents.get(docId);
       if (!served) return json(404, { error: 'Document not found', code: 'not_found' });
-      if (body.expectedRevision !== served.revision && body.forceVersion !== true) {
+      // `forceVersion` asks for a kept version; it never skips the revision check.
+      if (body.expectedRevision !== served.revision) {
         return json(409, { error: 'Document revision conflict', code: 'document_revision_conflict' });
       }
       Object.assign(served, {

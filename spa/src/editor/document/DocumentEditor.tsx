@@ -4,6 +4,7 @@ import type { EditorView } from '@tiptap/pm/view';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { useEffect, useMemo, useRef, useState, type ReactNode, type Ref, type RefObject } from 'react';
 import { DESKTOP_IMAGE_UPLOADED_EVENT } from '../../library/images/localImageUrls';
+import { CoverBanner } from './CoverBanner';
 import { createEditorExtensions } from '../extensions';
 import { getMarkdown, setMarkdown } from '../markdown/bridge';
 import { joinImageBeforeHeading } from '../markdown/joinImageBeforeHeading';
@@ -45,6 +46,7 @@ export interface EditedDocument {
   content: string;
   theme: string;
   coverImageSource: string;
+  coverRatio?: string;
 }
 
 export interface DocumentPatch {
@@ -98,6 +100,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const latest = useLatest(props);
   const [title, setTitle] = useState(doc.title);
   const [theme, setTheme] = useState(doc.theme);
+  // A version taken from elsewhere changes the title and theme without remounting the editor.
+  useEffect(() => setTitle(doc.title), [doc.title]);
+  useEffect(() => setTheme(doc.theme), [doc.theme]);
   const [charCount, setCharCount] = useState(0);
   const [uploading, setUploading] = useState(0);
   const [errorLine, setErrorLine] = useState<string | null>(null);
@@ -287,6 +292,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   };
 
   const themeCss = visible ? buildThemeCss(theme) : '';
+  const titleField = <TitleField value={title} placeholder={texts.titlePlaceholder} onChange={changeTitle} onEnter={() => editor?.commands.focus('start')} />;
 
   return (
     <div ref={setRoot} className="vt-document-editor flex h-full min-h-0 flex-col">
@@ -333,9 +339,24 @@ export function DocumentEditor(props: DocumentEditorProps) {
           <div ref={scrollRef} className="vt-editor-scroll min-h-0 flex-1 overflow-y-auto">
             {themeCss && <style data-vantrel-document-theme="">{themeCss}</style>}
             <div data-vantrel-print-source="" className={`mx-auto max-w-3xl px-6 py-6 ${theme ? THEMED_CLASS : ''}`}>
-              <div className="vantrel-doc-title-wrap">
-                <TitleField value={title} placeholder={texts.titlePlaceholder} onChange={changeTitle} onEnter={() => editor?.commands.focus('start')} />
-              </div>
+              {props.onOpenCover && (
+                <div className="vantrel-doc-title-cover-controls mb-2 print:hidden">
+                  <button type="button" className="text-sm text-neutral-500 hover:text-neutral-800" onClick={props.onOpenCover}>
+                    {texts.wechatCoverTitle}
+                  </button>
+                </div>
+              )}
+              {doc.coverImageSource.trim() ? (
+                <CoverBanner
+                  coverRatio={doc.coverRatio ?? ''}
+                  coverImageSource={doc.coverImageSource}
+                  desktop={services.desktopImages}
+                  failedText={texts.wechatCoverImageFailed}
+                  titleField={titleField}
+                />
+              ) : (
+                <div className="vantrel-doc-title-wrap">{titleField}</div>
+              )}
               <EditorContent editor={editor} />
             </div>
           </div>

@@ -7,7 +7,7 @@ import { foldedColumnSql, foldQueryForCandidates } from './searchFolding';
 import { nextPositionSql, nowIso, storeScope, type StoreScope } from './storeScope';
 import type { Document, DocumentSearchResult, DocumentSummary, TrashedDocument } from './types';
 
-const ORGANIZATION_METADATA_KEY = 'document-organization-metadata';
+export const ORGANIZATION_METADATA_KEY = 'document-organization-metadata';
 const SEARCH_PAGE_ROWS = 250;
 // Local pages are opened concurrently; larger ones keep the cipher busy.
 const LOCAL_SEARCH_PAGE_ROWS = 1000;

@@ -1,18 +1,25 @@
+import { cacheReferencedImages } from '../images/maintenance';
 import { openOfflineDatabase } from './database';
 import type { Document } from './types';
 
 /**
- * Keeps a document fetched from the service as a clean row at the root; the
- * next pull places it in its folder. A row that appeared meanwhile wins, so a
- * local edit is never overwritten by this copy.
+ * Keeps a document fetched from the service as a clean row in the given
+ * folder and order; answers whether a row was inserted. A row that appeared
+ * meanwhile wins, so a local edit is never overwritten by this copy.
  */
-export async function insertRemoteDocument(accountId: string, document: Document): Promise<void> {
+export async function insertRemoteDocument(
+  accountId: string,
+  document: Document,
+  folderId: string | null = null,
+  order = 0,
+): Promise<boolean> {
+  cacheReferencedImages(document);
   const db = await openOfflineDatabase();
-  await db.execute(
+  const { rowsAffected } = await db.execute(
     `INSERT INTO offline_documents (account_id, doc_id, title, theme, content, folder_id, local_revision, base_revision,
        created_at, updated_at, share_json, sync_state, change_seq, sort_order, cover_mode, cover_ratio,
        cover_image_source, cover_prompt)
-     VALUES ($1, $2, $3, $4, $5, NULL, $6, $6, $7, $8, $9, 'clean', 0, 0, $10, $11, $12, $13)
+     VALUES ($1, $2, $3, $4, $5, $14, $6, $6, $7, $8, $9, 'clean', 0, $15, $10, $11, $12, $13)
      ON CONFLICT (account_id, doc_id) DO NOTHING`,
     [
       accountId,
@@ -28,6 +35,9 @@ export async function insertRemoteDocument(accountId: string, document: Document
       document.coverRatio ?? '2.35:1',
       document.coverImageSource ?? '',
       document.coverPrompt ?? '',
+      folderId,
+      order,
     ],
   );
+  return rowsAffected > 0;
 }

@@ -34,3 +34,9 @@ export {
   desktopResolveImageSource,
   desktopStoreLocalImage,
 } from '../images/localImageStore';
+export { desktopListConflicts, resolveDesktopConflict, type ConflictChoice, type ConflictEntry } from '../sync/conflicts';
+export {
+  desktopAcceptRemoteDocumentMutation,
+  desktopPrepareDocumentForRemoteMutation,
+  desktopPrepareLibraryForOrganization,
+} from '../sync/gates';

@@ -3,6 +3,7 @@
 import type { DocumentRow } from '../offline/rows';
 import type { Document } from '../offline/types';
 import type { SyncContext } from './syncContext';
+import { cacheReferencedImages } from '../images/maintenance';
 
 /** The fields a push sends and a comparison looks at, in the row's terms. */
 export interface DocumentBody {
@@ -46,26 +47,37 @@ export function serviceEqualsRow(local: DocumentBody & { folder_id: string | nul
   return sameBody(local, serviceBody(document)) && local.folder_id === (document.folderId ?? null);
 }
 
+type TakeMode = 'replace' | 'acknowledge';
+
 /**
- * The row becomes clean at the service's revision, keeping its own content;
- * guarded by the (base revision, state, change sequence) it was read with.
+ * The row becomes clean at the service's revision, guarded by the (base
+ * revision, state, change sequence) it was read with. "replace" takes the
+ * service's content and raises the change sequence and the local revision
+ * above any an open editor holds, so a stale save fails instead of
+ * overwriting; "acknowledge" keeps the row's own content (the service holds
+ * the same) and its change sequence.
  */
-export async function acknowledgeLocalDocument(
+async function takeServiceCopy(
   ctx: SyncContext,
   row: DocumentRow,
   document: Document,
   folderId: string | null,
   order: number,
+  mode: TakeMode,
 ): Promise<boolean> {
+  cacheReferencedImages(document);
   const body = serviceBody(document);
+  const replace = mode === 'replace';
   const { rowsAffected } = await ctx.db.execute(
     `UPDATE offline_documents SET
        title = $6, theme = $7, cover_mode = $8, cover_ratio = $9, cover_image_source = $10, cover_prompt = $11,
+       ${replace ? 'content = $18,' : ''}
        folder_id = CASE WHEN folder_dirty = 0 THEN $12 ELSE folder_id END,
        sort_order = CASE WHEN order_dirty = 0 THEN $13 ELSE sort_order END,
-       local_revision = MAX(local_revision, $14), base_revision = $14,
+       local_revision = MAX(local_revision${replace ? ' + 1' : ''}, $14), base_revision = $14,
        created_at = $15, updated_at = $16, share_json = $17,
-       sync_state = 'clean', folder_dirty = 0, remote_snapshot = NULL, last_error = NULL
+       ${replace ? 'change_seq = change_seq + 1' : 'folder_dirty = 0'},
+       sync_state = 'clean', remote_snapshot = NULL, last_error = NULL
      WHERE account_id = $1 AND doc_id = $2 AND base_revision = $3 AND sync_state = $4 AND change_seq = $5`,
     [
       ctx.accountId,
@@ -85,7 +97,30 @@ export async function acknowledgeLocalDocument(
       document.createdAt ?? null,
       document.updatedAt ?? null,
       document.share ? JSON.stringify(document.share) : null,
+      ...(replace ? [body.content] : []),
     ],
   );
   return rowsAffected > 0;
+}
+
+/** The clean row takes the service's copy; answers whether it was replaced. */
+export function replaceCleanDocument(
+  ctx: SyncContext,
+  row: DocumentRow,
+  document: Document,
+  folderId: string | null,
+  order: number,
+): Promise<boolean> {
+  return takeServiceCopy(ctx, row, document, folderId, order, 'replace');
+}
+
+/** The row, equal to the service's copy, becomes clean at its revision; answers whether it changed. */
+export function acknowledgeLocalDocument(
+  ctx: SyncContext,
+  row: DocumentRow,
+  document: Document,
+  folderId: string | null,
+  order: number,
+): Promise<boolean> {
+  return takeServiceCopy(ctx, row, document, folderId, order, 'acknowledge');
 }

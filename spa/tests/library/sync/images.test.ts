@@ -80,7 +80,7 @@ describe('uploading during the push', () => {
     expect(docRow(`clean-${world.account}`)).toMatchObject({ sync_state: 'update', content: `![](${url}) and ![](${url})` });
     expect(docRow(`new-${world.account}`)).toMatchObject({ sync_state: 'create', content: `![](${url}) and ![](${url})` });
     expect(uploaded).toEqual([{ localURL: image.url, remoteURL: url }]);
-    expect(world.requests()).toEqual(['POST /api/images']);
+    expect(world.pushRequests()).toEqual(['POST /api/images']);
     // Both addresses resolve from the stored row, without the network.
     const dataUrl = await desktopResolveImageSource(image.url);
     expect(dataUrl).toMatch(/^data:image\/png;base64,/);
@@ -111,7 +111,7 @@ describe('uploading during the push', () => {
     expect(imageRow(image.url)).toMatchObject({ last_error: 'storage_quota_exceeded', remote_url: null });
     expect(await desktopImageSyncError(image.url)).toBe('storage_quota_exceeded');
     expect(failed).toEqual([{ localURL: image.url, code: 'storage_quota_exceeded' }]);
-    expect(world.requests()).toEqual(['POST /api/images']);
+    expect(world.pushRequests()).toEqual(['POST /api/images']);
   });
 
   it('blocks a document that refers to an image without a row', async () => {
@@ -119,7 +119,7 @@ describe('uploading during the push', () => {
     const { document } = await desktopCreateDocument({ title: 'Broken', content: `<img src="${missing}">` });
     expect(await syncDesktopNow({ force: true })).toMatchObject({ state: 'error', message: 'local_image_missing' });
     expect(docRow(document.docId)).toMatchObject({ sync_state: 'create', last_error: 'local_image_missing' });
-    expect(world.requests()).toEqual([]);
+    expect(world.pushRequests()).toEqual([]);
   });
 });
 

@@ -52,11 +52,11 @@ describe('scheduling', () => {
     await vi.advanceTimersByTimeAsync(1000);
     await desktopCreateFolder({ name: 'B' });
     await vi.advanceTimersByTimeAsync(1499);
-    expect(world.requests()).toEqual([]);
+    expect(world.pushRequests()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     await settle();
     expect(runsStarted()).toBe(1);
-    expect(world.requests()).toEqual(['POST /api/folders', 'POST /api/folders']);
+    expect(world.pushRequests()).toEqual(['POST /api/folders', 'POST /api/folders']);
   });
 
   it('holds a structural write behind a content edit for 20 s, and a forced request runs at once', async () => {
@@ -66,16 +66,16 @@ describe('scheduling', () => {
     await vi.advanceTimersByTimeAsync(1000);
     await desktopCreateFolder({ name: 'A' });
     await vi.advanceTimersByTimeAsync(18_999);
-    expect(world.requests()).toEqual([]);
+    expect(world.pushRequests()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     await settle();
     expect(runsStarted()).toBe(1);
-    expect(world.requests()).toEqual(['POST /api/folders', 'POST /api/documents']);
+    expect(world.pushRequests()).toEqual(['POST /api/folders', 'POST /api/documents']);
 
     await desktopUpdateDocument(document.docId, { title: 'Draft', content: 'more', expectedRevision: 2 });
     const forced = await syncDesktopNow({ force: true });
     expect(forced).toMatchObject({ state: 'idle', pending: 0 });
-    expect(world.requests().at(-1)).toBe(`PUT /api/documents/${document.docId}`);
+    expect(world.pushRequests().at(-1)).toBe(`PUT /api/documents/${document.docId}`);
   });
 
   it('answers a forced request made during a run with the summary of its follow-up run', async () => {
@@ -100,14 +100,14 @@ describe('push', () => {
     expect(summary).toMatchObject({ state: 'error', message: 'too_many_requests', partial: true, pending: 4 });
     expect(folderRow(parent.folderId)).toMatchObject({ sync_state: 'create', last_error: 'too_many_requests' });
     expect(folderRow(child.folderId)).toMatchObject({ sync_state: 'create', last_error: 'too_many_requests' });
-    expect(world.requests()).toEqual(['POST /api/folders']);
+    expect(world.pushRequests()).toEqual(['POST /api/folders']);
   });
 
   it('restores an updated document the service lost, and creates it again under its id when that fails too', async () => {
     seedDoc({ id: 'lost', state: 'update', local: 4, base: 3, content: 'kept text' });
     const summary = await syncDesktopNow({ force: true });
     expect(summary).toMatchObject({ state: 'idle', pending: 0 });
-    expect(world.requests()).toEqual([
+    expect(world.pushRequests()).toEqual([
       'PUT /api/documents/lost',
       'POST /api/documents/lost/restore',
       'POST /api/documents',
@@ -165,7 +165,7 @@ describe('push', () => {
     const unregister = registerDesktopSyncPreparation(() => false);
     try {
       expect(await syncDesktopNow({ force: true })).toMatchObject({ state: 'error', message: 'document_save_pending' });
-      expect(world.requests()).toEqual([]);
+      expect(world.pushRequests()).toEqual([]);
     } finally {
       unregister();
     }
@@ -176,7 +176,7 @@ describe('push', () => {
     const onLine = vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
     try {
       expect(await syncDesktopNow({ force: true })).toMatchObject({ state: 'offline', pending: 1 });
-      expect(world.requests()).toEqual([]);
+      expect(world.pushRequests()).toEqual([]);
     } finally {
       onLine.mockRestore();
     }

@@ -19,6 +19,8 @@ export interface SyncWorld {
   summaries: SyncSummary[];
   /** "METHOD /path" of every request the service received since the test began. */
   requests(): string[];
+  /** The same without the pull's two list requests, which every full round ends with. */
+  pushRequests(): string[];
 }
 
 let users = 0;
@@ -49,5 +51,6 @@ export function useSyncWorld(): SyncWorld {
     resetDesktopSyncEngine();
   });
   world.requests = () => world.service.requests.map((request) => `${request.method} ${request.path}`);
+  world.pushRequests = () => world.requests().filter((request) => request !== 'GET /api/documents' && request !== 'GET /api/folders');
   return world;
 }

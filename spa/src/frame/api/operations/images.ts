@@ -88,7 +88,7 @@ export async function fetchImageToBucket(url: string): Promise<{ image: Uploaded
   return answer;
 }
 
-export const WECHAT_COVER_RATIO_PRESETS = ['2.35:1', '1:1', '3:2', '4:3', '16:9'] as const;
+export { WECHAT_COVER_RATIO_PRESETS } from '../../../editor/document/coverRatio';
 
 export function generateWechatCover(
   prompt: string,

@@ -1,4 +1,16 @@
 export default {
-  logoutSaveFailed: "The current edits could not be saved locally, so logout was cancelled. Try again or copy the content before signing out.",
-  logoutWarning: "This device has {pending} unsynced changes, including {conflicts} conflicts. Continuing will permanently delete this local content. Log out anyway?",
+  conflicts: 'conflicts need attention',
+  syncing: 'Syncing',
+  offline: 'Editing offline',
+  pending: 'changes waiting to sync',
+  error: 'Sync failed; click to retry',
+  partial: 'Some changes are still unsynced',
+  synced: 'Synced',
+  conflictsTitle: 'Resolve sync conflicts',
+  conflictsDescription: 'These documents changed both locally and in the cloud. Choose which copy to keep; neither is silently overwritten.',
+  close: 'Resolve later',
+  keepLocal: 'Keep local copy',
+  useCloud: 'Use cloud copy',
+  logoutSaveFailed: 'The current edits could not be saved locally, so logout was cancelled. Try again or copy the content before signing out.',
+  logoutWarning: 'This device has {pending} unsynced changes, including {conflicts} conflicts. Continuing will permanently delete this local content. Log out anyway?',
 };

@@ -6,6 +6,7 @@ import changelog from './changelog';
 import common from './common';
 import desktopAuth from './desktopAuth';
 import desktopLocalMode from './desktopLocalMode';
+import desktopSync from './desktopSync';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -26,7 +27,6 @@ import documentTemplates from './documentTemplates';
 import nav from './nav';
 import trashPage from './trashPage';
 import keyboardShortcuts from './keyboardShortcuts';
-import desktopSync from './desktopSync';
 import desktopUpdate from './desktopUpdate';
 import feedback from './feedback';
 import settingsPage from './settingsPage';
@@ -39,6 +39,7 @@ const en = {
   common,
   desktopAuth,
   desktopLocalMode,
+  desktopSync,
   docsCenter,
   editor,
   errors,
@@ -59,7 +60,6 @@ const en = {
   nav,
   trashPage,
   keyboardShortcuts,
-  desktopSync,
   desktopUpdate,
   feedback,
   settingsPage,

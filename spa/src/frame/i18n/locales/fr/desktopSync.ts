@@ -1,4 +1,16 @@
 export default {
-  logoutSaveFailed: "Les modifications en cours n'ont pas pu être enregistrées localement, la déconnexion a donc été annulée. Réessayez ou copiez le contenu avant de vous déconnecter.",
-  logoutWarning: "Cet appareil contient {pending} modifications non synchronisées, dont {conflicts} conflits. Continuer supprimera définitivement ce contenu local. Se déconnecter quand même ?",
+  conflicts: 'conflits à résoudre',
+  syncing: 'Synchronisation',
+  offline: 'Édition hors ligne',
+  pending: 'modifications en attente de synchronisation',
+  error: 'Échec de la synchronisation ; cliquez pour réessayer',
+  partial: 'Certaines modifications ne sont pas encore synchronisées',
+  synced: 'Synchronisé',
+  conflictsTitle: 'Résoudre les conflits de synchronisation',
+  conflictsDescription: 'Ces documents ont été modifiés à la fois sur cet appareil et dans le cloud. Choisissez la copie à conserver ; aucune n\u2019est écrasée sans votre accord.',
+  close: 'Résoudre plus tard',
+  keepLocal: 'Garder la copie locale',
+  useCloud: 'Utiliser la copie du cloud',
+  logoutSaveFailed: 'Les modifications en cours n\u2019ont pas pu être enregistrées sur cet appareil, la déconnexion a donc été annulée. Réessayez ou copiez le contenu avant de vous déconnecter.',
+  logoutWarning: 'Cet appareil a {pending} modifications non synchronisées, dont {conflicts} conflits. Continuer supprimera définitivement ce contenu local. Se déconnecter quand même ?',
 };

@@ -5,6 +5,7 @@ import changelog from './changelog';
 import common from './common';
 import desktopAuth from './desktopAuth';
 import desktopLocalMode from './desktopLocalMode';
+import desktopSync from './desktopSync';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
@@ -25,7 +26,6 @@ import documentTemplates from './documentTemplates';
 import nav from './nav';
 import trashPage from './trashPage';
 import keyboardShortcuts from './keyboardShortcuts';
-import desktopSync from './desktopSync';
 import desktopUpdate from './desktopUpdate';
 import feedback from './feedback';
 import settingsPage from './settingsPage';
@@ -38,6 +38,7 @@ const fr: Dictionary = {
   common,
   desktopAuth,
   desktopLocalMode,
+  desktopSync,
   docsCenter,
   editor,
   errors,
@@ -58,7 +59,6 @@ const fr: Dictionary = {
   nav,
   trashPage,
   keyboardShortcuts,
-  desktopSync,
   desktopUpdate,
   feedback,
   settingsPage,

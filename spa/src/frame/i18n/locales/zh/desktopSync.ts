@@ -1,4 +1,16 @@
 export default {
-  logoutSaveFailed: "当前编辑内容无法保存到本地，因此已取消退出登录。请重试，或在退出前复制内容。",
-  logoutWarning: "此设备上有 {pending} 项未同步的更改，其中包括 {conflicts} 项冲突。继续将永久删除这些本地内容。仍要退出登录吗？",
+  conflicts: '个冲突需要处理',
+  syncing: '正在同步',
+  offline: '正在离线编辑',
+  pending: '项更改等待同步',
+  error: '同步失败，点击重试',
+  partial: '部分更改尚未同步',
+  synced: '已同步',
+  conflictsTitle: '解决同步冲突',
+  conflictsDescription: '这些文档在本机和云端都有更改。请选择保留哪一份；任何一份都不会被悄悄覆盖。',
+  close: '稍后解决',
+  keepLocal: '保留本地副本',
+  useCloud: '使用云端副本',
+  logoutSaveFailed: '当前编辑内容无法保存到本机，已取消退出登录。请重试，或在退出前复制内容。',
+  logoutWarning: '本设备有 {pending} 项未同步的更改，其中 {conflicts} 项为冲突。继续将永久删除这些本地内容。仍要退出登录吗？',
 };

@@ -1,0 +1,9 @@
+// What the sync status needs of the engine and the store, loaded on first use
+// so that a browser never downloads them.
+export {
+  desktopCheckRemoteUpdates,
+  desktopInitializeSync,
+  desktopSyncSummary,
+  syncDesktopNow,
+} from './engine';
+export { desktopListConflicts, resolveDesktopConflict } from './conflicts';
