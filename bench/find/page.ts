@@ -1,6 +1,8 @@
 // Runs inside the browser engine with a mounted editor view, so highlight decorations and
 // column redraws reach the DOM and layout as they do in the application.
 import { Editor } from '@tiptap/core';
+// The interactive editor's stylesheet, which the application always has loaded around a body.
+import '../../spa/src/editor/themes/editorBase.css';
 import { createEditorExtensions } from '../../spa/src/editor/extensions';
 import { setMarkdown } from '../../spa/src/editor/markdown/bridge';
 import { activatePageSearchMatch, replacePageSearchMatches, setPageSearchQuery } from '../../spa/src/editor/search/pageSearch';
