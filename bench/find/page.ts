@@ -99,6 +99,9 @@ export async function run() {
   // Dragging a column of a 50-row table: the work of each frame, from its start to the end of layout.
   const rows = Array.from({ length: 50 }, (_, i) => `| row ${i} | some text | more text |`);
   const table = mountEditor(['| a | b | c |', '| --- | --- | --- |', ...rows].join('\n'));
+  // Blocks out of view are skipped until a frame finds them in view; two frames later they can be pointed at.
+  await nextFrame();
+  await nextFrame();
   const header = table.view.dom.querySelector('th')!;
   const rect = header.getBoundingClientRect();
   const x = rect.right - 2;
