@@ -1,7 +1,7 @@
 // Builds a benchmark's page script with the page's own sources and runs it in
 // Debian's Chromium (CHROMIUM_PATH overrides), the engine that stands in for
 // the application's web view.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { BrowserType, Page } from 'playwright-core';
@@ -45,4 +45,9 @@ export async function withBenchPage<T>(
   } finally {
     rmSync(outDir, { recursive: true, force: true });
   }
+}
+
+/** The stylesheets a page build emitted next to its script, so layout and paint cost what they do in the application. */
+export async function addBuiltStyles(page: Page, outDir: string): Promise<void> {
+  for (const name of readdirSync(outDir).filter((file) => file.endsWith('.css'))) await page.addStyleTag({ path: join(outDir, name) });
 }

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
+import { addBuiltStyles } from '../browserPage';
 
 const MEDIAN_BAR_MS = 16;
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 60);
@@ -36,6 +37,7 @@ try {
   try {
     const page = await browser.newPage();
     await page.setContent('<!doctype html><html><body><div id="root"></div></body></html>');
+    await addBuiltStyles(page, outDir);
     await page.addScriptTag({ path: join(outDir, 'bench.js') });
     const r = await page.evaluate(
       (count) => (window as unknown as { EditorBench: { run: (n: number) => Promise<Record<string, number | boolean>> } }).EditorBench.run(count),

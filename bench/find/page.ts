@@ -1,6 +1,8 @@
 // Runs inside the browser engine with a mounted editor view, so highlight decorations and
 // column redraws reach the DOM and layout as they do in the application.
 import { Editor } from '@tiptap/core';
+// The interactive editor's stylesheet, which the application always has loaded around a body.
+import '../../spa/src/editor/themes/editorBase.css';
 import { createEditorExtensions } from '../../spa/src/editor/extensions';
 import { setMarkdown } from '../../spa/src/editor/markdown/bridge';
 import { activatePageSearchMatch, replacePageSearchMatches, setPageSearchQuery } from '../../spa/src/editor/search/pageSearch';
@@ -97,6 +99,9 @@ export async function run() {
   // Dragging a column of a 50-row table: the work of each frame, from its start to the end of layout.
   const rows = Array.from({ length: 50 }, (_, i) => `| row ${i} | some text | more text |`);
   const table = mountEditor(['| a | b | c |', '| --- | --- | --- |', ...rows].join('\n'));
+  // Blocks out of view are skipped until a frame finds them in view; two frames later they can be pointed at.
+  await nextFrame();
+  await nextFrame();
   const header = table.view.dom.querySelector('th')!;
   const rect = header.getBoundingClientRect();
   const x = rect.right - 2;

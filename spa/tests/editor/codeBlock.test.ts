@@ -39,6 +39,30 @@ describe('code block view', () => {
     expect(last.querySelector('.hljs-keyword')?.textContent).toBe('def');
   });
 
+  // Each change leaves exactly the highlights a freshly loaded editor would show.
+  it.each([
+    ['typing inside a block', (e: Editor) => e.state.tr.insertText('def ', startOf(e, 'codeBlock'))],
+    ['typing in a paragraph between blocks', (e: Editor) => e.state.tr.insertText('text ', startOf(e, 'paragraph'))],
+    ['changing a block\'s language', (e: Editor) => e.state.tr.setNodeMarkup(0, undefined, { language: 'ruby' })],
+    ['deleting the paragraph so the blocks meet', (e: Editor) => e.state.tr.delete(e.state.doc.firstChild!.nodeSize, e.state.doc.firstChild!.nodeSize + e.state.doc.child(1).nodeSize)],
+    [
+      'a copy of the first block pasted after the last, in two steps',
+      (e: Editor) => {
+        const tr = e.state.tr.insertText('# ', startOf(e, 'paragraph'));
+        return tr.insert(tr.doc.content.size, e.state.doc.firstChild!);
+      },
+    ],
+  ])('keeps highlights right after %s', (_name, change) => {
+    editor = surfaceEditor('```python\nx = 1\n```\n\npara\n\n```ruby\nputs 2\n```');
+    editor.view.dispatch(change(editor));
+    const highlighted = () => Array.from(editor.view.dom.querySelectorAll('code')).map((block) => block.innerHTML);
+    const shown = highlighted();
+    const markdown = getMarkdown(editor);
+    editor.destroy();
+    editor = surfaceEditor(markdown);
+    expect(shown).toEqual(highlighted());
+  });
+
   it('falls back to automatic detection for an unknown language and caches per text', () => {
     const tokenizer = new CodeTokenizer();
     const first = tokenizer.tokens('no-such-language', '<div class="a"></div>');

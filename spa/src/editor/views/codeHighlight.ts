@@ -1,5 +1,5 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { common, createLowlight } from 'lowlight';
 
@@ -61,12 +61,48 @@ interface PlacedBlock {
   pos: number;
 }
 
-function codeBlocksOf(doc: ProseMirrorNode, nodeName: string): PlacedBlock[] {
+function codeBlocksOf(doc: ProseMirrorNode, nodeName: string, from = 0, to = doc.content.size): PlacedBlock[] {
   const blocks: PlacedBlock[] = [];
-  doc.descendants((node, pos) => {
+  doc.nodesBetween(from, to, (node, pos) => {
     if (node.type.name === nodeName) blocks.push({ node, pos });
     return !node.isTextblock;
   });
+  return blocks;
+}
+
+/**
+ * The stretches of the new document that a transaction wrote, each widened by one position so
+ * that blocks meeting an edit at their edge count as touched. Everything outside them is old
+ * content that the mapping only moved.
+ */
+function changedRanges(tr: Transaction): Array<{ from: number; to: number }> {
+  const ranges: Array<{ from: number; to: number }> = [];
+  const maps = tr.mapping.maps;
+  maps.forEach((map, index) => {
+    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+      let from = newStart;
+      let to = newEnd;
+      for (let later = index + 1; later < maps.length; later++) {
+        from = maps[later].map(from, -1);
+        to = maps[later].map(to, 1);
+      }
+      ranges.push({ from: Math.max(0, from - 1), to: Math.min(tr.doc.content.size, to + 1) });
+    });
+  });
+  return ranges;
+}
+
+/** The code blocks touching the changed stretches, each once. */
+function touchedCodeBlocks(tr: Transaction, nodeName: string): PlacedBlock[] {
+  const seen = new Set<number>();
+  const blocks: PlacedBlock[] = [];
+  for (const { from, to } of changedRanges(tr)) {
+    for (const block of codeBlocksOf(tr.doc, nodeName, from, to)) {
+      if (seen.has(block.pos)) continue;
+      seen.add(block.pos);
+      blocks.push(block);
+    }
+  }
   return blocks;
 }
 
@@ -80,9 +116,8 @@ function blockDecorations(tokenizer: CodeTokenizer, { node, pos }: PlacedBlock):
 export const codeHighlightKey = new PluginKey<DecorationSet>('vantrelCodeHighlight');
 
 /**
- * Colours every code block. Unchanged blocks stay the same node objects in the
- * new document, so only new, edited or moved blocks are highlighted again;
- * the others' decorations are mapped through the change.
+ * Colours every code block. After a change only the blocks inside the stretches the
+ * transaction wrote are highlighted again; the others' decorations are mapped through it.
  */
 export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokenizer()): Plugin<DecorationSet> {
   return new Plugin<DecorationSet>({
@@ -90,14 +125,12 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     state: {
       init: (_, state) =>
         DecorationSet.create(state.doc, codeBlocksOf(state.doc, nodeName).flatMap((block) => blockDecorations(tokenizer, block))),
-      apply: (tr, decorations, oldState) => {
+      apply: (tr, decorations) => {
         if (!tr.docChanged) return decorations;
-        const before = new Map(codeBlocksOf(oldState.doc, nodeName).map((block) => [block.node, block.pos]));
+        // Only blocks the transaction wrote into (edited, pasted or moved ones) are highlighted again;
+        // the others keep their decorations through the mapping, so a keystroke costs no walk of the document.
         let next = decorations.map(tr.mapping, tr.doc);
-        for (const block of codeBlocksOf(tr.doc, nodeName)) {
-          // A pasted or moved block can be the very same node object; it still needs fresh decorations.
-          const oldPos = before.get(block.node);
-          if (oldPos !== undefined && tr.mapping.map(oldPos, 1) === block.pos) continue;
+        for (const block of touchedCodeBlocks(tr, nodeName)) {
           next = next.remove(next.find(block.pos, block.pos + block.node.nodeSize)).add(tr.doc, blockDecorations(tokenizer, block));
         }
         return next;
