@@ -7,7 +7,10 @@ import { installFakeDesktop } from '../frame/fakeDesktop';
 import { surfaceEditor } from '../editor/surfaceHarness';
 
 let desktop: ReturnType<typeof installFakeDesktop> | null = null;
+// Editors are destroyed after each test: a live view's DOM observer would fire after the test environment is gone.
+const editors: Array<ReturnType<typeof surfaceEditor>> = [];
 afterEach(() => {
+  for (const editor of editors.splice(0)) editor.destroy();
   desktop?.uninstall();
   desktop = null;
   document.body.innerHTML = '';
@@ -29,6 +32,7 @@ function mountPane(markdown: string, title: string) {
   source.innerHTML = `<h1 class="vt-doc-title" data-title="${title}"></h1>`;
   document.body.append(source);
   const editor = surfaceEditor(markdown);
+  editors.push(editor);
   source.append(editor.view.dom.parentElement!);
   return { source, editor };
 }
