@@ -48,7 +48,7 @@ export async function desktopListConflicts(): Promise<ConflictEntry[]> {
 }
 
 async function takeSnapshot(scope: Awaited<ReturnType<typeof storeScope>>, row: DocumentRow, remote: Document): Promise<void> {
-  cacheReferencedImages(remote);
+  cacheReferencedImages(scope.accountId, remote);
   const body = serviceBody(remote);
   await scope.db.execute(
     `UPDATE offline_documents SET

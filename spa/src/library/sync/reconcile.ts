@@ -65,7 +65,7 @@ async function takeServiceCopy(
   order: number,
   mode: TakeMode,
 ): Promise<boolean> {
-  cacheReferencedImages(document);
+  cacheReferencedImages(ctx.accountId, document);
   const body = serviceBody(document);
   const replace = mode === 'replace';
   const { rowsAffected } = await ctx.db.execute(
