@@ -10,7 +10,8 @@ packages=(
   libsqlite3-dev libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
-  chromium minisign desktop-file-utils unzip
+  chromium minisign desktop-file-utils unzip xdotool
+  poppler-utils pandoc python3-docx
 )
 # Node.js 20 or later: take Debian's only where none is installed, since a
 # newer one from elsewhere conflicts with Debian's npm package.

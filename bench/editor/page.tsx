@@ -19,6 +19,8 @@ const services: DocumentEditorServices = {
   format: (text, values) => text.replace(/\{(\w+)\}/g, (_, name: string) => String(values[name] ?? '')),
   gifFlattenedText: '',
   registerOpenModal: () => () => undefined,
+  hasOpenModal: () => false,
+  confirm: async () => true,
 };
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));

@@ -7,6 +7,7 @@ import type { DocumentRow, FolderRow } from './store.js';
 // Documents, folders, the tree and hosted images of the signed-in account.
 
 const TITLE_MAX = 200;
+const TRASH_RETENTION_MS = 30 * 24 * 60 * 60 * 1000;
 
 export function documentJson(row: DocumentRow) {
   return {
@@ -116,7 +117,13 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, created ? 201 : 200, { document: documentJson(row) });
     }],
     ['GET', '/api/documents/trash', (context) => {
-      const documents = context.store.listTrashed(owner(context)).map((row) => ({ docId: row.doc_id, title: row.title, revision: row.revision, trashedAt: row.trashed_at }));
+      const documents = context.store.listTrashed(owner(context)).map((row) => ({
+        docId: row.doc_id,
+        title: row.title,
+        revision: row.revision,
+        trashedAt: row.trashed_at,
+        deletesAt: new Date(Date.parse(row.trashed_at!) + TRASH_RETENTION_MS).toISOString(),
+      }));
       sendJson(context.response, 200, { documents });
     }],
     ['GET', '/api/documents/:docId', (context) => {
@@ -139,8 +146,16 @@ export function libraryRoutes(): Route[] {
     ['POST', '/api/documents/:docId/restore', (context) => {
       sendJson(context.response, 200, { document: documentJson(context.store.library.restoreDocument(owner(context), docId(context))) });
     }],
-    ['DELETE', '/api/documents/:docId/permanent', (context) => {
-      context.store.library.deletePermanently(owner(context), docId(context));
+    // Deletes a trashed document for good, only when the confirmation is its title ("DELETE" when it has none).
+    ['DELETE', '/api/documents/:docId/permanent', async (context) => {
+      const user = owner(context);
+      const row = context.store.library.getDocument(user, docId(context));
+      if (!row) throw new HttpError(404, 'not_found', 'Document not found');
+      if (!row.trashed_at) throw new HttpError(400, 'document_not_in_trash', 'Only documents in the trash can be deleted permanently');
+      const confirmation = (await readJson(context.request)).confirmation;
+      const expected = row.title.trim() === '' ? 'DELETE' : row.title;
+      if (confirmation !== expected) throw new HttpError(400, 'permanent_delete_confirmation_mismatch', 'The confirmation does not match the document title');
+      context.store.library.deletePermanently(user, row.doc_id);
       sendJson(context.response, 200, { success: true });
     }],
     ['PUT', '/api/documents/:docId/folder', async (context) => {

@@ -89,6 +89,30 @@ describe('documents', () => {
     assert.equal((await call(`${path}/restore`, { method: 'POST', cookie })).body.document.title, 'Old');
   });
 
+  it('deletes a trashed document for good only with its title, or "DELETE" when untitled', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    const create = async (title: string) => (await call('/api/documents', { method: 'POST', cookie, body: JSON.stringify({ title }) })).body.document.docId as string;
+    const [named, untitled, live, kept] = [await create('Plans'), await create(''), await create('Live'), await create('Kept')];
+    for (const docId of [named, untitled, kept]) await call(`/api/documents/${docId}`, { method: 'DELETE', cookie });
+    const remove = (docId: string, confirmation: unknown) =>
+      call(`/api/documents/${docId}/permanent`, { method: 'DELETE', cookie, body: JSON.stringify({ confirmation }) });
+
+    const trash = (await call('/api/documents/trash', { cookie })).body.documents as { docId: string; trashedAt: string; deletesAt: string }[];
+    const entry = trash.find((doc) => doc.docId === named)!;
+    assert.equal(Date.parse(entry.deletesAt) - Date.parse(entry.trashedAt), 30 * 24 * 3600 * 1000);
+
+    for (const [docId, wrong] of [[named, 'plans'], [named, 'DELETE'], [untitled, ''], [untitled, undefined], [live, 'Live']] as const) {
+      const refused = await remove(docId, wrong);
+      assert.equal(refused.status, 400, `${docId} ${wrong}`);
+    }
+    assert.deepEqual((await remove(named, 'Plans')).body, { success: true });
+    assert.deepEqual((await remove(untitled, 'DELETE')).body, { success: true });
+    const left = (await call('/api/documents/trash', { cookie })).body.documents.map((doc: { docId: string }) => doc.docId);
+    assert.ok(left.includes(kept) && !left.includes(named) && !left.includes(untitled));
+    assert.equal((await call(`/api/documents/${live}`, { cookie })).status, 200);
+    assert.equal((await remove(named, 'Plans')).status, 404);
+  });
+
   it('answers a malformed path with 400 and keeps serving', async () => {
     const cookie = await signIn('ada', 'correct horse');
     for (const [method, path] of [['GET', '/api/documents/%E0%A4%A'], ['POST', '/api/documents/%/restore'], ['DELETE', '/api/documents/%zz']]) {

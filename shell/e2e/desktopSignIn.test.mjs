@@ -62,7 +62,7 @@ describe('desktop sign-in', () => {
     return new URL(authorize);
   }
 
-  const signedInHome = (shell) => shell.waitFor('document.body.innerText.includes("This page is not available yet.") && !document.body.innerText.includes("Sign in to continue")', 15000);
+  const signedInHome = (shell) => shell.waitFor('document.body.innerText.includes("Welcome back, ") && !document.body.innerText.includes("Sign in to continue")', 15000);
 
   test('signs in through the browser with PKCE and reloads at the editor', async () => {
     const profile = signInProfile();

@@ -170,6 +170,7 @@ describe('page requests through the shell', () => {
       no_proxy: '127.0.0.1',
       NO_PROXY: '127.0.0.1',
       VANTREL_TEST_HTTP_TIMEOUT_MS: '1500',
+      VANTREL_TEST_HTTP_BODY_LIMIT_BYTES: String(16 << 20),
     });
     shell = await startShell({ profile });
     await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
@@ -194,7 +195,7 @@ describe('page requests through the shell', () => {
     assert.deepEqual(await send({ url: 'http://localhost:5173/ok' }), { ok: true, status: 200 });
     assert.deepEqual(await send({ url: 'http://localhost:5173/endless' }), {
       ok: false,
-      error: 'http_response_too_large: the response body is larger than 268435456 bytes',
+      error: 'http_response_too_large: the response body is larger than 16777216 bytes',
     });
     const started = Date.now();
     const trickle = await send({ url: 'http://localhost:5173/trickle' });

@@ -52,7 +52,7 @@ describe('page frame in Chromium', () => {
     const page = await context.newPage();
     await page.goto('/nowhere');
     await expect.poll(() => page.getByText('404').isVisible()).toBe(true);
-    expect(await page.getByRole('combobox', { name: 'Language' }).isVisible()).toBe(true);
+    expect(await page.getByRole('button', { name: 'Language' }).isVisible()).toBe(true);
     await context.close();
   });
 
@@ -61,12 +61,55 @@ describe('page frame in Chromium', () => {
     const page = await context.newPage();
     await page.goto('/docs');
     await expect.poll(() => page.title()).toBe('Docs · Guides and references — Vantrel');
-    await page.getByRole('combobox', { name: 'Language' }).selectOption('ja');
+    await page.getByRole('button', { name: 'Language' }).click();
+    await page.getByRole('menuitemradio', { name: '日本語' }).click();
     await expect.poll(() => page.title()).toBe('ドキュメント · ガイドとリファレンス — Vantrel');
     expect(await page.locator('html').getAttribute('lang')).toBe('ja');
     await page.reload();
     await expect.poll(() => page.title()).toBe('ドキュメント · ガイドとリファレンス — Vantrel');
-    expect(await page.getByRole('combobox', { name: '言語' }).inputValue()).toBe('ja');
+    expect(await page.getByRole('button', { name: '言語' }).textContent()).toBe('日本語');
+    await context.close();
+  });
+
+  it('replaces lang in the address on a language choice, without a new history entry', async () => {
+    const context = await stack.newContext();
+    const page = await context.newPage();
+    await page.goto('/changelog?lang=fr');
+    await expect.poll(() => page.title()).toBe('Journal des modifications — Vantrel');
+    const entries = await page.evaluate(() => history.length);
+    await page.getByRole('button', { name: 'Langue' }).click();
+    await page.getByRole('menuitemradio', { name: 'English' }).click();
+    await expect.poll(() => new URL(page.url()).search).toBe('?lang=en');
+    expect(await page.evaluate(() => history.length)).toBe(entries);
+    await context.close();
+  });
+
+  it('folds navigation into More as the window narrows, in order, with docs as a group', async () => {
+    const context = await stack.newContext();
+    const page = await context.newPage();
+    await page.goto('/repositories');
+    const nav = page.getByRole('navigation', { name: 'Main navigation' });
+    const shown = () => nav.evaluate((element) => [...element.children].map((child) => (child as HTMLElement).innerText.trim()).filter(Boolean));
+    await page.setViewportSize({ width: 1400, height: 800 });
+    await expect.poll(shown).toEqual(['Editor', 'My Space', 'Skills/Agent Hub', 'Download', 'Docs']);
+    // Narrow step by step and record each distinct row.
+    const rows: string[][] = [];
+    for (let width = 1400; width >= 640; width -= 10) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      const row = await shown();
+      if (JSON.stringify(row) !== JSON.stringify(rows.at(-1))) rows.push(row);
+    }
+    const folded = rows.map((row) => ['Editor', 'My Space', 'Skills/Agent Hub', 'Download', 'Docs'].filter((label) => !row.includes(label)));
+    const order = ['Download', 'Docs', 'Skills/Agent Hub', 'My Space', 'Editor'];
+    for (const hidden of folded) expect([...hidden].sort()).toEqual(order.slice(0, hidden.length).sort());
+    expect(folded.at(-1)!.length).toBeGreaterThan(1);
+    // The hub is hidden and matches the path: "More" is drawn active and holds docs as a group.
+    const more = nav.getByRole('button', { name: 'More' });
+    expect(await more.getAttribute('data-active')).toBe('true');
+    await more.click();
+    const docsGroup = page.getByRole('group', { name: 'Docs' });
+    expect(await docsGroup.getByRole('menuitem').count()).toBe(5);
     await context.close();
   });
 });

@@ -10,7 +10,7 @@ describe.skipIf(unavailable !== null)('page frame in the shell', () => {
 
   beforeAll(async () => {
     ({ shell, stop } = await startShellSession());
-    await shell.waitFor("document.querySelector('#root select') !== null", 20_000);
+    await shell.waitFor("document.querySelector('#root header button[aria-haspopup=menu]') !== null", 20_000);
   });
   afterAll(() => stop?.());
 
@@ -23,9 +23,9 @@ describe.skipIf(unavailable !== null)('page frame in the shell', () => {
 
   it('pushes the chosen language to the native menu', async () => {
     await shell.execute(`
-      const select = document.querySelector('#root select');
-      select.value = 'ja';
-      select.dispatchEvent(new Event('change', { bubbles: true }));`);
+      document.querySelector('#root header button[aria-label="Language"]').click();`);
+    await shell.waitFor("document.querySelector('[role=menuitemradio][lang=ja]') !== null");
+    await shell.execute("document.querySelector('[role=menuitemradio][lang=ja]').click();");
     await shell.waitFor("document.documentElement.lang === 'ja'");
     // The push runs right after the render; give it a moment, then ask once:
     // the menu answers false for the language it already shows.

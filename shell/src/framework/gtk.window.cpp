@@ -268,6 +268,39 @@ class GtkAppWindow final : public Window {
     App::Impl& m_impl;
 };
 
+// The focused widget sees every key before the menu's accelerators (GTK's
+// own order is the other way round). WebKitGTK answers a key as handled at
+// once and, when the page leaves its keydown unprevented, dispatches the same
+// event again; only that second pass reaches the accelerators here, so a key
+// the page acts on never fires a menu item too.
+// The undo keys WebKitGTK leaves to its embedder; the menu's edit items carry
+// no accelerators (the editor owns those keys), so a plain text field gets
+// them from here once the page has passed on them.
+const char* unhandled_editing_command(const GdkEventKey* event) {
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_z)
+        return "Undo";
+    if ((modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_z) ||
+        (modifiers == GDK_CONTROL_MASK && key == GDK_KEY_y))
+        return "Redo";
+    return nullptr;
+}
+
+gboolean on_window_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    GtkWindow* window = GTK_WINDOW(widget);
+    if (gtk_window_propagate_key_event(window, event) || gtk_window_activate_key(window, event))
+        return TRUE;
+    auto& impl = *static_cast<App::Impl*>(data);
+    if (const char* command = unhandled_editing_command(event); command && impl.web_view)
+        webkit_web_view_execute_editing_command(impl.web_view, command);
+    else
+        gtk_bindings_activate_event(G_OBJECT(window), event);
+    // Handled here for good: the default handler would hand the key to the
+    // web view a second time.
+    return TRUE;
+}
+
 } // namespace
 
 std::unique_ptr<Window> make_main_window_handle(App::Impl& impl) {
@@ -296,6 +329,7 @@ void create_main_window(App::Impl& impl) {
 
     g_object_set_data_full(G_OBJECT(impl.window), "vt-close-flush", std::make_unique<CloseFlush>().release(),
                            [](gpointer flush) { std::unique_ptr<CloseFlush>(static_cast<CloseFlush*>(flush)); });
+    g_signal_connect(impl.window, "key-press-event", G_CALLBACK(on_window_key_press), &impl);
     g_signal_connect(impl.window, "delete-event", G_CALLBACK(on_window_delete), &impl);
     // However the window goes, nothing of its close runs afterwards.
     g_signal_connect(impl.window, "destroy", G_CALLBACK(+[](GtkWidget* window, gpointer) {

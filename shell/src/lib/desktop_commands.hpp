@@ -23,7 +23,7 @@ class Window;
 // runtime, the application (managed state, events, directories; GTK code
 // reaches the native window and web view from it) and the calling window.
 struct CommandContext {
-    const IpcCall& call; // caller, headers and raw payload (the export save reads bytes)
+    IpcCall& call; // caller, headers and raw payload (the export save moves the bytes out)
     Runtime& runtime;
     App& app;
     Window& window;

@@ -37,7 +37,7 @@ class AnswerOnce {
 };
 
 Result<Json> run_command(const DesktopCommands& commands, const CommandSpec& spec, App& app,
-                         Runtime& runtime, const IpcCall& call) {
+                         Runtime& runtime, IpcCall& call) {
     auto args = CommandArgs::decode(spec, call.payload);
     if (!args)
         return fail(args.error());
@@ -69,7 +69,7 @@ bool dispatch_desktop_command(const std::shared_ptr<const DesktopCommands>& comm
         return true;
     }
     auto answer = std::make_shared<AnswerOnce>(std::move(reply));
-    runtime.spawn([commands, spec, &app, &runtime, call = std::move(call), answer = std::move(answer)] {
+    runtime.spawn([commands, spec, &app, &runtime, call = std::move(call), answer = std::move(answer)]() mutable {
         (*answer)(run_command(*commands, *spec, app, runtime, call));
     });
     return true;

@@ -244,6 +244,14 @@ Result<std::shared_ptr<GtkMenuHost>> install_desktop_menu(App& app) {
     return host;
 }
 
+MenuLocale current_menu_locale(App& app) {
+    auto menu = app.state<InstalledDesktopMenu>();
+    if (!menu)
+        return MenuLocale::English;
+    return menu->state->with_lock([](DesktopMenuSettings& settings) { return settings.locale; })
+        .value_or(MenuLocale::English);
+}
+
 Result<Json> desktop_set_menu_locale_command(App& app, const std::string& locale) {
     auto menu = app.state<InstalledDesktopMenu>();
     if (!menu)

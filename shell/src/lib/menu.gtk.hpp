@@ -53,6 +53,10 @@ Result<std::shared_ptr<GtkMenuHost>> install_desktop_menu(App& app);
 Result<Json> desktop_set_menu_locale_command(App& app, const std::string& locale);
 Result<Json> desktop_set_menu_enabled_command(App& app, const std::vector<std::string>& enabled_actions);
 
+// The menu's language, for the shell's own native questions; English before
+// the menu exists.
+MenuLocale current_menu_locale(App& app);
+
 // Development builds only: window.__VANTREL_TEST_MENU__ with activate(id),
 // press(accelerator) and describe(), so end-to-end tests can reach the native bar.
 void install_menu_test_hook(App& app, std::shared_ptr<GtkMenuHost> host);

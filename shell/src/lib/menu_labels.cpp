@@ -102,3 +102,22 @@ std::string_view label_for_action(std::string_view action, MenuLocale locale) {
 }
 
 } // namespace vt::menu
+
+namespace vt::menu {
+
+std::string replace_existing_file_question(std::string_view file_name, MenuLocale locale) {
+    const std::string name(file_name);
+    switch (locale) {
+    case MenuLocale::Chinese:
+        return "“" + name + "”已存在。要替换它吗？";
+    case MenuLocale::French:
+        return "« " + name + " » existe déjà. Voulez-vous le remplacer ?";
+    case MenuLocale::Japanese:
+        return "“" + name + "”はすでに存在します。置き換えますか？";
+    case MenuLocale::English:
+        break;
+    }
+    return "“" + name + "” already exists. Do you want to replace it?";
+}
+
+} // namespace vt::menu

@@ -50,3 +50,11 @@ std::string_view menu_text(MenuText text, MenuLocale locale);
 std::string_view label_for_action(std::string_view action, MenuLocale locale);
 
 } // namespace vt::menu
+
+namespace vt::menu {
+
+// The question asked before a save replaces a file that the save dialog did
+// not show (its name gained the filter's extension after the choice).
+std::string replace_existing_file_question(std::string_view file_name, MenuLocale locale);
+
+} // namespace vt::menu

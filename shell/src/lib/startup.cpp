@@ -138,6 +138,9 @@ void run() {
         !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
+    if (auto registered = register_export_commands(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;
     builder.setup(setup_desktop_app);
     builder.command_handler([commands](App& app, IpcCall call, IpcReply reply) {

@@ -12,9 +12,12 @@ namespace {
 
 using testing::call_plugin;
 
+DialogPluginOptions scripted_options(const std::string& answers) {
+    return {make_scripted_dialog_backend(answers), std::make_shared<SavePathRecord>(), {}};
+}
+
 TEST(DialogPlugin, answers_what_the_dialog_answered) {
-    DialogPlugin plugin(
-        make_scripted_dialog_backend(R"(["Cancel", "/tmp/out.md", ["/a.md", "/b.md"], null, "/only"])"));
+    DialogPlugin plugin(scripted_options(R"(["Cancel", "/tmp/out.md", ["/a.md", "/b.md"], null, "/only"])"));
     EXPECT_EQ(call_plugin(plugin, "message", {{"message", "Discard?"}, {"buttons", "OkCancel"}}).value(),
               "Cancel");
     EXPECT_EQ(
@@ -29,7 +32,7 @@ TEST(DialogPlugin, answers_what_the_dialog_answered) {
 }
 
 TEST(DialogPlugin, malformed_arguments_are_refused_without_a_dialog) {
-    DialogPlugin plugin(make_scripted_dialog_backend(R"(["Ok"])"));
+    DialogPlugin plugin(scripted_options(R"(["Ok"])"));
     const std::vector<std::pair<std::string, Json>> cases = {
         {"message", Json::object()},
         {"message", {{"message", "x"}, {"kind", "fatal"}}},
@@ -41,6 +44,38 @@ TEST(DialogPlugin, malformed_arguments_are_refused_without_a_dialog) {
         EXPECT_FALSE(call_plugin(plugin, command, args)) << args.dump();
     // The scripted answer was not used up by any of them.
     EXPECT_EQ(call_plugin(plugin, "message", {{"message", "x"}}).value(), "Ok");
+}
+
+TEST(DialogPlugin, save_appends_the_only_filters_extension_and_asks_before_replacing_that_file) {
+    const auto folder = std::filesystem::temp_directory_path() / ("vt-dialog-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "taken.pdf") << "%PDF-";
+    const std::string base = folder.string();
+    // Per save: the chosen path, then the answer to the replace question if asked.
+    const Json answers = {base + "/fresh", base + "/taken", "No", base + "/taken", "Yes", base + "/Typed.PDF",
+                          base + "/two"};
+    auto record = std::make_shared<SavePathRecord>();
+    std::vector<std::string> asked;
+    DialogPlugin plugin(DialogPluginOptions{make_scripted_dialog_backend(answers.dump()), record,
+                                            [&asked](const std::string& name) {
+                                                asked.push_back(name);
+                                                return "replace " + name + "?";
+                                            }});
+    const Json pdf = {{"filters", {{{"name", "PDF"}, {"extensions", {"pdf"}}}}}};
+    const Json two = {{"filters", {{{"name", "Docs"}, {"extensions", {"md", "txt"}}}}}};
+
+    EXPECT_EQ(call_plugin(plugin, "save", pdf).value(), base + "/fresh.pdf");
+    EXPECT_EQ(record->take(""), base + "/fresh.pdf");
+    EXPECT_EQ(call_plugin(plugin, "save", pdf).value(), nullptr); // declined: a cancel
+    EXPECT_EQ(record->take(""), std::nullopt);
+    EXPECT_EQ(call_plugin(plugin, "save", pdf).value(), base + "/taken.pdf");
+    EXPECT_EQ(asked, (std::vector<std::string>{"taken.pdf", "taken.pdf"}));
+    EXPECT_EQ(call_plugin(plugin, "save", pdf).value(), base + "/Typed.PDF");
+    EXPECT_EQ(call_plugin(plugin, "save", two).value(), base + "/two");
+    // The record holds the latest answer once.
+    EXPECT_EQ(record->take(""), base + "/two");
+    EXPECT_EQ(record->take(""), std::nullopt);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(OpenerPlugin, opens_only_web_mail_and_phone_urls_within_scope) {

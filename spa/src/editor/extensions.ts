@@ -27,6 +27,8 @@ import { Table, TableCell, TableHeader, TableRow } from './nodes/table';
 import { TaskItem } from './nodes/taskItem';
 import { TaskList } from './nodes/taskList';
 import { Text } from './nodes/text';
+import { PageSearch } from './search/pageSearch';
+import { TableInputRules } from './tables/tableInputRules';
 import type { EditorSurfaceServices } from './services/editorServices';
 import { createSurfaceExtensions } from './surfaceExtensions';
 
@@ -65,6 +67,7 @@ export function createEditorExtensions(placeholder: string, surface?: EditorSurf
     TrailingNode,
     Code,
     ...(views ? [views.inlineCodeBacktick, views.taskItemInBulletList] : []),
+    PageSearch,
     views?.codeBlock ?? CodeBlock,
     TaskList,
     TaskItem,
@@ -72,6 +75,7 @@ export function createEditorExtensions(placeholder: string, surface?: EditorSurf
     TableRow,
     TableHeader,
     TableCell,
+    TableInputRules,
     views?.image ?? Image,
     views?.inlineMath ?? InlineMath,
     views?.blockMath ?? BlockMath,

@@ -1,6 +1,8 @@
 import type { Editor } from '@tiptap/core';
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { DocumentEditor, type DocumentPatch } from '../editor/document/DocumentEditor';
+import type { FindReplaceBarHandle } from '../editor/search/FindReplaceBar';
+import { useDesktopMenuAction } from '../frame/ui/useDesktopMenuAction';
 import { useDocument } from '../frame/query/library';
 import type { DocumentSaver } from './documentSaver';
 import { snapshotOf } from './savedSnapshot';
@@ -57,6 +59,13 @@ export function EditorPane(props: EditorPaneProps) {
 
   const latest = useRef(props);
   latest.current = props;
+  // The native menu's find actions open the visible pane's find bar.
+  const findBar = useRef<FindReplaceBarHandle>(null);
+  useDesktopMenuAction((action) => {
+    if (!latest.current.visible) return;
+    if (action === 'find-in-document') findBar.current?.open('find');
+    if (action === 'replace-in-document') findBar.current?.open('replace');
+  });
   const onChange = useCallback(
     (patch: DocumentPatch) => {
       saver.queue(docId, patch);
@@ -110,6 +119,7 @@ export function EditorPane(props: EditorPaneProps) {
         onEditorReady={onEditorReady}
         scrollContainerRef={scrollRef}
         visible={visible}
+        findBarRef={findBar}
         outlineSlot={props.outlineSlot}
         leadingControls={props.leadingControls}
         trailingControls={props.trailingControls}

@@ -7,7 +7,8 @@ import { fetchImageToBucket, uploadImage } from '../frame/api/operations/images'
 import { errorText, lookupText } from '../frame/i18n/errorText';
 import { formatMessage } from '../frame/i18n/formatMessage';
 import { useI18n } from '../frame/i18n/I18nProvider';
-import { registerOpenModal } from '../frame/ui/modals';
+import { confirmAction } from '../frame/ui/confirmAction';
+import { hasOpenModal, registerOpenModal } from '../frame/ui/modals';
 import { isDesktopLocalModeSelected, isLocalModeNetworkDisabled } from '../library/localMode/localMode';
 
 const desktopImages: DesktopImageServices = {
@@ -34,6 +35,8 @@ export function useDocumentEditorServices(): DocumentEditorServices {
       format: formatMessage,
       gifFlattenedText: t.transfer.importGifFlattened,
       registerOpenModal,
+      hasOpenModal,
+      confirm: (message: string) => confirmAction(message),
     }),
     [t],
   );

@@ -1,4 +1,4 @@
-import type { DesktopIpc } from '../../src/frame/desktop/bridge';
+import type { DesktopIpc, InvokeOptions } from '../../src/frame/desktop/bridge';
 
 type Callback = (message: unknown) => void;
 
@@ -13,12 +13,12 @@ export function installFakeDesktop(
   answer: (cmd: string, args: unknown) => unknown = () => null,
   httpFetch: HttpFetch = (input, init) => fetch(String(input), init),
 ) {
-  const calls: Array<{ cmd: string; args: unknown }> = [];
+  const calls: Array<{ cmd: string; args: unknown; options?: InvokeOptions }> = [];
   const listeners = new Map<string, Set<Callback>>();
   let listenGate: Promise<void> = Promise.resolve();
   const ipc: DesktopIpc = {
-    invoke: async (cmd, args) => {
-      calls.push({ cmd, args });
+    invoke: async (cmd, args, options) => {
+      calls.push({ cmd, args, ...(options ? { options } : {}) });
       return answer(cmd, args);
     },
     listen: async (event, callback) => {

@@ -1,16 +1,14 @@
 import type { Editor } from '@tiptap/core';
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { undoDepth } from '@tiptap/pm/history';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DOCUMENT_TREE_DRAG_TYPE } from '../../src/editor/document/DocumentEditor';
 import { getMarkdown } from '../../src/editor/markdown/bridge';
-import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { DESKTOP_IMAGE_UPLOADED_EVENT } from '../../src/library/images/localImageUrls';
 import { resetConflictDraftState, setConflictDraftOwner } from '../../src/workspace/conflictDrafts';
 import { DocumentSaver } from '../../src/workspace/documentSaver';
-import { EditorPane } from '../../src/workspace/EditorPane';
 import { FakeService, refusableStorage } from './fakeService';
+import { renderEditorPane } from './renderEditorPane';
 
 const ACCOUNT = 'ada@1';
 const DOC = 'doc-1';
@@ -37,22 +35,8 @@ afterEach(() => {
 async function mountPane(content: string, theme = ''): Promise<Editor> {
   service.put(DOC, { title: 'Notes', content, theme });
   saver = new DocumentSaver({ account: ACCOUNT });
-  render(
-    <I18nProvider>
-      <QueryClientProvider client={new QueryClient()}>
-        <EditorPane
-          docId={DOC}
-          visible
-          historyAvailable
-          localMode={false}
-          saver={saver}
-          onEditorReady={(_docId, ready) => (editor = ready)}
-        />
-      </QueryClientProvider>
-    </I18nProvider>,
-  );
-  await waitFor(() => expect(editor).not.toBeNull());
-  return editor!;
+  editor = await renderEditorPane(DOC, saver);
+  return editor;
 }
 
 const imageSources = (current: Editor) => {

@@ -14,7 +14,10 @@
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "framework/plugins/updater/updater_plugin.hpp"
 #include "framework/process_arguments.hpp"
+#include "lib/export_commands.hpp"
 #include "lib/menu.gtk.hpp"
+#include "framework/gtk.app.hpp"
+#include "pdf_export/wkg.print.hpp"
 #include "lib/updater_manifest.hpp"
 
 #include <gtk/gtk.h>
@@ -33,12 +36,22 @@ const std::string DEEP_LINK_SCHEME(build_config::deep_link_scheme);
 struct SharedState {
     std::filesystem::path program = current_program_path();
     std::shared_ptr<const Capability> capability;
+    // The dialogs are shared by the dialog plug-in and the commands that show
+    // dialogs; the save record by the dialog plug-in and the PDF export.
     std::shared_ptr<DialogBackend> dialogs;
+    std::shared_ptr<SavePathRecord> saved_paths = std::make_shared<SavePathRecord>();
+    App* app = nullptr;
 };
 
 SharedState& shared_state() {
     static SharedState state;
     return state;
+}
+
+std::string replace_question(const std::string& file_name) {
+    App* app = shared_state().app;
+    return menu::replace_existing_file_question(
+        file_name, app ? menu::current_menu_locale(*app) : menu::MenuLocale::English);
 }
 
 } // namespace
@@ -64,7 +77,8 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
         DEEP_LINK_SCHEME, deep_link::deep_links_from_arguments(process_arguments(), DEEP_LINK_SCHEME),
         deep_link::default_socket_path(IDENTIFIER), builder.events()}));
 
-    builder.plugin(std::make_shared<DialogPlugin>(shell_dialog_backend(development)));
+    builder.plugin(std::make_shared<DialogPlugin>(
+        DialogPluginOptions{shell_dialog_backend(development), state.saved_paths, replace_question}));
     builder.startup_script(std::string(DialogPlugin::startup_script()));
 
     HttpPluginOptions http{builder.runtime(), builder.resources(), [&state](std::string_view url) {
@@ -77,6 +91,9 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
         // Lets the end-to-end tests see a slow server time out in seconds.
         if (const char* timeout = std::getenv("VANTREL_TEST_HTTP_TIMEOUT_MS"); timeout && *timeout)
             http.timeout = std::chrono::milliseconds(std::strtoll(timeout, nullptr, 10));
+        // ...and an endless body reach its cap without streaming 256 MiB on a loaded machine.
+        if (const char* limit = std::getenv("VANTREL_TEST_HTTP_BODY_LIMIT_BYTES"); limit && *limit)
+            http.max_body_bytes = std::strtoull(limit, nullptr, 10);
     }
     builder.plugin(std::make_shared<HttpPlugin>(std::move(http)));
     builder.startup_script(std::string(HttpPlugin::startup_script()));
@@ -99,6 +116,7 @@ void register_shell_plugins(AppBuilder& builder, std::shared_ptr<SqlPlugin> sql,
 
 void attach_shell_plugins(App& app) {
     shared_state().capability = app.context().capability;
+    shared_state().app = &app;
 }
 
 Result<void> setup_menu_and_updater(App& app) {
@@ -143,6 +161,20 @@ Result<void> register_menu_command_bodies(DesktopCommands& commands) {
             return menu::desktop_set_menu_enabled_command(
                 context.app, args.string_list("enabledActions").value_or(std::vector<std::string>{}));
         });
+}
+
+Result<void> register_export_commands(DesktopCommands& commands) {
+    SharedState& state = shared_state();
+    auto services = std::make_shared<ExportCommandServices>();
+    services->dialogs = state.dialogs;
+    services->replace_question = replace_question;
+    services->saved_paths = state.saved_paths;
+    // The application has one window and one web view: the calling window's.
+    services->print_window = [](App& app, Window&, const std::string& output,
+                                std::function<void(Result<void>)> done) {
+        return export_platform_pdf(native_web_view(app), output, std::move(done));
+    };
+    return register_export_command_bodies(commands, std::move(services));
 }
 
 } // namespace vt

@@ -45,4 +45,8 @@ std::shared_ptr<DialogBackend> shell_dialog_backend(DevelopmentBuild development
 // desktop_set_menu_locale and desktop_set_menu_enabled.
 Result<void> register_menu_command_bodies(DesktopCommands& commands);
 
+// desktop_save_export and desktop_export_pdf, with the dialog plug-in's
+// dialogs and save record and the application's web view for printing.
+Result<void> register_export_commands(DesktopCommands& commands);
+
 } // namespace vt

@@ -2,7 +2,7 @@ import type { Editor } from '@tiptap/core';
 import type { Slice } from '@tiptap/pm/model';
 import type { EditorView } from '@tiptap/pm/view';
 import { EditorContent, useEditor } from '@tiptap/react';
-import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode, type Ref, type RefObject } from 'react';
 import { DESKTOP_IMAGE_UPLOADED_EVENT } from '../../library/images/localImageUrls';
 import { createEditorExtensions } from '../extensions';
 import { getMarkdown, setMarkdown } from '../markdown/bridge';
@@ -10,6 +10,12 @@ import { joinImageBeforeHeading } from '../markdown/joinImageBeforeHeading';
 import { cleanPastedHtml } from '../paste/cleanPastedHtml';
 import { DESKTOP_IMAGE_MAPPING_META, replaceImageSource } from '../paste/replaceImageSource';
 import { buildThemeCss } from '../themes/buildThemeCss';
+import { FindReplaceBar, type FindReplaceBarHandle } from '../search/FindReplaceBar';
+import { pasteTabularClipboard, tableClipboardMarkdown } from '../tables/tableClipboard';
+import { TableContextMenu, openTableContextMenu, type TableMenuPosition } from '../tables/TableContextMenu';
+import { TableContextToolbar } from '../tables/TableContextToolbar';
+import { TableInsertPicker } from '../tables/TableInsertPicker';
+import { TableToolbarActions } from '../tables/TableToolbarActions';
 import { THEMED_CLASS, editorProseClass } from '../themes/documentThemes';
 import { ThemePicker } from '../themes/ThemePicker';
 import { FormattingToolbar } from '../toolbar/FormattingToolbar';
@@ -69,6 +75,8 @@ export interface DocumentEditorProps {
   trailingControls?: ReactNode;
   onOpenCover?: () => void;
   scrollStorageScope?: string;
+  /** The find bar, for the pane's menu actions. */
+  findBarRef?: Ref<FindReplaceBarHandle>;
 }
 
 /** The latest value of a prop, for handlers that the editor keeps from its creation. */
@@ -93,6 +101,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const [uploading, setUploading] = useState(0);
   const [errorLine, setErrorLine] = useState<string | null>(null);
   const [infoLine, setInfoLine] = useState<string | null>(null);
+  const [tableMenu, setTableMenu] = useState<TableMenuPosition | null>(null);
+  const [root, setRoot] = useState<HTMLDivElement | null>(null);
   const ownScrollRef = useRef<HTMLDivElement | null>(null);
   const scrollRef = props.scrollContainerRef ?? ownScrollRef;
 
@@ -125,9 +135,12 @@ export function DocumentEditor(props: DocumentEditorProps) {
         attributes: { class: editorProseClass(doc.theme), 'data-vantrel-editor-instance': doc.docId },
         transformPastedHTML: cleanPastedHtml,
         handlePaste: (view, event) => handlePaste(view, event),
+        // A copied table reaches the plain-text clipboard in its stored form; anything else is left to the Markdown bridge.
+        clipboardTextSerializer: (slice): string => tableMarkdownOf(slice),
         handleDrop: (view, event, slice, moved) => handleDrop(view, event as DragEvent, slice, moved),
         handleDOMEvents: {
           copy: (view, event) => copyCodeBlockText(view, event as ClipboardEvent),
+          contextmenu: (_view, event) => openTableMenu(event as MouseEvent),
         },
       },
       onUpdate: ({ editor: current, transaction }) => {
@@ -162,9 +175,25 @@ export function DocumentEditor(props: DocumentEditorProps) {
       void pasteHtmlWithDataImages(current, cleanPastedHtml(html), latest.current.services, report);
       return true;
     }
+    if (pasteTabularClipboard(current, event.clipboardData)) {
+      event.preventDefault();
+      return true;
+    }
     // The default paste runs first; outside images it brought in are copied right after.
     setTimeout(() => void rehostRemoteImages(current, latest.current.services, report), 0);
     return false;
+  }
+
+  function tableMarkdownOf(slice: Slice): string {
+    const current = editorRef.current;
+    return (current && tableClipboardMarkdown(current, slice)) ?? '';
+  }
+
+  function openTableMenu(event: MouseEvent): boolean {
+    const current = editorRef.current;
+    const position: TableMenuPosition | null = current ? openTableContextMenu(current, event) : null;
+    if (position) setTableMenu(position);
+    return position !== null;
   }
 
   function handleDrop(_view: EditorView, event: DragEvent, _slice: Slice, moved: boolean): boolean {
@@ -251,7 +280,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   const themeCss = visible ? buildThemeCss(theme) : '';
 
   return (
-    <div className="vt-document-editor flex h-full min-h-0 flex-col">
+    <div ref={setRoot} className="vt-document-editor flex h-full min-h-0 flex-col">
       <div className="vt-status-line flex flex-wrap items-center gap-3 border-b border-neutral-200 px-4 py-1.5 text-sm dark:border-neutral-800">
         {props.leadingControls}
         <span className="text-neutral-500">{services.format(texts.charCount, { n: charCount })}</span>
@@ -268,13 +297,30 @@ export function DocumentEditor(props: DocumentEditorProps) {
         )}
         <SaveStatus status={props.status} errorCode={props.saveErrorCode} texts={texts} errorText={services.errorText} onRetry={props.onFlush} />
         <span className="ml-auto" />
+        <FindReplaceBar
+          ref={props.findBarRef}
+          editor={editor}
+          title={title}
+          root={root}
+          texts={texts.find}
+          formatText={services.format}
+          hasOpenModal={services.hasOpenModal}
+        />
         <ThemePicker value={theme} onChange={changeTheme} texts={texts} />
         {props.trailingControls}
       </div>
       <div className="flex min-h-0 flex-1">
         {props.outlineSlot}
         <div className="flex min-w-0 flex-1 flex-col">
-          <FormattingToolbar editor={editor} texts={texts.toolbar} registerOpenModal={services.registerOpenModal} />
+          <FormattingToolbar
+            editor={editor}
+            texts={texts.toolbar}
+            registerOpenModal={services.registerOpenModal}
+            renderTableInsert={(current, disabled) => (
+              <TableInsertPicker editor={current} disabled={disabled} label={texts.toolbar.insertTable} texts={texts.table} formatText={services.format} />
+            )}
+            renderTableActions={(current, shown) => <TableToolbarActions editor={current} texts={texts.table} tabbable={shown} />}
+          />
           <div ref={scrollRef} className="vt-editor-scroll min-h-0 flex-1 overflow-y-auto">
             {themeCss && <style data-vantrel-document-theme="">{themeCss}</style>}
             <div data-vantrel-print-source="" className={`mx-auto max-w-3xl px-6 py-6 ${theme ? THEMED_CLASS : ''}`}>
@@ -286,6 +332,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
           </div>
         </div>
       </div>
+      {editor && visible && <TableContextToolbar editor={editor} texts={texts.table} formatText={services.format} confirm={services.confirm} />}
+      {editor && visible && tableMenu && <TableContextMenu editor={editor} position={tableMenu} texts={texts.table} onClose={() => setTableMenu(null)} />}
     </div>
   );
 }

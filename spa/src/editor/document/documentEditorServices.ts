@@ -26,4 +26,8 @@ export interface DocumentEditorServices extends EditorSurfaceServices {
   /** Texts from other dictionary sections. */
   gifFlattenedText: string;
   registerOpenModal: () => () => void;
+  /** True while a modal dialog is open. */
+  hasOpenModal: () => boolean;
+  /** The application's confirmation; answers true to go on. */
+  confirm: (message: string) => Promise<boolean>;
 }

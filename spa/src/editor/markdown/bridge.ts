@@ -48,7 +48,8 @@ export function sliceAsDocument(schema: Schema, content: Fragment): ProseMirrorN
   return schema.topNodeType.create(null, blocks);
 }
 
-function codecOf(editor: Editor): MarkdownCodec & { readonly parser: DocumentMarkdownParser } {
+/** The reader and writer of this editor's configuration, built once per editor. */
+export function codecOf(editor: Editor): MarkdownCodec & { readonly parser: DocumentMarkdownParser } {
   const storage = editor.storage.markdownBridge;
   storage.codec ??= createMarkdownCodec(editor.extensionManager.extensions, editor.schema);
   return storage.codec;

@@ -8,7 +8,7 @@ export const TABLE_WIDTHS_RULE = 'vantrel-table-widths';
 export const TABLE_WIDTHS_ATTRIBUTE = `data-${TABLE_WIDTHS_RULE}`;
 
 const MIN_WIDTH = 40;
-const MAX_WIDTH = 2000;
+export const MAX_WIDTH = 2000;
 const WIDTHS_LINE = new RegExp(`^<!--\\s*${TABLE_WIDTHS_RULE}:\\s*([0-9, ]+?)\\s*-->$`);
 
 export function isStoredColumnWidth(width: unknown): width is number {

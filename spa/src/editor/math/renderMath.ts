@@ -25,12 +25,17 @@ function renderElements(root: ParentNode, kind: MathKind): void {
   }
 }
 
-/** Renders every math element of an HTML text; used where the editor's views are not running (exports). */
+/** Renders every math element under root in place; used where the editor's views are not running (exports). */
+export function renderMathIn(root: ParentNode): void {
+  renderElements(root, 'block');
+  renderElements(root, 'inline');
+}
+
+/** Renders every math element of an HTML text. */
 export function renderMathInHtml(html: string): string {
   // A template's content belongs to an inert document: nothing in the given HTML loads or runs.
   const template = document.createElement('template');
   template.innerHTML = html;
-  renderElements(template.content, 'block');
-  renderElements(template.content, 'inline');
+  renderMathIn(template.content);
   return template.innerHTML;
 }

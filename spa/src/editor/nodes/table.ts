@@ -1,7 +1,10 @@
 import { Table as BaseTable, TableCell as BaseTableCell, TableHeader as BaseTableHeader, TableRow } from '@tiptap/extension-table';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { columnResizingPluginKey, tableEditingKey } from '@tiptap/pm/tables';
 import type { MarkdownWriteContext } from '../markdown/types';
 import { TABLE_WIDTHS_RULE, isStoredColumnWidth } from '../markdown/tableWidths';
+import { withCellSelectionTracking } from '../tables/cellSelectionTracking';
+import { tableColumnResizing } from '../tables/columnResizing';
 
 export const TABLE_CELL_MIN_WIDTH = 96;
 
@@ -116,6 +119,16 @@ export function writeTable(table: ProseMirrorNode, context: MarkdownWriteContext
 export const Table = BaseTable.extend({
   toMarkdown: {
     block: (node, context) => writeTable(node, context),
+  },
+
+  // The framework's plugins, with column dragging bounded to what the body keeps and our own
+  // mouse cell selection.
+  addProseMirrorPlugins() {
+    return (this.parent?.() ?? []).map((plugin) => {
+      if (plugin.spec.key === columnResizingPluginKey) return tableColumnResizing(this.options.handleWidth, this.options.cellMinWidth);
+      if (plugin.spec.key === tableEditingKey) return withCellSelectionTracking(plugin);
+      return plugin;
+    });
   },
 }).configure({ resizable: true, cellMinWidth: TABLE_CELL_MIN_WIDTH });
 

@@ -16,6 +16,8 @@ export interface EditorTexts {
   wechatThemeGroups: Record<ThemeGroupKey, string>;
   wechatThemeNames: Record<string, string>;
   toolbar: ToolbarTexts;
+  table: TableTexts;
+  find: FindTexts;
   titlePlaceholder: string;
   wechatCoverTitle: string;
   charCount: string;
@@ -34,6 +36,7 @@ export interface EditorTexts {
   notFound: string;
   loginRequired: string;
   dismiss: string;
+  untitled: string;
 }
 
 export interface ToolbarTexts {
@@ -56,3 +59,46 @@ export interface ToolbarTexts {
   linkConfirm: string;
   linkCancel: string;
 }
+
+export interface TableTexts {
+  gridSize: string;
+  resizeTable: string;
+  resizeConfirm: string;
+  addRowAbove: string;
+  addRowBelow: string;
+  addColumnLeft: string;
+  addColumnRight: string;
+  setHeaderRow: string;
+  alignLeft: string;
+  alignCenter: string;
+  alignRight: string;
+  clearSelectedCells: string;
+  clearRow: string;
+  clearColumn: string;
+  deleteRow: string;
+  deleteColumn: string;
+  deleteTable: string;
+  selectRow: string;
+  selectColumn: string;
+  actions: string;
+}
+
+export interface FindTexts {
+  find: string;
+  shortcutHint: string;
+  query: string;
+  previous: string;
+  next: string;
+  close: string;
+  counter: string;
+  noResults: string;
+  findAndReplace: string;
+  replacement: string;
+  replace: string;
+  replaceAll: string;
+  replaceHint: string;
+  replaced: string;
+}
+
+/** Fills `{name}` markers of a dictionary text; the page hands in its own formatter. */
+export type FormatText = (text: string, values: Record<string, string | number>) => string;

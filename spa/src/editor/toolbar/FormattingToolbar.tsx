@@ -19,6 +19,7 @@ import {
 } from 'lucide-react';
 import { Fragment, useEffect, useReducer, useState, type ReactNode } from 'react';
 import type { ToolbarTexts } from '../services/editorTexts';
+import { IconButton } from './IconButton';
 import { LinkDialog } from './LinkDialog';
 import { applyLinkAnswer, currentLinkAddress } from './linkCommands';
 import { useToolbarVisibility } from './useToolbarVisibility';
@@ -27,10 +28,10 @@ export interface FormattingToolbarProps {
   editor: Editor | null;
   texts: ToolbarTexts;
   registerOpenModal: () => () => void;
-  /** The table-size picker; shown in place of "Insert table" and disabled inside a table. */
+  /** The table-size picker; shown in place of "Insert table", disabled while hidden or inside a table. */
   renderTableInsert?: (editor: Editor, disabled: boolean) => ReactNode;
-  /** Row and column actions shown while the selection is inside a table. */
-  renderTableActions?: (editor: Editor) => ReactNode;
+  /** Row and column actions shown while the selection is inside a table; `shown` keeps them out of the tab order while hidden. */
+  renderTableActions?: (editor: Editor, shown: boolean) => ReactNode;
 }
 
 interface ToolbarButton {
@@ -81,37 +82,6 @@ function Separator() {
   return <span aria-hidden="true" className="mx-1 h-5 w-px shrink-0 bg-neutral-200 dark:bg-neutral-700" />;
 }
 
-function IconButton({
-  label,
-  icon: Icon,
-  pressed,
-  tabbable,
-  onPress,
-}: {
-  label: string;
-  icon: LucideIcon;
-  pressed?: boolean;
-  tabbable: boolean;
-  onPress: () => void;
-}) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      title={label}
-      aria-pressed={pressed}
-      tabIndex={tabbable ? 0 : -1}
-      onMouseDown={(event) => event.preventDefault()}
-      onClick={onPress}
-      className={`flex h-8 w-8 shrink-0 items-center justify-center rounded-md transition-colors hover:bg-neutral-100 dark:hover:bg-neutral-800 ${
-        pressed ? 'bg-neutral-200 text-neutral-950 dark:bg-neutral-700 dark:text-white' : 'text-neutral-600 dark:text-neutral-300'
-      }`}
-    >
-      <Icon size={16} aria-hidden="true" />
-    </button>
-  );
-}
-
 export function FormattingToolbar({ editor, texts, registerOpenModal, renderTableInsert, renderTableActions }: FormattingToolbarProps) {
   useEditorUpdates(editor);
   const { shown, handlers } = useToolbarVisibility();
@@ -150,8 +120,8 @@ export function FormattingToolbar({ editor, texts, registerOpenModal, renderTabl
         {group(HEADINGS)}
         <Separator />
         {group(LISTS)}
-        {editor && renderTableInsert && <Fragment>{renderTableInsert(editor, inTable)}</Fragment>}
-        {editor && inTable && renderTableActions && <Fragment>{renderTableActions(editor)}</Fragment>}
+        {editor && renderTableInsert && <Fragment>{renderTableInsert(editor, !shown || inTable)}</Fragment>}
+        {editor && inTable && renderTableActions && <Fragment>{renderTableActions(editor, shown)}</Fragment>}
         {group(BLOCKS)}
         <IconButton
           label={texts.link}

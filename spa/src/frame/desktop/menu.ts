@@ -1,3 +1,4 @@
+import { isEditorRoute } from '../routes/routeMatching';
 import { invoke, isDesktopApp } from './bridge';
 
 // The native menu's actions as the page knows them, which of them make sense
@@ -67,11 +68,6 @@ export function isDesktopMenuAction(value: unknown): value is DesktopMenuAction 
   return typeof value === 'string' && ACTION_SET.has(value);
 }
 
-function isEditorPath(pathname: string): boolean {
-  const path = pathname.replace(/\/+$/, '');
-  return path === '/editor' || path.startsWith('/editor/');
-}
-
 /**
  * The actions to enable for a screen. The local library's user counts as
  * signed in.
@@ -85,7 +81,7 @@ export function desktopMenuEnabledActions(
   if (!localMode) enabled.push('check-updates');
   if (!signedIn) return enabled;
   enabled.push('quick-open', 'search-all-documents');
-  if (isEditorPath(pathname)) {
+  if (isEditorRoute(pathname)) {
     for (const action of DESKTOP_EDITOR_MENU_ACTIONS) {
       if (localMode && ONLINE_ONLY_EDITOR_ACTIONS.has(action)) continue;
       enabled.push(action);

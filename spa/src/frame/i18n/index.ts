@@ -6,5 +6,5 @@ export { formatMessage } from './formatMessage';
 export type { MessageValues } from './formatMessage';
 export { I18nProvider, useI18n } from './I18nProvider';
 export type { I18nValue, MenuLocaleSync } from './I18nProvider';
-export { HTML_LANG_BY_LOCALE, isSupportedLocale, LOCALE_LABELS, LOCALE_STORAGE_KEY, SUPPORTED_LOCALES } from './locales';
+export { DATE_LOCALE_TAGS, HTML_LANG_BY_LOCALE, isSupportedLocale, LOCALE_LABELS, LOCALE_STORAGE_KEY, SUPPORTED_LOCALES } from './locales';
 export type { Locale } from './locales';

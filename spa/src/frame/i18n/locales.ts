@@ -20,3 +20,11 @@ export const LOCALE_STORAGE_KEY = 'vantrel-locale';
 export function isSupportedLocale(value: unknown): value is Locale {
   return typeof value === 'string' && (SUPPORTED_LOCALES as readonly string[]).includes(value);
 }
+
+/** The locale tag that dates are formatted with in each interface language. */
+export const DATE_LOCALE_TAGS: Record<Locale, string> = {
+  en: 'en-US',
+  zh: 'zh-CN',
+  fr: 'fr-FR',
+  ja: 'ja-JP',
+};

@@ -100,6 +100,12 @@ export function lockDesktopLocalMode(): void {
   heldKey = null;
 }
 
+/** Chooses local mode without its key, as after signing out into it: the next screen asks for the password. */
+export function selectLockedDesktopLocalMode(): void {
+  heldKey = null;
+  globalThis.localStorage.setItem(DESKTOP_LOCAL_MODE_SELECTED_KEY, '1');
+}
+
 export function leaveDesktopLocalMode(): void {
   heldKey = null;
   globalThis.localStorage.removeItem(DESKTOP_LOCAL_MODE_SELECTED_KEY);

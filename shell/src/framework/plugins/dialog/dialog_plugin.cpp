@@ -1,6 +1,7 @@
 #include "framework/plugins/dialog/dialog_plugin.hpp"
 
 #include "framework/plugins/support/plugin_args.hpp"
+#include "platform/save_dialog.hpp"
 
 namespace vt {
 namespace {
@@ -87,7 +88,7 @@ void DialogPlugin::invoke(const std::string& command, IpcCall call, IpcReply rep
         request.message = *message;
         request.kind = *kind;
         request.buttons = *buttons;
-        return m_backend->message(request, [reply](std::string button) { reply(Json(std::move(button))); });
+        return m_options.backend->message(request, [reply](std::string button) { reply(Json(std::move(button))); });
     }
 
     auto default_path = args.optional_string("defaultPath");
@@ -99,9 +100,12 @@ void DialogPlugin::invoke(const std::string& command, IpcCall call, IpcReply rep
 
     if (command == "save") {
         SaveDialogRequest request{title->value_or(""), *default_path, std::move(*filters)};
-        return m_backend->save(request, [reply](std::optional<std::string> path) {
-            reply(path ? Json(std::move(*path)) : Json(nullptr));
-        });
+        return ask_save_path(*m_options.backend, request, m_options.replace_question,
+                             [reply, record = m_options.saved_paths,
+                              window = call.caller.window_label](std::optional<std::string> path) {
+                                 record->record(window, path);
+                                 reply(path ? Json(std::move(*path)) : Json(nullptr));
+                             });
     }
     if (command == "open") {
         auto directory = args.flag("directory", false);
@@ -112,7 +116,7 @@ void DialogPlugin::invoke(const std::string& command, IpcCall call, IpcReply rep
             return reply(fail(multiple.error()));
         OpenDialogRequest request{title->value_or(""), *default_path, std::move(*filters), *directory,
                                   *multiple};
-        return m_backend->open(request, [reply, many = *multiple](std::vector<std::string> paths) {
+        return m_options.backend->open(request, [reply, many = *multiple](std::vector<std::string> paths) {
             if (paths.empty())
                 return reply(Json(nullptr));
             reply(many ? Json(std::move(paths)) : Json(std::move(paths.front())));

@@ -9,15 +9,26 @@
 //       -> null when cancelled; a list of paths with multiple, else one path
 
 #include "common/ipc.hpp"
+#include "framework/plugins/dialog/save_path_record.hpp"
 #include "platform/dialogs.hpp"
 
+#include <functional>
 #include <memory>
 
 namespace vt {
 
+struct DialogPluginOptions {
+    std::shared_ptr<DialogBackend> backend;
+    // Every save answer is recorded under the calling window.
+    std::shared_ptr<SavePathRecord> saved_paths = std::make_shared<SavePathRecord>();
+    // The confirmation asked before a save replaces a file whose name gained
+    // the filter's extension after the dialog closed.
+    std::function<std::string(const std::string& file_name)> replace_question;
+};
+
 class DialogPlugin final : public Plugin {
   public:
-    explicit DialogPlugin(std::shared_ptr<DialogBackend> backend) : m_backend(std::move(backend)) {}
+    explicit DialogPlugin(DialogPluginOptions options) : m_options(std::move(options)) {}
 
     std::string name() const override { return "dialog"; }
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
@@ -27,7 +38,7 @@ class DialogPlugin final : public Plugin {
     static std::string_view startup_script();
 
   private:
-    std::shared_ptr<DialogBackend> m_backend;
+    DialogPluginOptions m_options;
 };
 
 } // namespace vt

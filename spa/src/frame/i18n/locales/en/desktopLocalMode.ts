@@ -15,4 +15,12 @@ export default {
   passwordInvalid: "The password is incorrect.",
   failed: "The local library could not be opened. Please try again.",
   networkDisabled: "The local library works offline; this needs a network connection and an account.",
+  trashRetention: "Documents in the local trash are never deleted automatically.",
+  localSubtitle: "You are in local mode. Changes stay on this device and are not synced to a Vantrel account.",
+  localStorageTitle: "Fully local storage",
+  localStorageDescription: "There is no cloud copy or automatic recovery. Export a ZIP backup from My documents regularly.",
+  encrypted: "Documents, folder names, and images are encrypted with AES-GCM before being stored in local SQLite.",
+  enterLocalMode: "Switch to local mode",
+  useAccount: "Use a Vantrel account",
+  lock: "Lock local mode",
 };

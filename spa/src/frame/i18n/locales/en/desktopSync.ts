@@ -11,6 +11,6 @@ export default {
   close: 'Resolve later',
   keepLocal: 'Keep local copy',
   useCloud: 'Use cloud copy',
-  logoutSaveFailed: 'The current edits could not be saved locally, so logout was cancelled. Try again or copy the content before signing out.',
-  logoutWarning: 'This device has {pending} unsynced changes, including {conflicts} conflicts. Continuing will permanently delete this local content. Log out anyway?',
+  logoutSaveFailed: "The current edits could not be saved locally, so logout was cancelled. Try again or copy the content before signing out.",
+  logoutWarning: "This device has {pending} unsynced changes, including {conflicts} conflicts. Continuing will permanently delete this local content. Log out anyway?",
 };

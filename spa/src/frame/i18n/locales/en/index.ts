@@ -6,10 +6,10 @@ import changelog from './changelog';
 import common from './common';
 import desktopAuth from './desktopAuth';
 import desktopLocalMode from './desktopLocalMode';
-import desktopSync from './desktopSync';
 import docsCenter from './docsCenter';
 import editor from './editor';
 import errors from './errors';
+import exportTexts from './export';
 import footer from './footer';
 import home from './home';
 import legal from './legal';
@@ -19,6 +19,18 @@ import storage from './storage';
 import versionGuide from './versionGuide';
 import wechatGuide from './wechatGuide';
 import transfer from './transfer';
+import dashboard from './dashboard';
+import desktopHome from './desktopHome';
+import documentsPage from './documentsPage';
+import documentTemplates from './documentTemplates';
+import nav from './nav';
+import trashPage from './trashPage';
+import keyboardShortcuts from './keyboardShortcuts';
+import desktopSync from './desktopSync';
+import desktopUpdate from './desktopUpdate';
+import feedback from './feedback';
+import settingsPage from './settingsPage';
+import auth from './auth';
 
 const en = {
   agentWorkspace,
@@ -27,10 +39,10 @@ const en = {
   common,
   desktopAuth,
   desktopLocalMode,
-  desktopSync,
   docsCenter,
   editor,
   errors,
+  export: exportTexts,
   footer,
   home,
   legal,
@@ -40,6 +52,18 @@ const en = {
   versionGuide,
   wechatGuide,
   transfer,
+  dashboard,
+  desktopHome,
+  documentsPage,
+  documentTemplates,
+  nav,
+  trashPage,
+  keyboardShortcuts,
+  desktopSync,
+  desktopUpdate,
+  feedback,
+  settingsPage,
+  auth,
 };
 
 export type Dictionary = typeof en;

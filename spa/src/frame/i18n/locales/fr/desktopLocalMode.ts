@@ -15,4 +15,12 @@ export default {
   passwordInvalid: "Le mot de passe est incorrect.",
   failed: "La bibliothèque locale n’a pas pu être ouverte. Veuillez réessayer.",
   networkDisabled: "La bibliothèque locale fonctionne hors ligne ; cette action nécessite une connexion réseau et un compte.",
+  trashRetention: "Les documents de la corbeille locale ne sont jamais supprimés automatiquement.",
+  localSubtitle: "Vous êtes en mode local. Les modifications restent sur cet appareil et ne sont pas synchronisées avec un compte Vantrel.",
+  localStorageTitle: "Stockage entièrement local",
+  localStorageDescription: "Il n’y a ni copie dans le cloud ni récupération automatique. Exportez régulièrement une sauvegarde ZIP depuis Mes documents.",
+  encrypted: "Les documents, les noms de dossiers et les images sont chiffrés avec AES-GCM avant d’être stockés dans la base SQLite locale.",
+  enterLocalMode: "Passer en mode local",
+  useAccount: "Utiliser un compte Vantrel",
+  lock: "Verrouiller le mode local",
 };

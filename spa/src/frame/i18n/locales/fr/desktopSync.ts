@@ -11,6 +11,6 @@ export default {
   close: 'Résoudre plus tard',
   keepLocal: 'Garder la copie locale',
   useCloud: 'Utiliser la copie du cloud',
-  logoutSaveFailed: 'Les modifications en cours n\u2019ont pas pu être enregistrées sur cet appareil, la déconnexion a donc été annulée. Réessayez ou copiez le contenu avant de vous déconnecter.',
-  logoutWarning: 'Cet appareil a {pending} modifications non synchronisées, dont {conflicts} conflits. Continuer supprimera définitivement ce contenu local. Se déconnecter quand même ?',
+  logoutSaveFailed: "Les modifications en cours n'ont pas pu être enregistrées localement, la déconnexion a donc été annulée. Réessayez ou copiez le contenu avant de vous déconnecter.",
+  logoutWarning: "Cet appareil contient {pending} modifications non synchronisées, dont {conflicts} conflits. Continuer supprimera définitivement ce contenu local. Se déconnecter quand même ?",
 };

@@ -4,4 +4,8 @@ export default {
   quotaDialogHint: "Les documents de la corbeille occupent encore de l’espace. Après suppression définitive, les images non référencées sont nettoyées en arrière-plan.",
   quotaDialogDismiss: "Compris",
   quotaDialogManage: "Voir l’utilisation",
+  title: "Stockage cloud",
+  loading: "Chargement…",
+  loadFailed: "Impossible de charger l'utilisation du stockage",
+  usedOf: "{used} utilisés sur {quota}",
 };

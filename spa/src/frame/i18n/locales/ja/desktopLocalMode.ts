@@ -15,4 +15,12 @@ export default {
   passwordInvalid: "パスワードが正しくありません。",
   failed: "ローカルライブラリを開けませんでした。もう一度お試しください。",
   networkDisabled: "ローカルライブラリはオフラインで動作します。この操作にはネットワーク接続とアカウントが必要です。",
+  trashRetention: "ローカルのゴミ箱のドキュメントが自動で削除されることはありません。",
+  localSubtitle: "ローカルモードを使用中です。変更はこのデバイスにのみ保存され、Vantrel アカウントには同期されません。",
+  localStorageTitle: "完全なローカル保存",
+  localStorageDescription: "クラウドのコピーや自動復旧はありません。マイドキュメントから定期的に ZIP バックアップを書き出してください。",
+  encrypted: "ドキュメント、フォルダー名、画像はローカルの SQLite に保存される前に AES-GCM で暗号化されます。",
+  enterLocalMode: "ローカルモードに切り替え",
+  useAccount: "Vantrel アカウントを使う",
+  lock: "ローカルモードをロック",
 };

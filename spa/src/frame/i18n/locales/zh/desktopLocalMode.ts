@@ -15,4 +15,12 @@ export default {
   passwordInvalid: "密码不正确。",
   failed: "无法打开本地文档库，请重试。",
   networkDisabled: "本地文库离线工作；此操作需要网络连接和账号。",
+  trashRetention: "本地回收站中的文档永远不会被自动删除。",
+  localSubtitle: "你正在使用本地模式。修改只保存在本机，不会同步到 Vantrel 账号。",
+  localStorageTitle: "完全本地存储",
+  localStorageDescription: "没有云端副本，也无法自动恢复。请定期在“我的文档”中导出 ZIP 备份。",
+  encrypted: "文档、文件夹名称和图片在存入本地 SQLite 之前都会用 AES-GCM 加密。",
+  enterLocalMode: "切换到本地模式",
+  useAccount: "使用 Vantrel 账号",
+  lock: "锁定本地模式",
 };

@@ -4,4 +4,8 @@ export default {
   quotaDialogHint: "回收站中的文档仍占用存储空间。永久删除后，未被引用的图片会由后台任务清理。",
   quotaDialogDismiss: "知道了",
   quotaDialogManage: "查看用量",
+  title: "云端存储",
+  loading: "加载中…",
+  loadFailed: "无法加载存储用量",
+  usedOf: "已使用 {used}，共 {quota}",
 };

@@ -1,0 +1,137 @@
+// Runs inside the browser engine with a mounted editor view, so highlight decorations and
+// column redraws reach the DOM and layout as they do in the application.
+import { Editor } from '@tiptap/core';
+import { createEditorExtensions } from '../../spa/src/editor/extensions';
+import { setMarkdown } from '../../spa/src/editor/markdown/bridge';
+import { activatePageSearchMatch, replacePageSearchMatches, setPageSearchQuery } from '../../spa/src/editor/search/pageSearch';
+import { mixedMarkdown } from '../markdown/corpus';
+
+export interface Figures {
+  median: number;
+  p95: number;
+  max: number;
+  count: number;
+}
+
+function figures(samples: number[]): Figures {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return {
+    median: sorted[Math.floor(sorted.length / 2)],
+    p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))],
+    max: sorted[sorted.length - 1],
+    count: sorted.length,
+  };
+}
+
+function mountEditor(markdown: string): Editor {
+  const element = document.createElement('div');
+  document.body.appendChild(element);
+  const editor = new Editor({ element, extensions: createEditorExtensions('') });
+  setMarkdown(editor, markdown);
+  return editor;
+}
+
+/** Times a change up to the end of the layout it causes. */
+function timed(task: () => void): number {
+  const start = performance.now();
+  task();
+  void document.body.offsetHeight;
+  return performance.now() - start;
+}
+
+const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
+
+function textPositions(editor: Editor): number[] {
+  const positions: number[] = [];
+  editor.state.doc.descendants((node, pos) => {
+    if (node.isText) positions.push(pos + 1);
+  });
+  return positions;
+}
+
+export async function run() {
+  const body = mixedMarkdown(1_000_000).text;
+  const editor = mountEditor(body);
+
+  // Typing three queries into the find field, one character at a time.
+  const queryKeystrokes: number[] = [];
+  for (const query of ['second item', 'paragraph', 'console.log']) {
+    for (let length = 1; length <= query.length; length++) {
+      queryKeystrokes.push(timed(() => setPageSearchQuery(editor, query.slice(0, length))));
+    }
+  }
+
+  // For reference: typing in the body with no query, the editor's own cost on this body.
+  setPageSearchQuery(editor, '');
+  const referencePositions = textPositions(editor);
+  const plainKeystrokes: number[] = [];
+  for (let i = 0; i < 21; i++) {
+    const at = referencePositions[(i * 7919) % referencePositions.length];
+    plainKeystrokes.push(timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
+  }
+
+  // A query with about 10,000 matches, then typing in the body while it is active.
+  const candidates = ['with', 'item', 'text', 'ta', 'ed', 'ion', 'an'];
+  const counted = candidates.map((query) => ({ query, total: setPageSearchQuery(editor, query).total }));
+  const busy = counted.reduce((best, next) => (Math.abs(next.total - 10_000) < Math.abs(best.total - 10_000) ? next : best));
+  setPageSearchQuery(editor, busy.query);
+  activatePageSearchMatch(editor, Math.floor(busy.total / 2));
+  const positions = textPositions(editor);
+  const bodyKeystrokes: number[] = [];
+  for (let i = 0; i < 41; i++) {
+    const at = positions[(i * 7919) % positions.length];
+    bodyKeystrokes.push(timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
+  }
+
+  // Replace-all and its undo, each as one step.
+  const replaceAll: number[] = [];
+  const undo: number[] = [];
+  let replaced = 0;
+  for (let run = 0; run < 5; run++) {
+    setPageSearchQuery(editor, busy.query);
+    replaceAll.push(timed(() => (replaced = replacePageSearchMatches(editor, 'Z', true).replaced)));
+    undo.push(timed(() => editor.commands.undo()));
+  }
+  editor.destroy();
+
+  // Dragging a column of a 50-row table: the work of each frame, from its start to the end of layout.
+  const rows = Array.from({ length: 50 }, (_, i) => `| row ${i} | some text | more text |`);
+  const table = mountEditor(['| a | b | c |', '| --- | --- | --- |', ...rows].join('\n'));
+  const header = table.view.dom.querySelector('th')!;
+  const rect = header.getBoundingClientRect();
+  const x = rect.right - 2;
+  const y = rect.top + rect.height / 2;
+  header.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x, clientY: y }));
+  header.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, clientX: x, clientY: y, button: 0, buttons: 1 }));
+  const frames: number[] = [];
+  for (let step = 1; step <= 60; step++) {
+    let frameStart = 0;
+    requestAnimationFrame(() => (frameStart = performance.now()));
+    window.dispatchEvent(new MouseEvent('mousemove', { clientX: x + step * 4, clientY: y, buttons: 1 }));
+    await new Promise<void>((resolve) =>
+      requestAnimationFrame(() => {
+        void table.view.dom.querySelector('table')!.offsetWidth;
+        frames.push(performance.now() - frameStart);
+        resolve();
+      }),
+    );
+  }
+  window.dispatchEvent(new MouseEvent('mouseup', { clientX: x + 240, clientY: y }));
+  await nextFrame();
+  const storedWidth = table.state.doc.firstChild!.firstChild!.firstChild!.attrs.colwidth?.[0] ?? null;
+  table.destroy();
+
+  return {
+    bytes: body.length,
+    queryKeystrokes: figures(queryKeystrokes),
+    busyQuery: busy.query,
+    busyTotal: busy.total,
+    bodyKeystrokes: figures(bodyKeystrokes),
+    plainKeystrokes: figures(plainKeystrokes),
+    replaced,
+    replaceAll: figures(replaceAll),
+    undo: figures(undo),
+    dragFrames: figures(frames),
+    storedWidth,
+  };
+}

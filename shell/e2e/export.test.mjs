@@ -1,0 +1,149 @@
+// Exports in the real shell: the page's print view printed to PDF through the
+// native menu, and the page's bytes saved through the save command. Dialogs
+// answer from a script; the PDF is read back with poppler's tools.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+
+import { makeProfile, startShell } from './webdriver.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const katex = createRequire(join(root, 'spa/package.json'))('katex');
+
+const MM = 72 / 25.4;
+const A4 = { width: 595.28, height: 841.89 };
+const CODE_LINES = ['function greet(name) {', '  return `Hello ${name}`;', '}'];
+// A 4 x 3 red PNG, as a local image shows in the pane once resolved.
+const PNG_DATA_URL =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGPYaa0BRww4OQAKmg1R6YVliQAAAABJRU5ErkJggg==';
+
+// The editor pane's printable area, marked as the pane marks it.
+function printSourceHtml() {
+  const inline = katex.renderToString('a^2+b^2', { throwOnError: false });
+  const block = katex.renderToString('\\sum_{k=1}^{n} k', { displayMode: true, throwOnError: false });
+  const code = CODE_LINES.map((line) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;')).join('\n');
+  return `<section data-vantrel-print-source="">
+    <h1 class="vt-doc-title" data-title="Quarterly export title"><input value="Quarterly export title"></h1>
+    <div class="ProseMirror" contenteditable="true">
+      <h2>Findings heading</h2>
+      <p>The linked paragraph cites <a href="https://example.com/report">the report</a> as its source.</p>
+      <pre><code class="language-js">${code}</code></pre>
+      <p>Inline math ${inline} in a sentence.</p>
+      <div data-type="block-math">${block}</div>
+      <figure><button type="button"><img src="${PNG_DATA_URL}" alt="chart"></button></figure>
+      <div role="alert">Save failed</div>
+    </div>
+  </section>`;
+}
+
+describe('exports in the shell', () => {
+  let shell;
+  let folder;
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'vantrel-export-'));
+    writeFileSync(join(folder, 'out.pdf'), 'the old file');
+    const profile = makeProfile();
+    // One answer per dialog, in order.
+    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify([
+      join(folder, 'out'), // the PDF's save dialog: a name typed without .pdf
+      'Yes', // out.pdf exists: replace it
+      null, // a cancelled save export
+      join(folder, 'Notes.md'),
+      join(folder, 'Page.html'),
+      join(folder, 'Report.docx'),
+    ]);
+    shell = await startShell({ profile });
+    await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
+    // Inside the app's root, as the pane is: printing hides the root and shows the copy.
+    await shell.execute(`document.getElementById('root').insertAdjacentHTML('beforeend', arguments[0]);`, [printSourceHtml()]);
+    const enabled = await shell.invoke('desktop_set_menu_enabled', {
+      enabledActions: ['export-markdown', 'export-html', 'export-docx', 'export-pdf'],
+    });
+    assert.equal(enabled.ok, true, enabled.error);
+  });
+  after(async () => {
+    await shell?.close();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('the PDF menu item prints the document as A4 text inside the margins and replaces the old file', async () => {
+    const activated = await shell.executeAsync(`
+      const done = arguments[0];
+      window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then(done);`);
+    assert.equal(activated, 'true');
+    const target = join(folder, 'out.pdf');
+    await shell.waitFor(`!document.getElementById('vantrel-print-root')`, 30000);
+    for (let waited = 0; readFileSync(target, 'latin1').startsWith('the old') && waited < 30000; waited += 100) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.deepEqual(readdirSync(folder), ['out.pdf'], 'no temporary file is left');
+    assert.match(execFileSync('pdfinfo', [target]).toString(), /Page size:\s+595(\.\d+)? x 842(\.\d+)? pts \(A4\)/);
+
+    const text = execFileSync('pdftotext', ['-layout', target, '-']).toString();
+    for (const expected of [
+      'Quarterly export title',
+      'Findings heading',
+      'The linked paragraph cites',
+      ' (https://example.com/report)',
+      ...CODE_LINES,
+      'Inline math',
+    ]) {
+      assert.ok(text.includes(expected), `the PDF reads back ${JSON.stringify(expected)}:\n${text}`);
+    }
+    assert.match(text, /∑/);
+    assert.ok(!text.includes('Save failed'), 'alerts are not printed');
+    const images = execFileSync('pdfimages', ['-list', target]).toString().trim().split('\n').slice(2);
+    assert.equal(images.length, 1, 'the local image is printed');
+
+    const words = [...execFileSync('pdftotext', ['-bbox', target, '-']).toString().matchAll(
+      /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">/g,
+    )].map((match) => match.slice(1, 5).map(Number));
+    assert.ok(words.length > 20);
+    const [left, top] = [Math.min(...words.map((w) => w[0])), Math.min(...words.map((w) => w[1]))];
+    const [right, bottom] = [Math.max(...words.map((w) => w[2])), Math.max(...words.map((w) => w[3]))];
+    assert.ok(left >= 16 * MM - 1 && right <= A4.width - 16 * MM + 1, `text between ${left} and ${right}`);
+    assert.ok(top >= 18 * MM - 1 && bottom <= A4.height - 18 * MM + 1, `text between ${top} and ${bottom}`);
+  });
+
+  test('a path the save dialog never answered is refused and nothing is printed', async () => {
+    const other = join(folder, 'other.pdf');
+    assert.deepEqual(await shell.invoke('desktop_export_pdf', { path: other }), {
+      ok: false,
+      error: 'pdf_path_not_chosen',
+    });
+    assert.equal(existsSync(other), false);
+  });
+
+  test('saved files are byte-equal to the page’s blobs; a cancelled save writes nothing', async () => {
+    const save = (text, name, extension) =>
+      shell.executeAsync(
+        `const [text, name, extension, done] = arguments;
+         const bytes = new TextEncoder().encode(text);
+         window.__VANTREL_IPC__
+           .invoke('desktop_save_export', bytes, {
+             headers: { 'x-vantrel-export-filename': encodeURIComponent(name), 'x-vantrel-export-extension': extension },
+           })
+           .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
+        [text, name, extension],
+      );
+    const before = readdirSync(folder).sort();
+    assert.deepEqual(await save('# cancelled', 'Notes.md', 'md'), { ok: true, value: false });
+    assert.deepEqual(readdirSync(folder).sort(), before);
+
+    const files = [
+      ['# Notes\n\n数学 $a^2$ 😀\n', 'Notes.md', 'md'],
+      ['<!doctype html>\n<p>a &lt; b</p>\n', 'Page.html', 'html'],
+      ['PK\u0003\u0004 word bytes', 'Report.docx', 'docx'],
+    ];
+    for (const [text, name, extension] of files) {
+      assert.deepEqual(await save(text, name, extension), { ok: true, value: true });
+      assert.deepEqual(readFileSync(join(folder, name)), Buffer.from(text, 'utf8'));
+    }
+  });
+});

@@ -1,0 +1,53 @@
+export const DEFAULT_MATCH_LIMIT = 2000;
+
+export interface TextMatch {
+  from: number;
+  to: number;
+}
+
+function escapeRegExp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&');
+}
+
+/**
+ * Every place where the query occurs in the text, case-insensitively, as UTF-16 offsets (the
+ * unit the editor counts text positions in). Overlapping matches restart one code point after
+ * the previous match's start, so a character outside the Basic Multilingual Plane is never split.
+ */
+export function findTextMatches(text: string, query: string, limit = DEFAULT_MATCH_LIMIT, overlapping = false): TextMatch[] {
+  const pattern = queryPattern(query);
+  return pattern ? matchesOf(pattern, text, limit, overlapping) : [];
+}
+
+/** The compiled search for a query, to run over many texts; null for a query that matches nothing. */
+export function queryPattern(query: string): RegExp | null {
+  // NUL stands for inline leaves in the editor's block texts; a query holding one matches nothing.
+  if (query === '' || query.includes('\0')) return null;
+  return new RegExp(escapeRegExp(query), 'giu');
+}
+
+export function matchesOf(pattern: RegExp, text: string, limit = DEFAULT_MATCH_LIMIT, overlapping = false): TextMatch[] {
+  if (!(limit > 0)) return [];
+  pattern.lastIndex = 0;
+  const matches: TextMatch[] = [];
+  let hit: RegExpExecArray | null;
+  while (matches.length < limit && (hit = pattern.exec(text)) !== null) {
+    const from = hit.index;
+    const length = hit[0].length;
+    matches.push({ from, to: from + length });
+    if (overlapping) {
+      const code = text.codePointAt(from) ?? 0;
+      pattern.lastIndex = from + (code > 0xffff ? 2 : 1);
+    } else if (length === 0) {
+      pattern.lastIndex = from + 1;
+    }
+  }
+  return matches;
+}
+
+/** The next match index when stepping in a direction, wrapping at both ends; -1 when there is none. */
+export function wrapMatchIndex(current: number, total: number, direction: 1 | -1): number {
+  if (total <= 0) return -1;
+  if (current < 0 || current > total - 1) return direction === 1 ? 0 : total - 1;
+  return (current + direction + total) % total;
+}

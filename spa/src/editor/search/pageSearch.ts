@@ -1,0 +1,136 @@
+import { Extension, type Editor } from '@tiptap/core';
+import { closeHistory } from '@tiptap/pm/history';
+import { Fragment, Slice, type Mark, type Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { ReplaceStep } from '@tiptap/pm/transform';
+import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks } from './batchReplaceStep';
+import type { TextMatch } from './findTextMatches';
+import { applyPageSearchTransaction, clearedPageSearchState, type PageSearchMessage, type PageSearchState } from './pageSearchState';
+
+export const pageSearchKey = new PluginKey<PageSearchState>('vantrelPageSearch');
+
+/** The link extension's meta that keeps automatic link detection off a transaction. */
+const PREVENT_AUTOLINK = 'preventAutolink';
+
+export interface PageSearchCounts {
+  total: number;
+  activeIndex: number;
+}
+
+export interface PageSearchReplaceResult extends PageSearchCounts {
+  replaced: number;
+}
+
+export const PageSearch = Extension.create({
+  name: 'pageSearch',
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<PageSearchState>({
+        key: pageSearchKey,
+        state: {
+          init: () => clearedPageSearchState(),
+          apply: (tr, previous) => applyPageSearchTransaction(tr, previous, tr.getMeta(pageSearchKey) as PageSearchMessage | undefined),
+        },
+        props: {
+          decorations: (state) => pageSearchKey.getState(state)?.decorations,
+        },
+        // Text put in by replacing (or by undoing a replace) is the user's own, never a link guess.
+        filterTransaction: (tr) => {
+          if (tr.steps.some((step) => step instanceof BatchReplaceStep)) tr.setMeta(PREVENT_AUTOLINK, true);
+          return true;
+        },
+      }),
+    ];
+  },
+});
+
+function searchState(editor: Editor): PageSearchState | undefined {
+  return editor.isDestroyed ? undefined : pageSearchKey.getState(editor.state);
+}
+
+export function getPageSearchState(editor: Editor): PageSearchCounts {
+  const state = searchState(editor);
+  return state ? { total: state.total, activeIndex: state.activeIndex } : { total: 0, activeIndex: -1 };
+}
+
+/** The query the plugin currently holds ('' when none). */
+export function getPageSearchQuery(editor: Editor): string {
+  return searchState(editor)?.query ?? '';
+}
+
+function send(editor: Editor, message: PageSearchMessage): PageSearchCounts {
+  if (editor.isDestroyed || !pageSearchKey.getState(editor.state)) return getPageSearchState(editor);
+  editor.view.dispatch(editor.state.tr.setMeta(pageSearchKey, message));
+  return getPageSearchState(editor);
+}
+
+export function setPageSearchQuery(editor: Editor, query: string, initial?: TextMatch | null): PageSearchCounts {
+  return send(editor, { type: 'query', query, initial: initial ?? null });
+}
+
+export function activatePageSearchMatch(editor: Editor, index: number): PageSearchCounts {
+  return send(editor, { type: 'activate', index });
+}
+
+export function clearPageSearch(editor: Editor): void {
+  const state = searchState(editor);
+  if (state && (state.query || state.total > 0)) send(editor, { type: 'clear' });
+}
+
+/** The marks that every text node of the range carries; `node` holds the range, starting at `start`. */
+function commonMarks(node: ProseMirrorNode, start: number, from: number, to: number): readonly Mark[] {
+  let common: readonly Mark[] | null = null;
+  node.nodesBetween(from - start, to - start, (child) => {
+    if (!child.isText) return true;
+    common = common === null ? child.marks : common.filter((mark) => mark.isInSet(child.marks));
+    return false;
+  });
+  return common ?? [];
+}
+
+function replacementTargets(state: PageSearchState, all: boolean): TextMatch[] {
+  if (!all) return [state.ranges[state.activeIndex >= 0 ? state.activeIndex : 0]];
+  const targets: TextMatch[] = [];
+  let previousEnd = -1;
+  for (const range of state.ranges) {
+    if (range.from < previousEnd) continue;
+    targets.push(range);
+    previousEnd = range.to;
+  }
+  return targets;
+}
+
+/** Replaces the active match, or every match, as one undoable change. */
+export function replacePageSearchMatches(editor: Editor, replacement: string, all: boolean): PageSearchReplaceResult {
+  const state = searchState(editor);
+  if (!state || !editor.isEditable || !state.query || state.total === 0) return { ...getPageSearchState(editor), replaced: 0 };
+  const { doc, schema } = editor.state;
+  const targets = replacementTargets(state, all);
+  // Matches lie in text blocks; finding those in one walk keeps thousands of targets linear.
+  const places = locateInTextBlocks(doc, targets);
+  const steps: ReplaceStep[] = [];
+  targets.forEach((target, index) => {
+    const { block, start } = places?.[index] ?? { block: doc, start: 0 };
+    if (block.textBetween(target.from - start, target.to - start) === replacement) return;
+    const slice = replacement
+      ? new Slice(Fragment.from(schema.text(replacement, commonMarks(block, start, target.from, target.to))), 0, 0)
+      : Slice.empty;
+    steps.push(new ReplaceStep(target.from, target.to, slice));
+  });
+  const tr = editor.state.tr;
+  // The last group goes first so that the earlier groups' positions still hold.
+  for (let end = steps.length; end > 0; end -= MAX_BATCH_REPLACEMENTS) {
+    tr.step(new BatchReplaceStep(steps.slice(Math.max(0, end - MAX_BATCH_REPLACEMENTS), end)));
+  }
+  const next = all ? 0 : targets[0].from + replacement.length;
+  tr.setMeta(pageSearchKey, { type: 'replaced', next } satisfies PageSearchMessage).setMeta(PREVENT_AUTOLINK, true);
+  if (tr.docChanged) {
+    editor.view.dispatch(closeHistory(tr));
+    // An empty transaction closes the group, so the next typing is undone on its own.
+    editor.view.dispatch(closeHistory(editor.state.tr));
+  } else {
+    editor.view.dispatch(tr);
+  }
+  return { ...getPageSearchState(editor), replaced: targets.length };
+}

@@ -1,0 +1,15 @@
+import type { Editor } from '@tiptap/core';
+import type { ExportTarget } from './exportRunner';
+
+// The document on screen, found through the editor pane's print markers: its
+// printable area, the title it shows and the editor inside it. TipTap puts
+// the editor on its view's element.
+
+type EditorElement = HTMLElement & { editor?: Editor };
+
+export function onScreenExportTarget(root: ParentNode = document): ExportTarget {
+  const printSource = root.querySelector<HTMLElement>('[data-vantrel-print-source]');
+  const editorElement = (printSource ?? root).querySelector<EditorElement>('.ProseMirror');
+  const title = printSource?.querySelector('.vt-doc-title')?.getAttribute('data-title') ?? '';
+  return { editor: editorElement?.editor ?? null, title, printSource };
+}

@@ -1,0 +1,106 @@
+// The print view: a cleaned copy of the editor pane's printable area, shown
+// alone while the page prints. The pane marks its root, its printable area
+// and its theme's style element.
+
+export const PRINT_ROOT_ID = 'vantrel-print-root';
+const PRINTING_CLASS = 'vantrel-printing';
+const IMAGE_WAIT_MS = 10_000;
+
+const SEARCH_CLASSES = ['vt-page-search-match', 'vt-page-search-current', 'vt-page-search-title-match', 'vt-page-search-title-current'];
+const ANCHOR_CLASSES = ['vt-agent-anchor', 'vt-agent-anchor-current'];
+
+/** The theme's rules with their dark-mode selectors switched off. */
+export function withoutDarkSelectors(css: string): string {
+  return css.replace(/\.dark(?=[\s.:#[])/g, '.vantrel-print-dark-disabled');
+}
+
+function cleanCopy(copy: HTMLElement): void {
+  for (const element of [copy, ...Array.from(copy.querySelectorAll<HTMLElement>('*'))]) {
+    for (const name of Array.from(element.classList)) {
+      if (name.startsWith('dark:')) element.classList.remove(name);
+    }
+    element.classList.remove(...SEARCH_CLASSES, ...ANCHOR_CLASSES);
+    if (element.classList.length === 0) element.removeAttribute('class');
+    element.removeAttribute('data-page-search-index');
+    element.removeAttribute('data-agent-suggestion-id');
+  }
+  for (const title of Array.from(copy.querySelectorAll<HTMLElement>('.vt-doc-title'))) {
+    const text = document.createElement('div');
+    text.className = 'vantrel-print-title-text';
+    text.textContent = title.getAttribute('data-title') ?? '';
+    title.replaceChildren(text);
+  }
+  for (const button of Array.from(copy.querySelectorAll('figure > button'))) {
+    const image = document.createElement('div');
+    image.className = 'vantrel-print-image';
+    image.append(...Array.from(button.childNodes));
+    button.replaceWith(image);
+  }
+  for (const input of Array.from(copy.querySelectorAll<HTMLInputElement>('input'))) {
+    if (input.type !== 'checkbox') input.remove();
+  }
+  for (const alert of Array.from(copy.querySelectorAll('[role="alert"]'))) alert.remove();
+  for (const editable of Array.from(copy.querySelectorAll('[contenteditable]'))) {
+    editable.removeAttribute('contenteditable');
+    editable.removeAttribute('tabindex');
+  }
+}
+
+/**
+ * The pane's document-theme style: in the root marked as the editor instance,
+ * or else in the nearest ancestor that holds one (the pane may keep it beside
+ * the printable area).
+ */
+function documentTheme(source: HTMLElement): HTMLStyleElement | null {
+  const selector = 'style[data-vantrel-document-theme]';
+  const instance = source.closest('[data-vantrel-editor-instance]')?.querySelector<HTMLStyleElement>(selector);
+  if (instance) return instance;
+  for (let at = source.parentElement; at; at = at.parentElement) {
+    const found = at.querySelector<HTMLStyleElement>(selector);
+    if (found) return found;
+  }
+  return null;
+}
+
+export function mountPrintView(source: HTMLElement): HTMLElement {
+  document.getElementById(PRINT_ROOT_ID)?.remove();
+  const root = document.createElement('main');
+  root.id = PRINT_ROOT_ID;
+  const theme = documentTheme(source);
+  if (theme) {
+    const style = theme.cloneNode(true) as HTMLStyleElement;
+    style.textContent = withoutDarkSelectors(theme.textContent ?? '');
+    root.append(style);
+  }
+  const copy = source.cloneNode(true) as HTMLElement;
+  copy.removeAttribute('data-vantrel-print-source');
+  copy.classList.add('vantrel-print-document');
+  cleanCopy(copy);
+  root.append(copy);
+  document.body.append(root);
+  document.documentElement.classList.add(PRINTING_CLASS);
+  document.body.classList.add(PRINTING_CLASS);
+  return root;
+}
+
+export function unmountPrintView(): void {
+  document.getElementById(PRINT_ROOT_ID)?.remove();
+  document.documentElement.classList.remove(PRINTING_CLASS);
+  document.body.classList.remove(PRINTING_CLASS);
+}
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+
+/** Fonts ready, images decoded (at most 10 s), then two frames. */
+export async function waitForPrintView(root: HTMLElement): Promise<void> {
+  await document.fonts?.ready.catch(() => undefined);
+  const images = Array.from(root.querySelectorAll('img')).map((image) => image.decode().catch(() => undefined));
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timeout = new Promise<void>((resolve) => {
+    timer = setTimeout(resolve, IMAGE_WAIT_MS);
+  });
+  await Promise.race([Promise.all(images), timeout]);
+  clearTimeout(timer);
+  await nextFrame();
+  await nextFrame();
+}

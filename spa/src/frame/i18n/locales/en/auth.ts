@@ -1,0 +1,3 @@
+export default {
+  requestFailed: "The request failed. Please try again.",
+};

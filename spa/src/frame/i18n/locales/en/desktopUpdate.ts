@@ -1,0 +1,3 @@
+export default {
+  check: "Check for updates",
+};

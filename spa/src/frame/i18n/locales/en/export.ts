@@ -1,0 +1,5 @@
+// Texts of the document exports.
+export default {
+  untitled: 'Untitled',
+  failed: 'Export failed',
+};

@@ -1,0 +1,3 @@
+export default {
+  requestFailed: "La requête a échoué. Veuillez réessayer.",
+};

@@ -1,0 +1,3 @@
+export default {
+  check: "Rechercher des mises à jour",
+};

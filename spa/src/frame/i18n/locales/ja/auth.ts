@@ -1,0 +1,3 @@
+export default {
+  requestFailed: "リクエストに失敗しました。もう一度お試しください。",
+};

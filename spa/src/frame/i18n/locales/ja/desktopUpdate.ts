@@ -1,0 +1,3 @@
+export default {
+  check: "アップデートを確認",
+};

@@ -1,0 +1,3 @@
+export default {
+  requestFailed: "请求失败，请重试。",
+};

@@ -1,0 +1,3 @@
+export default {
+  check: "检查更新",
+};

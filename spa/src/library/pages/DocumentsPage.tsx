@@ -1,0 +1,94 @@
+import { Link } from '@tanstack/react-router';
+import { FileText, Plus, Trash2 } from 'lucide-react';
+import { useRef } from 'react';
+import { errorText } from '../../frame/i18n/errorText';
+import { useI18n } from '../../frame/i18n/I18nProvider';
+import { useDocuments } from '../../frame/query/library';
+import type { DocumentSummary } from '../offline/types';
+import { formatLocalDate } from './libraryDates';
+import { useWindowedRows } from './useWindowedRows';
+import { DASHED_PANEL_CLASS, LibraryPageHeader, QUIET_ACTION_CLASS, ROW_CLASS, SignedInPage } from './LibraryPageFrame';
+
+function DocumentList() {
+  const { t } = useI18n();
+  const documents = useDocuments();
+  if (documents.isPending) return <p className="py-12 text-center text-[var(--ink-mid)]">{t.editor.loading}</p>;
+  if (documents.isError) {
+    return (
+      <p role="alert" className="py-12 text-center text-[var(--cinnabar)]">
+        {errorText(t, documents.error, t.trashPage.actionFailed)}
+      </p>
+    );
+  }
+  if (documents.data.length === 0) {
+    return (
+      <div className={DASHED_PANEL_CLASS}>
+        <p>{t.documentsPage.emptyHint}</p>
+        <Link to="/editor" search={{ create: true }} className="mt-4 inline-block font-medium text-[var(--cinnabar)] hover:underline">
+          {t.documentsPage.emptyLinkText}
+        </Link>
+      </div>
+    );
+  }
+  return <DocumentRows documents={documents.data} />;
+}
+
+const ROW_HEIGHT_PX = 48;
+
+/** The rows of the list; only those near the view are in the page. */
+function DocumentRows({ documents }: { documents: DocumentSummary[] }) {
+  const { t, locale } = useI18n();
+  const list = useRef<HTMLUListElement>(null);
+  const { first, last } = useWindowedRows(list, documents.length, ROW_HEIGHT_PX);
+  return (
+    <ul
+      ref={list}
+      className="relative overflow-hidden rounded-xl border border-[var(--ink-line)] bg-[var(--ink-paper-soft)]"
+      style={{ height: documents.length * ROW_HEIGHT_PX }}
+    >
+      {documents.slice(first, last).map((document, index) => (
+        <li key={document.docId} className="absolute inset-x-0 border-b border-[var(--ink-line)]" style={{ top: (first + index) * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}>
+          <Link to="/editor/$docId" params={{ docId: document.docId }} className={`${ROW_CLASS} h-full hover:bg-[var(--ink-wash-strong)]`}>
+            <FileText aria-hidden="true" className="h-4 w-4 shrink-0 text-[var(--ink-mid)]" />
+            <span className="min-w-0 flex-1 truncate text-[var(--ink-black)]">{document.title.trim() || t.editor.untitled}</span>
+            {document.updatedAt ? <span className="shrink-0 text-xs text-[var(--ink-mid)]">{formatLocalDate(document.updatedAt, locale)}</span> : null}
+          </Link>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+/** "/documents": every document of the signed-in library. */
+export function DocumentsPage() {
+  const { t } = useI18n();
+  return (
+    <SignedInPage>
+      {() => (
+        <>
+          <LibraryPageHeader
+            title={t.documentsPage.title}
+            subtitle={t.documentsPage.subtitle}
+            actions={
+              <>
+                <Link to="/trash" className={QUIET_ACTION_CLASS}>
+                  <Trash2 aria-hidden="true" className="h-4 w-4" />
+                  {t.nav.trash}
+                </Link>
+                <Link
+                  to="/editor"
+                  search={{ create: true }}
+                  className="inline-flex items-center gap-1.5 rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white"
+                >
+                  <Plus aria-hidden="true" className="h-4 w-4" />
+                  {t.dashboard.newDoc}
+                </Link>
+              </>
+            }
+          />
+          <DocumentList />
+        </>
+      )}
+    </SignedInPage>
+  );
+}

@@ -1,0 +1,161 @@
+import type { Editor } from '@tiptap/core';
+import { afterEach, describe, expect, it } from 'vitest';
+import { getMarkdown } from '../../src/editor/markdown/bridge';
+import {
+  activatePageSearchMatch,
+  clearPageSearch,
+  getPageSearchState,
+  replacePageSearchMatches,
+  setPageSearchQuery,
+} from '../../src/editor/search/pageSearch';
+import { select, surfaceEditor, typeText } from './surfaceHarness';
+
+let editor: Editor;
+afterEach(() => editor?.destroy());
+
+function highlighted(): { index: number; current: boolean; text: string }[] {
+  return Array.from(editor.view.dom.querySelectorAll<HTMLElement>('[data-page-search-index]')).map((element) => ({
+    index: Number(element.dataset.pageSearchIndex),
+    current: element.classList.contains('vt-page-search-current'),
+    text: element.textContent ?? '',
+  }));
+}
+
+const undo = () => editor.commands.undo();
+
+describe('finding in the document', () => {
+  it('searches text blocks in lists, quotes, tables and code, not across inline leaves', () => {
+    editor = surfaceEditor('cat\n\n- a cat\n\n> cat\n\n| cat | x |\n|---|---|\n| y | cat |\n\n```js\ncat()\n```\n\n$c$at and c$x$at');
+    expect(setPageSearchQuery(editor, 'cat')).toEqual({ total: 6, activeIndex: -1 });
+    expect(highlighted().map((item) => item.text)).toEqual(['cat', 'cat', 'cat', 'cat', 'cat', 'cat']);
+  });
+
+  it('activates the match equal to the initial range', () => {
+    editor = surfaceEditor('one two one');
+    expect(setPageSearchQuery(editor, 'one', { from: 9, to: 12 })).toEqual({ total: 2, activeIndex: 1 });
+    expect(highlighted()).toEqual([
+      { index: 0, current: false, text: 'one' },
+      { index: 1, current: true, text: 'one' },
+    ]);
+    expect(activatePageSearchMatch(editor, 5)).toEqual({ total: 2, activeIndex: -1 });
+    clearPageSearch(editor);
+    expect(getPageSearchState(editor)).toEqual({ total: 0, activeIndex: -1 });
+    expect(highlighted()).toEqual([]);
+  });
+
+  it('highlights only the 2000-match window around the active match', { timeout: 30_000 }, () => {
+    editor = surfaceEditor(Array.from({ length: 50 }, () => 'x '.repeat(100).trim()).join('\n\n'));
+    expect(setPageSearchQuery(editor, 'x').total).toBe(5000);
+    activatePageSearchMatch(editor, 4500);
+    const indices = highlighted().map((item) => item.index);
+    expect(indices[0]).toBe(4000);
+    expect(indices.at(-1)).toBe(4999);
+    expect(indices).toHaveLength(1000);
+    expect(highlighted().filter((item) => item.current).map((item) => item.index)).toEqual([4500]);
+  });
+
+  it('skips highlights that overlap the active match or the previous highlight', () => {
+    editor = surfaceEditor('aaaa');
+    setPageSearchQuery(editor, 'aa');
+    expect(highlighted().map((item) => item.index)).toEqual([0, 2]);
+    activatePageSearchMatch(editor, 1);
+    expect(highlighted().map((item) => item.index)).toEqual([1]);
+  });
+
+  it('keeps the active match through edits before it', () => {
+    editor = surfaceEditor('cat dog cat\n\nmore cat');
+    setPageSearchQuery(editor, 'cat');
+    activatePageSearchMatch(editor, 1);
+    select(editor, 5);
+    typeText(editor, 'xy');
+    // Highlights moved with the text, indices unchanged.
+    expect(highlighted()).toEqual([
+      { index: 0, current: false, text: 'cat' },
+      { index: 1, current: true, text: 'cat' },
+      { index: 2, current: false, text: 'cat' },
+    ]);
+    select(editor, 1);
+    typeText(editor, 'cat ');
+    expect(getPageSearchState(editor)).toEqual({ total: 4, activeIndex: 2 });
+    expect(highlighted().map((item) => `${item.index}${item.current ? '*' : ''}`)).toEqual(['0', '1', '2*', '3']);
+    // Deleting the active match moves to the next one after it.
+    editor.commands.deleteRange({ from: 15, to: 18 });
+    expect(getPageSearchState(editor)).toEqual({ total: 3, activeIndex: 2 });
+  });
+});
+
+describe('replacing', () => {
+  it.each([
+    ['aaaa', 'aa', 'b', 'bb', 2],
+    ['Word word', 'word', 'word', 'word word', 2],
+    ['one two one', 'one', '', 'two', 2],
+  ])('replace-all in %j of %j with %j', (body, query, replacement, result, replaced) => {
+    editor = surfaceEditor(body);
+    setPageSearchQuery(editor, query);
+    expect(replacePageSearchMatches(editor, replacement, true).replaced).toBe(replaced);
+    expect(getMarkdown(editor).trim()).toBe(result);
+  });
+
+  it('replaces the active match and moves to the next one', () => {
+    editor = surfaceEditor('cat cat cat');
+    setPageSearchQuery(editor, 'cat');
+    activatePageSearchMatch(editor, 1);
+    expect(replacePageSearchMatches(editor, 'dog', false)).toEqual({ total: 2, activeIndex: 1, replaced: 1 });
+    expect(getMarkdown(editor)).toBe('cat dog cat');
+  });
+
+  it('gives a match across bold and plain text only the common marks', () => {
+    editor = surfaceEditor('***ab**c* d');
+    setPageSearchQuery(editor, 'bc');
+    replacePageSearchMatches(editor, 'XY', true);
+    expect(getMarkdown(editor)).toBe('***a**XY* d');
+  });
+
+  it('is undone in one step, and typing after it separately', () => {
+    editor = surfaceEditor(Array.from({ length: 30 }, (_, i) => `line ${i} has cat and cat`).join('\n\n'));
+    const before = getMarkdown(editor);
+    setPageSearchQuery(editor, 'cat');
+    expect(replacePageSearchMatches(editor, 'https://x.test ', true).replaced).toBe(60);
+    const replaced = getMarkdown(editor);
+    // The replacement text is not turned into links.
+    expect(editor.getHTML()).not.toContain('<a ');
+    select(editor, 1);
+    typeText(editor, 'Z');
+    undo();
+    expect(getMarkdown(editor)).toBe(replaced);
+    undo();
+    expect(getMarkdown(editor)).toBe(before);
+  });
+
+  it('splits more than 16,384 replacements into several batch steps, still undone at once', { timeout: 30_000 }, () => {
+    editor = surfaceEditor('a'.repeat(17_000));
+    setPageSearchQuery(editor, 'a');
+    let steps = 0;
+    editor.on('transaction', ({ transaction }) => {
+      steps += transaction.steps.length;
+    });
+    expect(replacePageSearchMatches(editor, 'bc', true).replaced).toBe(17_000);
+    expect(steps).toBe(2);
+    expect(getMarkdown(editor)).toBe('bc'.repeat(17_000));
+    undo();
+    expect(getMarkdown(editor)).toBe('a'.repeat(17_000));
+  });
+
+  it('does nothing without a query, in a read-only editor, or when destroyed', () => {
+    editor = surfaceEditor('cat');
+    expect(replacePageSearchMatches(editor, 'dog', true).replaced).toBe(0);
+    setPageSearchQuery(editor, 'cat');
+    editor.setEditable(false);
+    expect(replacePageSearchMatches(editor, 'dog', true)).toEqual({ total: 1, activeIndex: -1, replaced: 0 });
+    editor.destroy();
+    expect(replacePageSearchMatches(editor, 'dog', true)).toEqual({ total: 0, activeIndex: -1, replaced: 0 });
+  });
+
+  it('counts matches that already equal the replacement without changing the document', () => {
+    editor = surfaceEditor('cat cat');
+    setPageSearchQuery(editor, 'cat');
+    const doc = editor.state.doc;
+    expect(replacePageSearchMatches(editor, 'cat', true).replaced).toBe(2);
+    expect(editor.state.doc).toBe(doc);
+  });
+});
