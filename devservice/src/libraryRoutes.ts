@@ -85,6 +85,25 @@ function sendImage({ response }: Context, image: StoredImageRow | undefined): vo
 }
 const docId = (context: Context) => context.params.docId;
 
+// The service's image path: the signed-in owner's images only.
+function serviceImage(context: Context): void {
+  sendImage(context, context.params.owner === owner(context) ? context.store.getImage(`u/${context.params.owner}/${context.params.file}`) : undefined);
+}
+
+/** The signed-in account, which an "X-Vantrel-Import-Owner" header, when sent, must name. */
+function importOwner(context: Context): string {
+  const user = owner(context);
+  const named = context.request.headers['x-vantrel-import-owner'];
+  if (named !== undefined && named !== user) throw new HttpError(409, 'import_account_changed', 'The signed-in account changed');
+  return user;
+}
+
+async function requestedKeys(context: Context): Promise<string[]> {
+  const body = await readJson(context.request);
+  if (!Array.isArray(body.keys) || !body.keys.every((key) => typeof key === 'string')) throw new HttpError(400, 'bad_request', 'keys must be a list of strings');
+  return body.keys as string[];
+}
+
 export function libraryRoutes(): Route[] {
   return [
     ['GET', '/api/documents', (context) => {
@@ -209,19 +228,23 @@ export function libraryRoutes(): Route[] {
       const { type, bytes } = await fetchOutsideImage((await readJson(context.request)).url);
       sendJson(context.response, 200, { image: storeImage(context, user, type, bytes) });
     }],
-    // The service's image path: the signed-in owner's images only.
-    ['GET', '/images/u/:owner/:file', (context) => {
-      sendImage(context, context.params.owner === owner(context) ? context.store.getImage(`u/${context.params.owner}/${context.params.file}`) : undefined);
-    }],
+    ['GET', '/images/u/:owner/:file', serviceImage],
+    ['HEAD', '/images/u/:owner/:file', serviceImage],
     // The image host, which serves every hosted image at its key.
     ['GET', '/u/:owner/:file', (context) => {
       sendImage(context, context.store.getImage(`u/${context.params.owner}/${context.params.file}`));
     }],
     ['POST', '/api/storage/release-images', async (context) => {
-      const user = owner(context);
-      const body = await readJson(context.request);
-      const keys = Array.isArray(body.keys) ? body.keys.filter((key): key is string => typeof key === 'string') : [];
+      const user = importOwner(context);
+      const keys = await requestedKeys(context);
       sendJson(context.response, 200, { queued: context.store.releaseImages(user, keys) });
+    }],
+    // Keeps the named images of an import or a push; answers those that are gone.
+    ['POST', '/api/storage/retain-import-images', async (context) => {
+      const user = importOwner(context);
+      const keys = await requestedKeys(context);
+      const missingKeys = keys.filter((key) => context.store.getImage(key)?.owner !== user);
+      sendJson(context.response, 200, { missingKeys, unrecordedKeys: [] });
     }],
   ];
 }

@@ -1,4 +1,4 @@
-import { createServer, type Server } from 'node:http';
+import { createServer, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { DesktopAuthority } from './desktopAuth.js';
 import { HttpError, sendError, sendJson } from './http.js';
@@ -16,6 +16,8 @@ export interface DevService {
   faults: Fault[];
   /** Called with each request as it arrives, before it is answered (tests act "meanwhile" here). */
   onRequest?: (request: LoggedRequest) => void;
+  /** GET paths answered with image bytes that never end and no Content-Length, until the client goes away. */
+  endlessPaths: Set<string>;
   close(): Promise<void>;
 }
 
@@ -41,6 +43,17 @@ function takeFault(faults: Fault[], method: string, path: string): Fault | undef
   const fault = faults[index];
   if (fault.times !== undefined && --fault.times <= 0) faults.splice(index, 1);
   return fault;
+}
+
+function sendEndless(response: ServerResponse): void {
+  response.writeHead(200, { 'Content-Type': 'image/png' });
+  const chunk = Buffer.alloc(64 * 1024, 1);
+  const write = () => {
+    while (!response.destroyed && response.write(chunk));
+    if (!response.destroyed) response.once('drain', write);
+  };
+  response.on('close', () => response.removeAllListeners('drain'));
+  write();
 }
 
 export interface DevServiceOptions {
@@ -69,6 +82,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
         request.resume();
         return sendJson(response, fault.status, { error: fault.code, code: fault.code }, fault.retryAfter === undefined ? {} : { 'Retry-After': String(fault.retryAfter) });
       }
+      if (method === 'GET' && service.endlessPaths.has(url.pathname)) return sendEndless(response);
       const route = matchRoute(method, url.pathname);
       if (!route) throw new HttpError(404, 'not_found', 'Not found');
       await route.handler({ request, response, params: route.params, store, desktop, query: url.searchParams, imageHostOrigin });
@@ -93,6 +107,7 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
     desktop,
     requests,
     faults,
+    endlessPaths: new Set(),
     close: () =>
       new Promise<void>((resolve) => {
         server.closeAllConnections();

@@ -207,6 +207,10 @@ describe('leaving an account from the user menu in the shell', () => {
       await sleep(800);
       assert.equal((await shell.invoke('desktop_session_get')).value?.accountId, signedIn.accountId);
       assert.equal((await accountRows(shell)).length, 3);
+      // The header's sync status opens the conflict dialog once a summary tells it of the conflict; put it aside.
+      if (await shell.execute('return [...document.querySelectorAll("[role=dialog] h2")].some((h) => h.textContent === "Resolve sync conflicts");')) {
+        await clickButton(shell, 'Resolve later');
+      }
 
       await chooseFromUserMenu(shell, 'Switch to local mode');
       await shell.waitFor('localStorage.getItem("vantrel:desktop-local-mode-selected") === "1"', 10000);

@@ -1,7 +1,8 @@
 // The shell's HTTP client stands outside the web view: no same-origin rules
 // apply to it. The test page's own fetch enforces them, so the stand-in goes
 // through node:http.
-import { request as httpRequest } from 'node:http';
+import { request as httpRequest, type IncomingMessage } from 'node:http';
+import { Readable } from 'node:stream';
 
 async function requestBody(body: RequestInit['body']): Promise<Buffer | undefined> {
   if (body === undefined || body === null) return undefined;
@@ -18,23 +19,23 @@ export async function nodeHttpFetch(url: string, init: RequestInit = {}, followR
   const body = await requestBody(init.body);
   if (body !== undefined) headers['content-length'] = String(body.length);
   if (init.signal?.aborted) throw init.signal.reason;
-  const answer = await new Promise<{ status: number; headers: Headers; text: string }>((resolve, reject) => {
-    const outgoing = httpRequest(url, { method: init.method ?? 'GET', headers }, (incoming) => {
-      const chunks: Buffer[] = [];
-      incoming.on('data', (chunk: Buffer) => chunks.push(chunk));
-      incoming.on('end', () => {
-        const responseHeaders = new Headers();
-        for (const [name, value] of Object.entries(incoming.headers)) if (typeof value === 'string') responseHeaders.set(name, value);
-        resolve({ status: incoming.statusCode ?? 0, headers: responseHeaders, text: Buffer.concat(chunks).toString('utf8') });
-      });
-    });
+  const incoming = await new Promise<IncomingMessage>((resolve, reject) => {
+    const outgoing = httpRequest(url, { method: init.method ?? 'GET', headers }, resolve);
     outgoing.on('error', (error) => reject(new TypeError(`Failed to fetch: ${error.message}`)));
     outgoing.end(body);
   });
-  const location = answer.headers.get('location');
-  if (followRedirects && answer.status >= 300 && answer.status < 400 && location) {
+  const responseHeaders = new Headers();
+  for (const [name, value] of Object.entries(incoming.headers)) if (typeof value === 'string') responseHeaders.set(name, value);
+  const status = incoming.statusCode ?? 0;
+  const location = responseHeaders.get('location');
+  if (followRedirects && status >= 300 && status < 400 && location) {
+    incoming.destroy();
     return nodeHttpFetch(new URL(location, url).toString(), { headers: init.headers }, true);
   }
-  const nullBody = [204, 205, 304].includes(answer.status);
-  return new Response(nullBody ? null : answer.text, { status: answer.status, headers: answer.headers });
+  if ([204, 205, 304].includes(status)) {
+    incoming.resume();
+    return new Response(null, { status, headers: responseHeaders });
+  }
+  // The body streams as it arrives, so a reader can stop early (and an answer without end is not held whole).
+  return new Response(Readable.toWeb(incoming) as ReadableStream<Uint8Array>, { status, headers: responseHeaders });
 }

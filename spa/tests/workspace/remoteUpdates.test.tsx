@@ -149,7 +149,8 @@ describe('remote updates in a browser', () => {
     rerenderPane(undefined);
     expect(screen.queryByRole('dialog')).toBeNull();
     fireEvent.click(screen.getAllByText(texts.resolveConflict)[0]);
-    fireEvent.click(within(await screen.findByRole('dialog')).getByText(texts.useRemote));
+    // The dialog loads the cloud copy first; its choices appear once it is there.
+    fireEvent.click(await within(await screen.findByRole('dialog')).findByText(texts.useRemote));
     await waitFor(() => expect(getMarkdown(editor())).toBe('theirs'));
     expect(saver.status(DOC)).toBe('saved');
     expect(screen.queryByText(texts.resolveConflict)).toBeNull();

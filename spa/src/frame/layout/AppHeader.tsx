@@ -5,6 +5,7 @@ import { useI18n } from '../i18n/I18nProvider';
 import type { ColorTheme } from '../ui/colorTheme';
 import { BrandLogo } from '../ui/components/BrandLogo';
 import { SealStamp } from '../ui/components/SealStamp';
+import { DesktopSyncStatus } from '../../library/sync/DesktopSyncStatus';
 import { LanguageMenu } from './LanguageMenu';
 import { NAV_ITEM_ORDER, type NavItemKey } from './navFolding';
 import { DocsNavMenu, isNavItemActive, NAV_TARGETS, NavLink, NavOverflowMenu, useNavLabels } from './navigation';
@@ -76,6 +77,7 @@ export function AppHeader({
           </span>
         </div>
         <div ref={refs.right} className="ml-auto flex shrink-0 items-center gap-1">
+          {desktop && !localMode && <DesktopSyncStatus />}
           <LanguageMenu locale={locale} setLocale={setLocale} label={t.common.language} />
           <button
             type="button"

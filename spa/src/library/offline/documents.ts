@@ -1,4 +1,6 @@
 // Single-document operations of the offline store.
+import { startCachingDocumentImages } from '../images/imageCache';
+import { cleanupCachedImages } from '../images/maintenance';
 import { requestJson } from '../sync/engine';
 import { RemoteRequestError } from '../sync/remoteRequestError';
 import { isDesktopLocalModeSelected } from '../localMode/localMode';
@@ -30,7 +32,10 @@ function documentNotFound(): Error {
 export async function desktopGetDocument(docId: string): Promise<{ document: Document }> {
   const scope = await storeScope();
   const row = await readDocumentRow(scope.accountId, docId, scope.key);
-  if (row && row.sync_state !== 'trash') return { document: documentFromRow(row) };
+  if (row && row.sync_state !== 'trash') {
+    startCachingDocumentImages(scope.accountId, { content: row.content, coverImageSource: row.cover_image_source });
+    return { document: documentFromRow(row) };
+  }
   if (scope.isLocal) throw documentNotFound();
   const answer = await requestJson<{ document: Document }>(`/api/documents/${encodeURIComponent(docId)}`);
   await offlineWriteQueue(() => insertRemoteDocument(scope.accountId, answer.document));
@@ -174,6 +179,8 @@ export async function desktopPermanentlyDeleteDocument(docId: string, confirmati
   await offlineWriteQueue(() =>
     scope.db.execute('DELETE FROM offline_documents WHERE account_id = $1 AND doc_id = $2', [scope.accountId, docId]),
   );
+  // Images only this document used go too (the service's copy is released); a failure leaves them for the next maintenance.
+  cleanupCachedImages(scope.accountId).catch((failure: unknown) => console.warn('Desktop image cleanup failed', failure));
   armSync(scope, 0);
   return { success: true };
 }

@@ -13,7 +13,7 @@ export async function insertRemoteDocument(
   folderId: string | null = null,
   order = 0,
 ): Promise<boolean> {
-  cacheReferencedImages(document);
+  cacheReferencedImages(accountId, document);
   const db = await openOfflineDatabase();
   const { rowsAffected } = await db.execute(
     `INSERT INTO offline_documents (account_id, doc_id, title, theme, content, folder_id, local_revision, base_revision,

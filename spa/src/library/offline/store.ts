@@ -40,3 +40,9 @@ export {
   desktopPrepareDocumentForRemoteMutation,
   desktopPrepareLibraryForOrganization,
 } from '../sync/gates';
+export {
+  desktopCacheRemoteImage,
+  desktopClearRemoteImageCache,
+  desktopImageCacheSummary,
+  type ImageCacheSummary,
+} from '../images/imageCache';

@@ -2,13 +2,12 @@
 // local copy and its stored remote snapshot keeps the service's, so neither
 // is lost until the user picks one; this module is the only place that lists
 // and resolves them.
-import { cacheReferencedImages } from '../images/maintenance';
 import { offlineWriteQueue } from '../offline/queue';
 import { documentFromRow, readDocumentRow, type DocumentRow } from '../offline/rows';
 import { storeScope } from '../offline/storeScope';
 import type { Document } from '../offline/types';
 import { scheduleDesktopSync } from './engine';
-import { serviceBody } from './reconcile';
+import { takeConflictServiceCopy } from './reconcile';
 
 export interface ConflictEntry {
   docId: string;
@@ -47,35 +46,6 @@ export async function desktopListConflicts(): Promise<ConflictEntry[]> {
   }));
 }
 
-async function takeSnapshot(scope: Awaited<ReturnType<typeof storeScope>>, row: DocumentRow, remote: Document): Promise<void> {
-  cacheReferencedImages(remote);
-  const body = serviceBody(remote);
-  await scope.db.execute(
-    `UPDATE offline_documents SET
-       title = $4, theme = $5, content = $6, cover_mode = $7, cover_ratio = $8, cover_image_source = $9, cover_prompt = $10,
-       created_at = $11, updated_at = $12, share_json = $13,
-       local_revision = MAX(local_revision + 1, $14), base_revision = $14,
-       sync_state = 'clean', folder_dirty = 0, change_seq = change_seq + 1, remote_snapshot = NULL, last_error = NULL
-     WHERE account_id = $1 AND doc_id = $2 AND sync_state = 'conflict' AND change_seq = $3`,
-    [
-      scope.accountId,
-      row.doc_id,
-      row.change_seq,
-      body.title,
-      body.theme,
-      body.content,
-      body.cover_mode,
-      body.cover_ratio,
-      body.cover_image_source,
-      body.cover_prompt,
-      remote.createdAt ?? null,
-      remote.updatedAt ?? null,
-      remote.share ? JSON.stringify(remote.share) : null,
-      remote.revision,
-    ],
-  );
-}
-
 /**
  * Keeps one copy of a conflicted document. "remote" takes the service's copy
  * (an edit made since the conflict was listed wins: nothing changes); "local"
@@ -91,7 +61,7 @@ export function resolveDesktopConflict(docId: string, choice: ConflictChoice): P
     if (!row?.remote_snapshot || row.sync_state !== 'conflict') return;
     const remote = parseSnapshot(row.remote_snapshot);
     if (choice === 'remote') {
-      if (remote) await takeSnapshot(scope, row, remote);
+      if (remote) await takeConflictServiceCopy({ accountId: scope.accountId, db: scope.db }, row, remote);
       return;
     }
     const { rowsAffected } = await scope.db.execute(

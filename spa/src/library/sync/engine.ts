@@ -2,6 +2,7 @@
 // moment, has the open editors flush, pushes folders then documents, pulls,
 // and publishes a summary. One run at a time per page.
 import { prepareDesktopSync } from '../../frame/ui/desktopPreparation';
+import { clearImageCacheFull } from '../images/imageCache';
 import { runImageMaintenance } from '../images/maintenance';
 import { isLocalModeAccount, resolveOfflineAccount } from '../offline/account';
 import { openOfflineDatabase } from '../offline/database';
@@ -122,7 +123,7 @@ async function runSyncRound(ctx: SyncContext): Promise<RunOutcome & { state: 'id
   const codes = [...(await pushFolders(ctx)), ...(await pushDocuments(ctx))];
   await pullRemoteSnapshot(ctx.accountId, { readOnly: false, onChange: () => undefined });
   try {
-    await runImageMaintenance();
+    await runImageMaintenance(ctx.accountId);
   } catch {
     console.warn('Desktop image maintenance state could not be saved');
   }
@@ -310,6 +311,7 @@ export async function clearDesktopOfflineAccount(accountId: string): Promise<voi
   for (const table of ACCOUNT_TABLES) await db.execute(`DELETE FROM ${table} WHERE account_id = $1`, [accountId]);
   runStartedAt.delete(accountId);
   startupEntries.delete(accountId);
+  clearImageCacheFull(accountId);
 }
 
 /** Forgets every timer, request and per-account entry; tests start each case from a quiet engine. */

@@ -84,7 +84,7 @@ async function comparableRow(ctx: SyncContext, row: DocumentRow, readOnly: boole
 
 async function reconcileDocument(ctx: SyncContext, row: DocumentRow, summary: DocumentSummary, readOnly: boolean): Promise<boolean> {
   const { document } = await requestJson<{ document: Document }>(documentPath(row.doc_id));
-  cacheReferencedImages(document);
+  cacheReferencedImages(ctx.accountId, document);
   const local = await comparableRow(ctx, row, readOnly);
   const folder = summary.folderId ?? null;
   const decision = decideDocumentReconcile(row, document, () => serviceEqualsRow(local, { ...document, folderId: folder }));

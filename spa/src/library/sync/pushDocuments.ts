@@ -3,7 +3,7 @@
 // and the push goes on; any other failure ends the round.
 import { cacheReferencedImages, checkImageRetention, settleImageBookkeeping } from '../images/maintenance';
 import { OfflineImageUploadError, uploadCoverImage, uploadDocumentImages } from '../images/upload';
-import { parseHostedImagePath } from '../images/imageReference';
+import { hostedKeyOf } from '../images/imageCache';
 import { extractImageReferences } from '../transfer/documentTransferCore';
 import type { DocumentRow } from '../offline/rows';
 import type { Document } from '../offline/types';
@@ -267,7 +267,7 @@ async function pushOrderOf(ctx: SyncContext, docId: string): Promise<void> {
 function hostedKeys(row: Row): string[] {
   const keys: string[] = [];
   for (const source of [...extractImageReferences(row.content), row.cover_image_source]) {
-    const key = parseHostedImagePath(source);
+    const key = hostedKeyOf(source);
     if (key) keys.push(key);
   }
   return keys;
@@ -275,7 +275,7 @@ function hostedKeys(row: Row): string[] {
 
 async function markConflict(ctx: SyncContext, row: Row, sent: DocumentBody): Promise<void> {
   const { document } = await requestJson<{ document: Document }>(documentPath(row.doc_id));
-  cacheReferencedImages(document);
+  cacheReferencedImages(ctx.accountId, document);
   const current = await readRow(ctx, row.doc_id);
   // A service copy equal to what this row holds is not a conflict: an earlier
   // answer was lost after the service wrote.
@@ -298,7 +298,7 @@ export async function pushDocuments(ctx: SyncContext): Promise<string[]> {
   const codes: string[] = [];
   await pushFolderMoves(ctx);
   await pushTrash(ctx);
-  const retention = await checkImageRetention();
+  const retention = await checkImageRetention(ctx.accountId);
   let createBlockCode: string | null = null;
 
   const block = async (row: Row, code: string) => {
@@ -367,6 +367,6 @@ export async function pushDocuments(ctx: SyncContext): Promise<string[]> {
       }
     }
   }
-  await settleImageBookkeeping();
+  await settleImageBookkeeping(ctx.accountId);
   return codes;
 }

@@ -47,7 +47,7 @@ export function serviceEqualsRow(local: DocumentBody & { folder_id: string | nul
   return sameBody(local, serviceBody(document)) && local.folder_id === (document.folderId ?? null);
 }
 
-type TakeMode = 'replace' | 'acknowledge';
+type TakeMode = 'replace' | 'acknowledge' | 'resolve';
 
 /**
  * The row becomes clean at the service's revision, guarded by the (base
@@ -55,7 +55,8 @@ type TakeMode = 'replace' | 'acknowledge';
  * service's content and raises the change sequence and the local revision
  * above any an open editor holds, so a stale save fails instead of
  * overwriting; "acknowledge" keeps the row's own content (the service holds
- * the same) and its change sequence.
+ * the same) and its change sequence; "resolve" is "replace" for a conflicted
+ * row whose user chose the service's copy, which also settles its folder.
  */
 async function takeServiceCopy(
   ctx: SyncContext,
@@ -65,9 +66,10 @@ async function takeServiceCopy(
   order: number,
   mode: TakeMode,
 ): Promise<boolean> {
-  cacheReferencedImages(document);
+  cacheReferencedImages(ctx.accountId, document);
   const body = serviceBody(document);
-  const replace = mode === 'replace';
+  const replace = mode !== 'acknowledge';
+  const settled = [replace && 'change_seq = change_seq + 1', mode !== 'replace' && 'folder_dirty = 0'].filter(Boolean).join(', ');
   const { rowsAffected } = await ctx.db.execute(
     `UPDATE offline_documents SET
        title = $6, theme = $7, cover_mode = $8, cover_ratio = $9, cover_image_source = $10, cover_prompt = $11,
@@ -76,7 +78,7 @@ async function takeServiceCopy(
        sort_order = CASE WHEN order_dirty = 0 THEN $13 ELSE sort_order END,
        local_revision = MAX(local_revision${replace ? ' + 1' : ''}, $14), base_revision = $14,
        created_at = $15, updated_at = $16, share_json = $17,
-       ${replace ? 'change_seq = change_seq + 1' : 'folder_dirty = 0'},
+       ${settled},
        sync_state = 'clean', remote_snapshot = NULL, last_error = NULL
      WHERE account_id = $1 AND doc_id = $2 AND base_revision = $3 AND sync_state = $4 AND change_seq = $5`,
     [
@@ -112,6 +114,11 @@ export function replaceCleanDocument(
   order: number,
 ): Promise<boolean> {
   return takeServiceCopy(ctx, row, document, folderId, order, 'replace');
+}
+
+/** The conflicted row takes the service's copy it was read with, in its own folder and place. */
+export function takeConflictServiceCopy(ctx: SyncContext, row: DocumentRow, document: Document): Promise<boolean> {
+  return takeServiceCopy(ctx, row, document, row.folder_id, row.sort_order, 'resolve');
 }
 
 /** The row, equal to the service's copy, becomes clean at its revision; answers whether it changed. */

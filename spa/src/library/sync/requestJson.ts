@@ -4,6 +4,7 @@ import { RemoteRequestError } from './remoteRequestError';
 export interface RequestOptions {
   method?: string;
   body?: unknown;
+  headers?: Record<string, string>;
 }
 
 /** The `code` of a failed answer's JSON body, when it has one. */
@@ -19,10 +20,11 @@ export async function readErrorCode(response: Response): Promise<string | undefi
 
 /** A JSON request to the service (path relative to its origin) with the desktop session's credentials. */
 export async function requestJson<T>(path: string, options: RequestOptions = {}): Promise<T> {
-  const init: RequestInit = { method: options.method ?? 'GET' };
+  const headers: Record<string, string> = { ...options.headers };
+  const init: RequestInit = { method: options.method ?? 'GET', headers };
   if (options.body !== undefined) {
     init.body = JSON.stringify(options.body);
-    init.headers = { 'Content-Type': 'application/json' };
+    headers['Content-Type'] = 'application/json';
   }
   const response = await desktopFetch(path, init);
   if (!response.ok) throw new RemoteRequestError(response.status, await readErrorCode(response));

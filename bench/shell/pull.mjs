@@ -1,0 +1,85 @@
+// The receiving half of synchronisation through the real shell against the
+// stand-in service on loopback, timed in the page:
+//   - a pull of 5,000 unchanged documents (bars: exactly two list requests, under 500 ms);
+//   - a pull of 1,000 documents changed on the service (bar: under 20 s);
+//   - listing 100 conflicts of 100 KB each (bar: under 200 ms);
+//   - caching a 10 MiB hosted image (bar: under 2 s);
+//   - the image cache summary over 5,000 image rows (bar: under 50 ms).
+//
+//   xvfb-run -a dbus-run-session -- node bench/shell/pull.mjs
+
+import { startDevService } from '../../shell/e2e/devservice.mjs';
+import { createDocuments, inLibrary, signedInProfile, startSignedIn } from '../../shell/e2e/library.mjs';
+
+const UNCHANGED = 5000;
+const CHANGED = 1000;
+const fields = { title: 'Bench', theme: '', cover_mode: 'default', cover_ratio: '2.35:1', cover_image_source: '', cover_prompt: '' };
+const service = await startDevService();
+const { profile, accountId } = await signedInProfile(service, 'puller');
+const shell = await startSignedIn(profile);
+const report = (label, value, unit, bar, met) => console.log(`${label}: ${value.toFixed(2)} ${unit}   bar: ${bar}   ${met ? 'MET' : 'NOT MET'}`);
+// Forced, so that a run already going (the push's follow-up) is waited for rather than answered instead.
+const pull = `return lib.sync.syncDesktopNow({ pullOnly: true, strictPull: true, force: true });`;
+const timedPull = () =>
+  inLibrary(shell, `const start = performance.now(); await lib.sync.syncDesktopNow({ pullOnly: true, strictPull: true, force: true }); return performance.now() - start;`);
+try {
+  const made = await createDocuments(shell, UNCHANGED, 'Bench');
+  await inLibrary(shell, 'return lib.sync.syncDesktopNow({ force: true });');
+  await inLibrary(shell, pull);
+
+  service.requests.length = 0;
+  const unchangedMs = await timedPull();
+  report(`pull of ${UNCHANGED} unchanged documents`, unchangedMs, 'ms', 'under 500 ms', unchangedMs < 500);
+  console.log(`  ${service.requests.length} requests (bar: exactly 2)   ${service.requests.length === 2 ? 'MET' : 'NOT MET'}`);
+
+  for (const [docId] of made.slice(0, CHANGED)) {
+    const row = service.store.library.getDocument(accountId, docId);
+    service.store.library.updateDocument(accountId, docId, { ...fields, content: `changed elsewhere ${docId}` }, row.revision);
+  }
+  const changedMs = await timedPull();
+  report(`pull of ${CHANGED} changed documents`, changedMs / 1000, 's', 'under 20 s', changedMs < 20000);
+
+  const listMs = await inLibrary(
+    shell,
+    `const [account] = args;
+     const db = await lib.database.openOfflineDatabase();
+     const body = 'x'.repeat(100 * 1024);
+     for (let i = 0; i < 100; i++) {
+       const id = 'conflict-' + i;
+       const snapshot = JSON.stringify({ docId: id, title: 'Conflict ' + i, content: body + 'remote', revision: 2 });
+       await db.execute(
+         "INSERT INTO offline_documents (account_id, doc_id, title, theme, content, local_revision, base_revision, sync_state, change_seq, remote_snapshot) VALUES ($1, $2, $3, '', $4, 3, 1, 'conflict', 1, $5)",
+         [account, id, 'Conflict ' + i, body + 'local', snapshot]);
+     }
+     const start = performance.now();
+     const list = await lib.store.desktopListConflicts();
+     if (list.length !== 100) throw new Error('listed ' + list.length);
+     return performance.now() - start;`,
+    [accountId],
+  );
+  report('listing 100 conflicts of 100 KB each', listMs, 'ms', 'under 200 ms', listMs < 200);
+
+  const bytes = Buffer.alloc(10 * 1024 * 1024, 3);
+  const key = `u/${accountId}/${'b'.repeat(32)}.png`;
+  service.store.putImage({ key, owner: accountId, content_type: 'image/png', bytes });
+  const cache = await inLibrary(
+    shell,
+    `const [account, url] = args;
+     let start = performance.now();
+     await lib.store.desktopCacheRemoteImage(url);
+     const cacheMs = performance.now() - start;
+     const db = await lib.database.openOfflineDatabase();
+     await db.execute(
+       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) INSERT INTO offline_images (account_id, image_id, content_type, base64_data, byte_size, created_at, is_local_origin) SELECT $1, 'row-' || i, 'image/png', 'AA==', 1, '2026-01-01T00:00:00.000Z', i % 2 FROM n",
+       [account]);
+     start = performance.now();
+     await lib.store.desktopImageCacheSummary();
+     return { cacheMs, summaryMs: performance.now() - start };`,
+    [accountId, `${service.url}/${key}`],
+  );
+  report('caching a 10 MiB hosted image', cache.cacheMs / 1000, 's', 'under 2 s', cache.cacheMs < 2000);
+  report('image cache summary over 5,000 rows', cache.summaryMs, 'ms', 'under 50 ms', cache.summaryMs < 50);
+} finally {
+  await shell.close();
+  await service.close();
+}
