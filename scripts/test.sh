@@ -24,7 +24,8 @@ if [ -f "$root/devservice/package.json" ]; then
   stage "stand-in service" bash -c "cd '$root/devservice' && npm test"
 fi
 if [ -f "$root/spa/vitest.e2e.config.ts" ]; then
-  stage "browser end-to-end (playwright)" bash -c "cd '$root/spa' && npx vitest run --config vitest.e2e.config.ts"
+  # One suite starts the real shell, which needs a bus: a private one, so nothing outlives the run.
+  stage "browser end-to-end (playwright)" dbus-run-session -- bash -c "cd '$root/spa' && npx vitest run --config vitest.e2e.config.ts"
 fi
 if compgen -G "$root/shell/e2e/*.test.mjs" >/dev/null; then
   stage "shell end-to-end (webdriver)" "${headless[@]}" node --test --test-concurrency=1 "$root"/shell/e2e/*.test.mjs
