@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { desktopSession, startDevService } from './devservice.mjs';
 import { click, clickButton, typeInto, waitForText } from './pageActions.mjs';
-import { makeProfile, startShell } from './webdriver.mjs';
+import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
 
 const PASSWORD = 'input[name="local-mode-password"]';
 const CONFIRMATION = 'input[name="local-mode-password-confirmation"]';
@@ -60,8 +60,7 @@ describe('application frame in the shell', () => {
   let profile;
   before(async () => {
     profile = makeProfile();
-    profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
-    mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+    giveOwnRuntimeDir(profile);
     shell = await startShell({ profile });
   });
   after(async () => {
@@ -151,9 +150,8 @@ describe('leaving an account from the user menu in the shell', () => {
   async function signedInShell(username, dialogAnswers) {
     const profile = makeProfile();
     profile.env.VANTREL_SERVICE_ORIGIN = service.url;
-    profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
+    giveOwnRuntimeDir(profile);
     if (dialogAnswers) profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(dialogAnswers);
-    mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
     const signedIn = await desktopSession(service, username);
     mkdirSync(profile.env.VANTREL_SECRET_STORE_DIR, { recursive: true, mode: 0o700 });
     writeFileSync(join(profile.env.VANTREL_SECRET_STORE_DIR, 'session'), JSON.stringify(signedIn), { mode: 0o600 });

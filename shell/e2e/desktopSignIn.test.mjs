@@ -12,7 +12,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { consent, desktopSession, startDevService } from './devservice.mjs';
 import { clickButton, waitForText } from './pageActions.mjs';
-import { makeProfile, shellBinary, startShell } from './webdriver.mjs';
+import { giveOwnRuntimeDir, makeProfile, shellBinary, startShell } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const DB = 'sqlite:vantrel-offline.db';
@@ -30,8 +30,7 @@ describe('desktop sign-in', () => {
     const profile = makeProfile();
     profile.env.VANTREL_SERVICE_ORIGIN = service.url;
     profile.env.VANTREL_TEST_OPENER_LOG = join(profile.dir, 'opened.txt');
-    profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
-    mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+    giveOwnRuntimeDir(profile);
     return profile;
   }
 

@@ -3,12 +3,12 @@
 // scrolling, and find everything again after a restart.
 
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
+
+
 import { after, describe, test } from 'node:test';
 
 import { VISIBLE_PANE, closeWindow, openEditor, pressControl, setUpLocalLibrary, typeDocument, unlockLocalLibrary } from './editorActions.mjs';
-import { makeProfile, startShell } from './webdriver.mjs';
+import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const readScrollTop = (shell) => shell.execute(`return document.querySelector('${VISIBLE_PANE} .vt-editor-scroll').scrollTop;`);
@@ -21,8 +21,7 @@ const tabState = (shell) =>
 
 describe('editor tabs across a restart', () => {
   const profile = makeProfile();
-  profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
-  mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  giveOwnRuntimeDir(profile);
   let shell;
   after(async () => {
     await shell?.close();

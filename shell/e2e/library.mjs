@@ -6,7 +6,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { desktopSession } from './devservice.mjs';
-import { makeProfile, startShell } from './webdriver.mjs';
+import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
 
 /** Runs `body` in the page with the library modules as `lib`; answers its value or throws its failure. */
 export async function inLibrary(shell, body, args = []) {
@@ -26,8 +26,7 @@ export async function inLibrary(shell, body, args = []) {
 export async function signedInProfile(service, username) {
   const profile = makeProfile();
   profile.env.VANTREL_SERVICE_ORIGIN = service.url;
-  profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
-  mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  giveOwnRuntimeDir(profile);
   mkdirSync(profile.env.VANTREL_SECRET_STORE_DIR, { recursive: true, mode: 0o700 });
   const session = await desktopSession(service, username);
   writeFileSync(join(profile.env.VANTREL_SECRET_STORE_DIR, 'session'), JSON.stringify(session), { mode: 0o600 });

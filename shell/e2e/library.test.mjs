@@ -3,19 +3,18 @@
 // a permanent deletion confirmed in the native message box (dialog test answers).
 
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
+
+
 import { after, before, describe, test } from 'node:test';
 
 import { clickButton, typeInto, waitForText } from './pageActions.mjs';
-import { makeProfile, startShell } from './webdriver.mjs';
+import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
 
 describe('library pages in the shell', () => {
   let shell;
   before(async () => {
     const profile = makeProfile();
-    profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
-    mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+    giveOwnRuntimeDir(profile);
     profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Ok']);
     shell = await startShell({ profile });
   });

@@ -4,12 +4,12 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
+
+
 import { after, before, describe, test } from 'node:test';
 
 import { clickButton, typeInto, waitForText } from './pageActions.mjs';
-import { makeProfile, shellBinary, startShell } from './webdriver.mjs';
+import { giveOwnRuntimeDir, makeProfile, shellBinary, startShell } from './webdriver.mjs';
 
 const PASSWORD = 'input[name="local-mode-password"]';
 const CONFIRMATION = 'input[name="local-mode-password-confirmation"]';
@@ -19,8 +19,7 @@ describe('local mode from the sign-in screen', () => {
   let profile;
   before(async () => {
     profile = makeProfile();
-    profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
-    mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+    giveOwnRuntimeDir(profile);
     shell = await startShell({ profile });
   });
   after(async () => {

@@ -5,11 +5,11 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { makeProfile, shellBinary, startShell } from './webdriver.mjs';
+import { giveOwnRuntimeDir, makeProfile, shellBinary, startShell } from './webdriver.mjs';
 
 describe('shell plug-ins and the native menu', () => {
   let shell;
@@ -19,8 +19,7 @@ describe('shell plug-ins and the native menu', () => {
     const profile = makeProfile();
     openerLog = join(profile.dir, 'opened.txt');
     // A runtime directory of its own, so links reach this copy only.
-    profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
-    mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
+    giveOwnRuntimeDir(profile);
     profileEnv = profile.env;
     // In order: the message box test (its alert takes the second), then confirmAction's two.
     profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify(['Cancel', 'Ok', 'Ok', 'Cancel']);

@@ -4,7 +4,7 @@
 // profile.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -37,6 +37,12 @@ export function makeProfile() {
     },
     remove: () => rmSync(dir, { recursive: true, force: true }),
   };
+}
+
+/** Gives the profile a runtime directory of its own, so deep links reach only the copies started with it. */
+export function giveOwnRuntimeDir(profile) {
+  profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
+  mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
 }
 
 async function request(base, method, path, body) {
