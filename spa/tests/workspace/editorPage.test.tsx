@@ -52,6 +52,7 @@ async function openPage(path = '/editor') {
 const tabTitles = () => within(screen.getByRole('tablist', { name: 'Open documents' })).queryAllByRole('tab').map((tab) => tab.textContent);
 const activeTab = () => screen.getByRole('tab', { selected: true }).textContent;
 const pathname = () => router.state.location.pathname;
+const tabBar = () => screen.getByRole('tablist', { name: 'Open documents' }).parentElement!;
 const closeButton = (title: string) => within(screen.getByRole('tab', { name: new RegExp(title) })).getByRole('button', { name: 'Close tab' });
 
 describe('EditorPage', () => {
@@ -68,7 +69,8 @@ describe('EditorPage', () => {
     await openPage();
     await waitFor(() => expect(pathname()).toBe('/editor/new-1'));
     await screen.findByPlaceholderText('Document title');
-    fireEvent.click(screen.getByRole('button', { name: 'New document' }));
+    fireEvent.click(within(tabBar()).getByRole('button', { name: 'New document' }));
+    fireEvent.click(await screen.findByRole('button', { name: /Blank document/ }));
     await waitFor(() => expect(pathname()).toBe('/editor/new-2'));
     await waitFor(() => expect(screen.getAllByPlaceholderText('Document title')).toHaveLength(2));
     const titleField = screen.getAllByPlaceholderText('Document title').find((field) => field.closest('[aria-hidden="true"]') === null)!;

@@ -1,4 +1,5 @@
 import type { TreeItem } from '../offline/types';
+import { checkFolderMove, checkTreeItemsMove, normalizeTreeSelection, type RevisionedTreeItem, type TreeDocument, type TreeFolder } from './documentTree';
 
 // What a dragged tree row carries. Other readers get it as plain text; within
 // the page the payload is also kept in memory, because a drag's data cannot be
@@ -93,4 +94,32 @@ export const isFileDrag = (data: Pick<DataTransfer, 'types'>) => Array.from(data
 /** The files a drop imports: those named "*.md", in any case. */
 export function markdownFiles(files: Iterable<File>): File[] {
   return Array.from(files).filter((file) => file.name.toLowerCase().endsWith('.md'));
+}
+
+export type TreeDropPlan =
+  | { type: 'many'; items: RevisionedTreeItem[] }
+  | { type: 'folder'; id: string }
+  | { type: 'doc'; id: string };
+
+/**
+ * What dropping the payload on a folder (null = the root) does, or null when
+ * the drop is refused: a selection or several documents move together when
+ * none is refused but as a no-op and one changes; a folder by `checkFolderMove`.
+ */
+export function planTreeDrop(payload: TreeDragPayload, folders: readonly TreeFolder[], documents: readonly TreeDocument[], target: string | null): TreeDropPlan | null {
+  if (payload.selection) {
+    const items = normalizeTreeSelection(payload.selection, folders, documents);
+    return checkTreeItemsMove(items, folders, documents, target) ? { type: 'many', items } : null;
+  }
+  if (payload.kind === 'folder') return checkFolderMove(folders, payload.id, target).ok ? { type: 'folder', id: payload.id } : null;
+  const items = normalizeTreeSelection((payload.ids ?? [payload.id]).map((id) => ({ kind: 'doc' as const, id })), folders, documents);
+  if (!checkTreeItemsMove(items, folders, documents, target)) return null;
+  return items.length > 1 ? { type: 'many', items } : { type: 'doc', id: payload.id };
+}
+
+/** The documents a drag reorders: only documents, never a folder. */
+export function draggedDocumentIds(payload: TreeDragPayload): string[] | null {
+  if (payload.selection) return payload.selection.every((item) => item.kind === 'doc') ? payload.selection.map((item) => item.id) : null;
+  if (payload.kind !== 'doc') return null;
+  return payload.ids ?? [payload.id];
 }
