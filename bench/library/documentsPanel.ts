@@ -89,10 +89,16 @@ if (!existsSync(binary)) {
   console.log(`Shell: skipped, no built shell at ${binary}`);
 } else {
   // The shell's page already carries the page build's stylesheet.
-  const shell = await startShell({ timeouts: { script: 600000 } });
+  const shell = await startShell();
   try {
     await shell.execute(`${script}\nwindow.PanelBench = PanelBench;`);
-    const answer = (await shell.executeAsync(`const done = arguments[0]; window.PanelBench.run().then(done, (error) => done({ error: String(error) }));`)) as PanelResult | { error: string };
+    // The run takes minutes in the shell: it is started, then polled, so no single request waits that long.
+    await shell.execute(`window.PanelBench.run().then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
+    let answer: PanelResult | { error: string } | null = null;
+    while (!answer) {
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      answer = (await shell.execute(`return window.panelBenchResult ?? null;`)) as PanelResult | { error: string } | null;
+    }
     if ('error' in answer) throw new Error(answer.error);
     report('Shell (WebKitGTK)', answer);
   } finally {
