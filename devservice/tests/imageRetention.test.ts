@@ -63,4 +63,13 @@ describe('import owner on writes', () => {
     assert.equal((await call('POST', '/api/folders', { name: 'Imported' }, own)).status, 201);
     assert.equal((await call('POST', '/api/documents', { title: 'x', content: 'y' }, own)).status, 201);
   });
+
+  it('keeps a released image that a document refers to', async () => {
+    const used = `u/${owner}/${'3'.repeat(32)}.png`;
+    service.store.putImage({ key: used, owner, content_type: 'image/png', bytes: Buffer.from([1]) });
+    await call('POST', '/api/documents', { title: 'with image', content: `![p](${service.url}/${used})` });
+    const released = await call('POST', '/api/storage/release-images', { keys: [used] }, { 'X-Vantrel-Import-Owner': owner });
+    assert.deepEqual(await released.json(), { queued: 0 });
+    assert.ok(service.store.getImage(used));
+  });
 });
