@@ -1,4 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { uploadImage } from '../../../src/frame/api/operations/images';
+import { setImageCompressionPlatform } from '../../../src/library/images/compression/prepareImportedImage';
 import { setSessionAccountReader } from '../../../src/library/offline/account';
 import { importDocumentsFromFiles } from '../../../src/library/transfer/importDocuments';
 import { installFakeDesktop } from '../../frame/fakeDesktop';
@@ -13,7 +15,10 @@ beforeEach(() => {
   db = useStore();
   uninstall = installFakeDesktop().uninstall;
 });
-afterEach(() => uninstall());
+afterEach(() => {
+  uninstall();
+  setImageCompressionPlatform({ worker: null });
+});
 
 const documents = () => rows<{ title: string; content: string; folder_id: string | null; account_id: string }>(db, 'SELECT account_id, title, content, folder_id FROM offline_documents ORDER BY title');
 
@@ -42,5 +47,28 @@ describe("import into the shell's offline store", () => {
     await expect(importDocumentsFromFiles(files, progress, undefined, { owner: ACCOUNT })).rejects.toMatchObject({ code: 'import_account_changed' });
     expect(written).toBe(1);
     expect(documents().map((document) => [document.account_id, document.title])).toEqual([[ACCOUNT, 'a']]);
+  });
+});
+
+describe("the shell's image upload", () => {
+  const MB = 1000 * 1000;
+  function encodeTo(bytes: number, type: string) {
+    setImageCompressionPlatform({
+      worker: null,
+      canvas: () => ({ decode: async () => ({ width: 4000, height: 3000, encode: async () => new Blob([new Uint8Array(bytes)], { type }), close: () => undefined }) }),
+    });
+  }
+
+  it('stores an animated GIF above 10 MiB as the re-encoded still image and says so', async () => {
+    encodeTo(3 * MB, 'image/png');
+    const stored = await uploadImage(new File([new Uint8Array(12 * MB)], 'loop.gif', { type: 'image/gif' }), { purpose: 'persistent' });
+    expect(stored).toMatchObject({ contentType: 'image/png', size: 3 * MB, flattenedAnimation: true });
+    expect(rows(db, 'SELECT content_type, byte_size FROM offline_images')).toEqual([{ content_type: 'image/png', byte_size: 3 * MB }]);
+  });
+
+  it('refuses with 413 an image that cannot be brought within the limit, storing nothing', async () => {
+    encodeTo(11 * MB, 'image/webp');
+    await expect(uploadImage(new File([new Uint8Array(12 * MB)], 'big.png', { type: 'image/png' }))).rejects.toMatchObject({ status: 413, code: 'image_too_large' });
+    expect(rows(db, 'SELECT image_id FROM offline_images')).toEqual([]);
   });
 });
