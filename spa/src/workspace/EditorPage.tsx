@@ -16,6 +16,8 @@ import { isEditorRoute } from '../frame/routes/routeMatching';
 import { DESKTOP_LOCAL_ACCOUNT_ID, isDesktopLocalModeSelected } from '../library/localMode/localMode';
 import type { DocumentSaver } from './documentSaver';
 import { EDITOR_TAB_BAR_ATTRIBUTE, EditorTabBar } from './EditorTabBar';
+import { EditorImportDropZone } from './EditorImportDropZone';
+import { usePageImport } from '../library/pages/libraryImport';
 import { EditorPane } from './EditorPane';
 import { PanelDrawer } from './panels/PanelDrawer';
 import { OutlinePanel, jumpToHeading, useDocumentOutline } from './panels/outline';
@@ -72,6 +74,7 @@ function useTabMarks(saver: DocumentSaver, tabs: string[]): string {
 }
 
 function Workspace({ account, mismatch }: { account: string; mismatch: unknown }) {
+  const pageImport = usePageImport();
   const { t } = useI18n();
   const texts = t.editor;
   const navigate = useNavigate();
@@ -378,7 +381,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
   return (
     <main className="vt-editor-page flex h-[calc(100vh-4rem)] min-h-0 flex-col">
       {mismatch ? <DesktopSessionErrorPanel compact error={mismatch} retrying={false} onRetry={() => void queryClient.invalidateQueries({ queryKey: queryKeys.session })} /> : null}
-      <div className="flex min-h-0 flex-1 flex-col">
+      <EditorImportDropZone pageImport={pageImport}>
         <div className="flex items-center gap-2 px-2 py-1 lg:hidden">
           <button type="button" className="inline-flex items-center gap-1 rounded px-2 py-1 text-sm text-neutral-600 hover:bg-neutral-100" onClick={() => setOutlineDrawer(true)}>
             <ListTree aria-hidden="true" className="h-4 w-4" />
@@ -454,7 +457,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
             );
           })}
         </div>
-      </div>
+      </EditorImportDropZone>
       {outlineDrawer && (
         <PanelDrawer side="right" label={texts.outlinePanel} closeLabel={texts.collapsePanel} onClose={() => setOutlineDrawer(false)}>
           <OutlinePanel outline={outline} onJump={jump} onCollapse={() => setOutlineDrawer(false)} />

@@ -1,5 +1,5 @@
 import { Link } from '@tanstack/react-router';
-import { FileText, Plus, Trash2 } from 'lucide-react';
+import { FileText, FolderUp, Plus, Trash2, Upload } from 'lucide-react';
 import { useRef } from 'react';
 import { errorText } from '../../frame/i18n/errorText';
 import { useI18n } from '../../frame/i18n/I18nProvider';
@@ -8,8 +8,29 @@ import type { DocumentSummary } from '../offline/types';
 import { formatLocalDate } from './libraryDates';
 import { useWindowedRows } from './useWindowedRows';
 import { DASHED_PANEL_CLASS, LibraryPageHeader, QUIET_ACTION_CLASS, ROW_CLASS, SignedInPage } from './LibraryPageFrame';
+import { ImportPickerButton, ImportStatusLine, PageImportRecovery, usePageImport, type PageImport } from './libraryImport';
 
-function DocumentList() {
+const TEXT_ACTION_CLASS = 'text-sm font-medium text-[var(--cinnabar)] hover:underline disabled:opacity-50';
+
+/** "Import files" and "Import folder", as header actions or as text buttons. */
+function ImportButtons({ pageImport, className, icons }: { pageImport: PageImport; className: string; icons: boolean }) {
+  const { t } = useI18n();
+  const disabled = pageImport.importer.blocked;
+  return (
+    <>
+      <ImportPickerButton disabled={disabled} className={className} onFiles={(files) => pageImport.start(files)}>
+        {icons ? <Upload aria-hidden="true" className="h-4 w-4" /> : null}
+        {t.transfer.importButton}
+      </ImportPickerButton>
+      <ImportPickerButton folder disabled={disabled} className={className} onFiles={(files) => pageImport.start(files)}>
+        {icons ? <FolderUp aria-hidden="true" className="h-4 w-4" /> : null}
+        {t.transfer.importFolderButton}
+      </ImportPickerButton>
+    </>
+  );
+}
+
+function DocumentList({ pageImport }: { pageImport: PageImport }) {
   const { t } = useI18n();
   const documents = useDocuments();
   if (documents.isPending) return <p className="py-12 text-center text-[var(--ink-mid)]">{t.editor.loading}</p>;
@@ -24,6 +45,9 @@ function DocumentList() {
     return (
       <div className={DASHED_PANEL_CLASS}>
         <p>{t.documentsPage.emptyHint}</p>
+        <div className="mt-4 flex flex-wrap justify-center gap-4">
+          <ImportButtons pageImport={pageImport} className={TEXT_ACTION_CLASS} icons={false} />
+        </div>
         <Link to="/editor" search={{ create: true }} className="mt-4 inline-block font-medium text-[var(--cinnabar)] hover:underline">
           {t.documentsPage.emptyLinkText}
         </Link>
@@ -62,6 +86,7 @@ function DocumentRows({ documents }: { documents: DocumentSummary[] }) {
 /** "/documents": every document of the signed-in library. */
 export function DocumentsPage() {
   const { t } = useI18n();
+  const pageImport = usePageImport();
   return (
     <SignedInPage>
       {() => (
@@ -71,6 +96,9 @@ export function DocumentsPage() {
             subtitle={t.documentsPage.subtitle}
             actions={
               <>
+                <span className="hidden gap-2 sm:flex">
+                  <ImportButtons pageImport={pageImport} className={`${QUIET_ACTION_CLASS} disabled:opacity-50`} icons />
+                </span>
                 <Link to="/trash" className={QUIET_ACTION_CLASS}>
                   <Trash2 aria-hidden="true" className="h-4 w-4" />
                   {t.nav.trash}
@@ -86,7 +114,13 @@ export function DocumentsPage() {
               </>
             }
           />
-          <DocumentList />
+          <p className="mb-4 flex flex-wrap items-center gap-x-4 gap-y-1 text-xs text-[var(--ink-mid)] sm:hidden">
+            <span>{t.transfer.importHint}</span>
+            <ImportButtons pageImport={pageImport} className={TEXT_ACTION_CLASS} icons={false} />
+          </p>
+          <PageImportRecovery pageImport={pageImport} />
+          <ImportStatusLine pageImport={pageImport} />
+          <DocumentList pageImport={pageImport} />
         </>
       )}
     </SignedInPage>
