@@ -102,8 +102,7 @@ export function QuickOpenDialog() {
     else if (search.isError) status = texts.loadFailed;
     else if (search.isPending) status = texts.loading;
     else if (rows.length === 0) status = texts.noResults;
-  } else if (documents.isError) status = texts.loadFailed;
-  else if (documents.isPending) status = texts.loading;
+  } else if (documents.data === undefined) status = documents.isError ? texts.loadFailed : texts.loading;
   else if (rows.length === 0) status = texts.quickOpenEmpty;
 
   // Quick open's key exists only in the shell, so a browser shows no hint for it.
