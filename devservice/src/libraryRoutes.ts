@@ -1,6 +1,7 @@
 import { signedIn, type Context, type Route } from './context.js';
 import { HttpError, readJson, sendJson, text } from './http.js';
 import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody, type StoredImageRow } from './images.js';
+import { searchDocuments, searchLimit } from './search.js';
 import type { DocumentFields, TreeItem } from './library.js';
 import type { DocumentRow, FolderRow } from './store.js';
 
@@ -129,6 +130,10 @@ export function libraryRoutes(): Route[] {
         deletesAt: new Date(Date.parse(row.trashed_at!) + TRASH_RETENTION_MS).toISOString(),
       }));
       sendJson(context.response, 200, { documents });
+    }],
+    ['GET', '/api/documents/search', (context) => {
+      const results = searchDocuments(context.store.listDocuments(owner(context)), context.query.get('q') ?? '', searchLimit(context.query.get('limit')));
+      sendJson(context.response, 200, { results });
     }],
     ['GET', '/api/documents/:docId', (context) => {
       sendJson(context.response, 200, { document: documentJson(context.store.library.liveDocument(owner(context), docId(context))) });
