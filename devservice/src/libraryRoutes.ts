@@ -115,7 +115,7 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 200, { documents: context.store.listDocuments(owner(context)).map(summaryJson) });
     }],
     ['POST', '/api/documents', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const body = await readJson(context.request);
       const id = optionalId(body, 'docId') ?? crypto.randomUUID();
       const { row, created } = context.store.library.createDocument(user, id, documentFields(body), optionalId(body, 'folderId'));
@@ -192,7 +192,7 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 200, { folders: context.store.listFolders(owner(context)).map(folderJson) });
     }],
     ['POST', '/api/folders', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const body = await readJson(context.request);
       const name = folderName(body);
       const kind = text(body, 'organizerKind') ?? null;
@@ -223,7 +223,7 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 200, context.store.library.deleteEmptyFolder(owner(context), context.params.folderId));
     }],
     ['POST', '/api/images', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const type = imageTypeOf(context.request.headers['content-type']);
       const bytes = await readImageBody(context.request);
       sendJson(context.response, 200, { image: storeImage(context, user, type, bytes) });
