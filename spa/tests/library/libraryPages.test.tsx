@@ -16,6 +16,7 @@ import { buildTemplateDocument } from '../../src/workspace/templates';
 import { installFakeShell } from '../accounts/fakeShellSession';
 import { installFakeDesktop } from '../frame/fakeDesktop';
 import { ACCOUNT, useStore } from './harness';
+import { localImportShell } from './localImportShell';
 import type { SqliteTestDatabase } from './sqliteDatabase';
 
 const SIGNED_IN = {
@@ -127,6 +128,49 @@ describe('desktop home', () => {
     expect(screen.getByRole('heading', { name: 'Fully local storage' })).toBeTruthy();
     expect(screen.queryByRole('heading', { name: 'Sync status' })).toBeNull();
     expect(screen.queryByRole('button', { name: /image cache/i })).toBeNull();
+  });
+});
+
+describe('local-mode import card', () => {
+  function installImportShell() {
+    const shell = localImportShell(db);
+    const desktop = installFakeDesktop((cmd, args) => (cmd.includes('local_mode') ? shell.answer(cmd, args) : null));
+    uninstall = desktop.uninstall;
+  }
+
+  it('copies the local library into the account after the password, and says so', async () => {
+    installImportShell();
+    await enterLocalMode();
+    await desktopCreateDocument({ title: 'Written offline', content: 'hello' });
+    leaveDesktopLocalMode();
+    await openApp('/', SIGNED_IN);
+    await screen.findByText('0 documents available locally');
+    fireEvent.click(await screen.findByRole('button', { name: 'Verify and import' }));
+    const field = screen.getByLabelText('Enter the local-mode password');
+    expect(document.activeElement).toBe(field);
+    expect(screen.getByText(/does not overwrite the previous import/)).toBeTruthy();
+
+    fireEvent.change(field, { target: { value: 'wrong password' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Verify and import' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('The password is incorrect.');
+
+    fireEvent.change(field, { target: { value: 'local library password' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Verify and import' }));
+    expect((await screen.findByRole('status', {}, { timeout: 5000 })).textContent).toBe(
+      'Imported 1 documents, 0 folders, and 0 images. They now follow the normal sync flow.',
+    );
+    expect(screen.queryByLabelText('Enter the local-mode password')).toBeNull();
+    await screen.findByText('1 documents available locally');
+  });
+
+  it('is hidden when the local library has neither documents nor folders', async () => {
+    installImportShell();
+    await enterLocalMode();
+    leaveDesktopLocalMode();
+    await openApp('/', SIGNED_IN);
+    await screen.findByText('0 documents available locally');
+    await act(async () => undefined);
+    expect(screen.queryByRole('heading', { name: 'Import local-mode data' })).toBeNull();
   });
 });
 
