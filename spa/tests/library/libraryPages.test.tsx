@@ -174,6 +174,33 @@ describe('local-mode import card', () => {
   });
 });
 
+describe('Export all on My documents', () => {
+  it.each([
+    [true, 'Your migration archive is ready.'],
+    [false, null],
+  ])('after a save answering %s shows %s', async (saved, shown) => {
+    const saves: unknown[] = [];
+    const desktop = installFakeDesktop((cmd, args) => {
+      if (cmd !== 'desktop_save_export') return null;
+      saves.push(args);
+      return saved;
+    });
+    uninstall = desktop.uninstall;
+    await openApp('/documents', SIGNED_IN);
+    const button = await screen.findByRole('button', { name: 'Export all' });
+    expect((button as HTMLButtonElement).disabled).toBe(true);
+    await desktopCreateDocument({ title: 'Only one', content: 'body' });
+    cleanup();
+    await openApp('/documents', SIGNED_IN);
+    await screen.findByText('Only one');
+    fireEvent.click(screen.getByRole('button', { name: 'Export all' }));
+    await vi.waitFor(() => expect(saves).toHaveLength(1));
+    await vi.waitFor(() => expect(screen.queryByText(/Packaging documents and images/)).toBeNull());
+    if (shown) expect((await screen.findByRole('status')).textContent).toBe(shown);
+    else expect(screen.queryByRole('status') ?? screen.queryByRole('alert')).toBeNull();
+  });
+});
+
 describe('new document from a template', () => {
   it('creates the built document in the interface language and opens it', async () => {
     installShell();
