@@ -52,7 +52,7 @@ export function EditorImportDropZone({ pageImport, children }: { pageImport: Pag
   const overlay = dragging ? (importer.busy ? t.transfer.importing : t.transfer.importDropHint) : null;
   const failure = notice?.error && !importer.pending && !importer.waiting ? notice.message : null;
   return (
-    <div className="relative flex min-h-0 flex-1 flex-col" onDragEnter={onDragEnter} onDragOver={onDragOver} onDragLeave={onDragLeave} onDrop={onDrop}>
+    <div className="relative flex min-h-0 min-w-0 flex-1 flex-col" onDragEnter={onDragEnter} onDragOver={onDragOver} onDragLeave={onDragLeave} onDrop={onDrop}>
       <div className="px-4 pt-2 empty:hidden">
         <PageImportRecovery pageImport={pageImport} />
         {failure ? (

@@ -14,6 +14,7 @@ import { buildTemplateDocument, DocumentTemplateDialog, type TemplateId } from '
 import { formatShortDate } from './libraryDates';
 import { showsLocalLibrary } from './LibraryPageFrame';
 import { ImportPickerButton, PageImportRecovery, usePageImport } from './libraryImport';
+import { LocalModeImportCard } from './LocalModeImportCard';
 import type { DocumentSummary } from '../offline/types';
 
 const RECENT_COUNT = 5;
@@ -207,6 +208,7 @@ function Workspace({ user }: { user: SessionUser }) {
             <p>{localLibrary ? localTexts.networkDisabled : texts.offlineDescription}</p>
             {documents.isSuccess ? <p className="font-medium text-[var(--ink-strong)]">{formatMessage(texts.documentCount, { count: documents.data.length })}</p> : null}
           </SideCard>
+          {localLibrary ? null : <LocalModeImportCard />}
         </aside>
       </div>
       {choosing ? (

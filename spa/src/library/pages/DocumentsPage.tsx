@@ -1,11 +1,12 @@
 import { Link } from '@tanstack/react-router';
-import { FileText, FolderUp, Plus, Trash2, Upload } from 'lucide-react';
+import { Download, FileText, FolderUp, Plus, Trash2, Upload } from 'lucide-react';
 import { useRef } from 'react';
 import { errorText } from '../../frame/i18n/errorText';
 import { useI18n } from '../../frame/i18n/I18nProvider';
-import { useDocuments } from '../../frame/query/library';
+import { useDocuments, useFolders } from '../../frame/query/library';
 import type { DocumentSummary } from '../offline/types';
 import { formatLocalDate } from './libraryDates';
+import { useArchiveExport } from './useArchiveExport';
 import { useWindowedRows } from './useWindowedRows';
 import { DASHED_PANEL_CLASS, LibraryPageHeader, QUIET_ACTION_CLASS, ROW_CLASS, SignedInPage } from './LibraryPageFrame';
 import { ImportPickerButton, ImportStatusLine, PageImportRecovery, usePageImport, type PageImport } from './libraryImport';
@@ -13,9 +14,8 @@ import { ImportPickerButton, ImportStatusLine, PageImportRecovery, usePageImport
 const TEXT_ACTION_CLASS = 'text-sm font-medium text-[var(--cinnabar)] hover:underline disabled:opacity-50';
 
 /** "Import files" and "Import folder", as header actions or as text buttons. */
-function ImportButtons({ pageImport, className, icons }: { pageImport: PageImport; className: string; icons: boolean }) {
+function ImportButtons({ pageImport, disabled, className, icons }: { pageImport: PageImport; disabled: boolean; className: string; icons: boolean }) {
   const { t } = useI18n();
-  const disabled = pageImport.importer.blocked;
   return (
     <>
       <ImportPickerButton disabled={disabled} className={className} onFiles={(files) => pageImport.start(files)}>
@@ -30,7 +30,7 @@ function ImportButtons({ pageImport, className, icons }: { pageImport: PageImpor
   );
 }
 
-function DocumentList({ pageImport }: { pageImport: PageImport }) {
+function DocumentList({ pageImport, importDisabled }: { pageImport: PageImport; importDisabled: boolean }) {
   const { t } = useI18n();
   const documents = useDocuments();
   if (documents.isPending) return <p className="py-12 text-center text-[var(--ink-mid)]">{t.editor.loading}</p>;
@@ -46,7 +46,7 @@ function DocumentList({ pageImport }: { pageImport: PageImport }) {
       <div className={DASHED_PANEL_CLASS}>
         <p>{t.documentsPage.emptyHint}</p>
         <div className="mt-4 flex flex-wrap justify-center gap-4">
-          <ImportButtons pageImport={pageImport} className={TEXT_ACTION_CLASS} icons={false} />
+          <ImportButtons pageImport={pageImport} disabled={importDisabled} className={TEXT_ACTION_CLASS} icons={false} />
         </div>
         <Link to="/editor" search={{ create: true }} className="mt-4 inline-block font-medium text-[var(--cinnabar)] hover:underline">
           {t.documentsPage.emptyLinkText}
@@ -85,44 +85,58 @@ function DocumentRows({ documents }: { documents: DocumentSummary[] }) {
 
 /** "/documents": every document of the signed-in library. */
 export function DocumentsPage() {
+  return <SignedInPage>{() => <DocumentsPageContent />}</SignedInPage>;
+}
+
+function DocumentsPageContent() {
   const { t } = useI18n();
+  const documents = useDocuments();
+  const folders = useFolders();
+  const archive = useArchiveExport();
   const pageImport = usePageImport();
+  const exporting = archive.progress !== null;
+  const importDisabled = pageImport.importer.blocked || exporting;
+  const exportDisabled = exporting || pageImport.importer.blocked || !documents.data || documents.data.length === 0;
   return (
-    <SignedInPage>
-      {() => (
-        <>
-          <LibraryPageHeader
-            title={t.documentsPage.title}
-            subtitle={t.documentsPage.subtitle}
-            actions={
-              <>
-                <span className="hidden gap-2 sm:flex">
-                  <ImportButtons pageImport={pageImport} className={`${QUIET_ACTION_CLASS} disabled:opacity-50`} icons />
-                </span>
-                <Link to="/trash" className={QUIET_ACTION_CLASS}>
-                  <Trash2 aria-hidden="true" className="h-4 w-4" />
-                  {t.nav.trash}
-                </Link>
-                <Link
-                  to="/editor"
-                  search={{ create: true }}
-                  className="inline-flex items-center gap-1.5 rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white"
-                >
-                  <Plus aria-hidden="true" className="h-4 w-4" />
-                  {t.dashboard.newDoc}
-                </Link>
-              </>
-            }
-          />
-          <p className="mb-4 flex flex-wrap items-center gap-x-4 gap-y-1 text-xs text-[var(--ink-mid)] sm:hidden">
-            <span>{t.transfer.importHint}</span>
-            <ImportButtons pageImport={pageImport} className={TEXT_ACTION_CLASS} icons={false} />
-          </p>
-          <PageImportRecovery pageImport={pageImport} />
-          <ImportStatusLine pageImport={pageImport} />
-          <DocumentList pageImport={pageImport} />
-        </>
-      )}
-    </SignedInPage>
+    <>
+      <LibraryPageHeader
+        title={t.documentsPage.title}
+        subtitle={t.documentsPage.subtitle}
+        actions={
+          <>
+            <ImportButtons pageImport={pageImport} disabled={importDisabled} className={`${QUIET_ACTION_CLASS} disabled:opacity-50`} icons />
+            <button
+              type="button"
+              className={`${QUIET_ACTION_CLASS} disabled:opacity-50`}
+              disabled={exportDisabled}
+              onClick={() => void archive.run(documents.data, folders.data)}
+            >
+              <Download aria-hidden="true" className="h-4 w-4" />
+              {t.transfer.exportButton}
+            </button>
+            <Link to="/trash" className={QUIET_ACTION_CLASS}>
+              <Trash2 aria-hidden="true" className="h-4 w-4" />
+              {t.nav.trash}
+            </Link>
+            <Link
+              to="/editor"
+              search={{ create: true }}
+              className="inline-flex items-center gap-1.5 rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white"
+            >
+              <Plus aria-hidden="true" className="h-4 w-4" />
+              {t.dashboard.newDoc}
+            </Link>
+          </>
+        }
+      />
+      <p className="mb-4 text-xs text-[var(--ink-mid)] sm:hidden">{t.transfer.importHint}</p>
+      <PageImportRecovery pageImport={pageImport} />
+      <ImportStatusLine
+        pageImport={pageImport}
+        running={archive.progress ? { text: t.transfer.exporting, ...archive.progress } : undefined}
+        notice={archive.notice}
+      />
+      <DocumentList pageImport={pageImport} importDisabled={importDisabled} />
+    </>
   );
 }

@@ -102,9 +102,19 @@ export function ImportPickerButton({ folder = false, disabled, className, onFile
 }
 
 /** "Importing… 3/10" while an import runs, else the page's notice; nothing while the recovery panel speaks. */
-export function ImportStatusLine({ pageImport, running }: { pageImport: PageImport; running?: { text: string; done: number; total: number } }) {
+export function ImportStatusLine({
+  pageImport,
+  running,
+  notice: otherNotice,
+}: {
+  pageImport: PageImport;
+  /** Another task of the page that runs instead of an import (the export). */
+  running?: { text: string; done: number; total: number };
+  notice?: PageNotice | null;
+}) {
   const { t } = useI18n();
-  const { importer, notice } = pageImport;
+  const { importer } = pageImport;
+  const notice = pageImport.notice ?? otherNotice ?? null;
   if (importer.pending || importer.waiting) return null;
   const progress = running ?? (importer.busy ? { text: t.transfer.importing, ...importer.progress } : null);
   if (progress) {

@@ -24,4 +24,8 @@ export default {
   importKeepSaved: 'Saved documents are kept. You can visit another page in this app to free space, then return and continue. Refreshing or closing the window ends this import session.',
   importResume: 'Continue remaining import',
   importFinish: 'End this import',
+  exportButton: "Export all",
+  exporting: "Packaging documents and images…",
+  exportSuccess: "Your migration archive is ready.",
+  exportFailed: "Export failed. Please try again.",
 };

@@ -24,4 +24,8 @@ export default {
   importKeepSaved: 'Les documents enregistrés sont conservés. Vous pouvez aller sur une autre page de l’application pour libérer de l’espace, puis revenir et continuer. Actualiser ou fermer la fenêtre met fin à cette session d’import.',
   importResume: 'Poursuivre l’import restant',
   importFinish: 'Terminer cet import',
+  exportButton: "Tout exporter",
+  exporting: "Préparation des documents et des images…",
+  exportSuccess: "Votre archive de migration est prête.",
+  exportFailed: "L’export a échoué. Veuillez réessayer.",
 };

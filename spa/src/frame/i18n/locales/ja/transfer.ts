@@ -24,4 +24,8 @@ export default {
   importKeepSaved: '保存済みのドキュメントは保持されます。アプリ内の別のページで空き容量を確保してから戻って続行できます。ページを再読み込みするかウィンドウを閉じると、このインポートは終了します。',
   importResume: '残りのインポートを続行',
   importFinish: 'このインポートを終了',
+  exportButton: "すべてエクスポート",
+  exporting: "文書と画像をまとめています…",
+  exportSuccess: "移行用アーカイブの準備ができました。",
+  exportFailed: "エクスポートに失敗しました。もう一度お試しください。",
 };

@@ -24,4 +24,8 @@ export default {
   importKeepSaved: '已保存的文档会保留。你可以先前往应用内其他页面释放空间，再回来继续。刷新或关闭窗口会结束本次导入。',
   importResume: '继续导入剩余内容',
   importFinish: '结束本次导入',
+  exportButton: "全部导出",
+  exporting: "正在打包文档和图片…",
+  exportSuccess: "迁移归档已准备好。",
+  exportFailed: "导出失败，请重试。",
 };
