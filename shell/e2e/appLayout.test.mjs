@@ -3,7 +3,6 @@
 // page before the menu's accelerators.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -12,6 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { desktopSession, startDevService } from './devservice.mjs';
 import { click, clickButton, typeInto, waitForText } from './pageActions.mjs';
 import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
+import { pressKeys, RECORD_MENU_ACTIONS } from './xKeys.mjs';
 
 const PASSWORD = 'input[name="local-mode-password"]';
 const CONFIRMATION = 'input[name="local-mode-password-confirmation"]';
@@ -43,17 +43,6 @@ async function waitForEnabled(shell, expected) {
   }
   assert.deepEqual(last, want);
 }
-
-/** Real key events through the X server to the shell's focused window. */
-function pressKeys(...keys) {
-  const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Vantrel'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', windows[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', ...keys]);
-}
-
-const recordMenuActions = `
-  window.__menuActions = [];
-  window.__VANTREL_IPC__.listen('vantrel:desktop-menu-action', (event) => window.__menuActions.push(event.payload));`;
 
 describe('application frame in the shell', () => {
   let shell;
@@ -103,7 +92,7 @@ describe('application frame in the shell', () => {
   });
 
   test('real keys: the page answers first, an unprevented key fires its item once, and edit keys fire none', async () => {
-    await shell.execute(recordMenuActions);
+    await shell.execute(RECORD_MENU_ACTIONS);
     await shell.execute(`
       window.__keyPolicy = 'prevent';
       window.addEventListener('keydown', (event) => {
