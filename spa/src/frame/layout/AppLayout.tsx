@@ -3,6 +3,8 @@ import { useCallback, useEffect, useState } from 'react';
 import { DesktopExportActions } from '../../export/DesktopExportActions';
 import { QuickOpenDialog } from '../../workspace/search/QuickOpenDialog';
 import { isDesktopLocalModeSelected } from '../../library/localMode/localMode';
+import { DocumentImportNotice } from '../../library/transfer/DocumentImportNotice';
+import { DocumentImportProvider } from '../../library/transfer/DocumentImportProvider';
 import { isDesktopApp } from '../desktop/bridge';
 import { useI18n } from '../i18n/I18nProvider';
 import { useSession } from '../query/session';
@@ -109,9 +111,12 @@ export function AppLayout() {
         </div>
       )}
       <DesktopExportActions />
-      <main className={editorRoute ? 'flex min-h-0 flex-1 flex-col' : 'flex-1'}>
-        {localMode && !isLocalModeRoute(pathname) ? <LocalModeRouteCard onUseAccount={() => void flows.useAccount()} /> : <Outlet />}
-      </main>
+      <DocumentImportProvider owner={user?.authUserId ?? null}>
+        <DocumentImportNotice />
+        <main className={editorRoute ? 'flex min-h-0 flex-1 flex-col' : 'flex-1'}>
+          {localMode && !isLocalModeRoute(pathname) ? <LocalModeRouteCard onUseAccount={() => void flows.useAccount()} /> : <Outlet />}
+        </main>
+      </DocumentImportProvider>
       {showFooter && <AppFooter />}
       <StorageQuotaDialog />
       {helpOpen && <KeyboardShortcutsDialog onClose={closeShortcuts} />}

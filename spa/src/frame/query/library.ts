@@ -155,7 +155,7 @@ export function useUpdateDocument() {
 }
 
 /** A tree mutation whose success makes the tree (and optionally the trash) stale. */
-function useTreeMutation<Input>(mutationFn: (input: Input) => Promise<unknown>, alsoTrash = false) {
+function useTreeMutation<Input, Output>(mutationFn: (input: Input) => Promise<Output>, alsoTrash = false) {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn,

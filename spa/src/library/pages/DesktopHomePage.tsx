@@ -13,6 +13,7 @@ import { Card } from '../../frame/ui/components/Card';
 import { buildTemplateDocument, DocumentTemplateDialog, type TemplateId } from '../../workspace/templates';
 import { formatShortDate } from './libraryDates';
 import { showsLocalLibrary } from './LibraryPageFrame';
+import { LocalModeImportCard } from './LocalModeImportCard';
 import type { DocumentSummary } from '../offline/types';
 
 const RECENT_COUNT = 5;
@@ -188,6 +189,7 @@ function Workspace({ user }: { user: SessionUser }) {
             <p>{localLibrary ? localTexts.networkDisabled : texts.offlineDescription}</p>
             {documents.isSuccess ? <p className="font-medium text-[var(--ink-strong)]">{formatMessage(texts.documentCount, { count: documents.data.length })}</p> : null}
           </SideCard>
+          {localLibrary ? null : <LocalModeImportCard />}
         </aside>
       </div>
       {choosing ? (

@@ -1,11 +1,12 @@
 import { Link } from '@tanstack/react-router';
-import { FileText, Plus, Trash2 } from 'lucide-react';
+import { Download, FileText, Loader2, Plus, Trash2 } from 'lucide-react';
 import { useRef } from 'react';
 import { errorText } from '../../frame/i18n/errorText';
 import { useI18n } from '../../frame/i18n/I18nProvider';
-import { useDocuments } from '../../frame/query/library';
+import { useDocuments, useFolders } from '../../frame/query/library';
 import type { DocumentSummary } from '../offline/types';
 import { formatLocalDate } from './libraryDates';
+import { useArchiveExport } from './useArchiveExport';
 import { useWindowedRows } from './useWindowedRows';
 import { DASHED_PANEL_CLASS, LibraryPageHeader, QUIET_ACTION_CLASS, ROW_CLASS, SignedInPage } from './LibraryPageFrame';
 
@@ -61,34 +62,61 @@ function DocumentRows({ documents }: { documents: DocumentSummary[] }) {
 
 /** "/documents": every document of the signed-in library. */
 export function DocumentsPage() {
+  return <SignedInPage>{() => <DocumentsPageContent />}</SignedInPage>;
+}
+
+function DocumentsPageContent() {
   const { t } = useI18n();
+  const documents = useDocuments();
+  const folders = useFolders();
+  const archive = useArchiveExport();
+  const exportDisabled = archive.progress !== null || !documents.data || documents.data.length === 0;
   return (
-    <SignedInPage>
-      {() => (
-        <>
-          <LibraryPageHeader
-            title={t.documentsPage.title}
-            subtitle={t.documentsPage.subtitle}
-            actions={
-              <>
-                <Link to="/trash" className={QUIET_ACTION_CLASS}>
-                  <Trash2 aria-hidden="true" className="h-4 w-4" />
-                  {t.nav.trash}
-                </Link>
-                <Link
-                  to="/editor"
-                  search={{ create: true }}
-                  className="inline-flex items-center gap-1.5 rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white"
-                >
-                  <Plus aria-hidden="true" className="h-4 w-4" />
-                  {t.dashboard.newDoc}
-                </Link>
-              </>
-            }
-          />
-          <DocumentList />
-        </>
-      )}
-    </SignedInPage>
+    <>
+      <LibraryPageHeader
+        title={t.documentsPage.title}
+        subtitle={t.documentsPage.subtitle}
+        actions={
+          <>
+            <button
+              type="button"
+              className={QUIET_ACTION_CLASS}
+              disabled={exportDisabled}
+              onClick={() => void archive.run(documents.data, folders.data)}
+            >
+              <Download aria-hidden="true" className="h-4 w-4" />
+              {t.transfer.exportButton}
+            </button>
+            <Link to="/trash" className={QUIET_ACTION_CLASS}>
+              <Trash2 aria-hidden="true" className="h-4 w-4" />
+              {t.nav.trash}
+            </Link>
+            <Link
+              to="/editor"
+              search={{ create: true }}
+              className="inline-flex items-center gap-1.5 rounded-md bg-[var(--cinnabar)] px-3 py-1.5 text-sm text-white"
+            >
+              <Plus aria-hidden="true" className="h-4 w-4" />
+              {t.dashboard.newDoc}
+            </Link>
+          </>
+        }
+      />
+      {archive.progress ? (
+        <p role="status" className="mb-4 flex items-center gap-2 text-sm text-[var(--ink-mid)]">
+          <Loader2 aria-hidden="true" className="h-4 w-4 animate-spin" />
+          {t.transfer.exporting}
+          {archive.progress.total > 0 ? ` ${archive.progress.done}/${archive.progress.total}` : null}
+        </p>
+      ) : archive.notice ? (
+        <p
+          role={archive.notice.error ? 'alert' : 'status'}
+          className={`mb-4 text-sm ${archive.notice.error ? 'text-[var(--cinnabar)]' : 'text-[var(--ink-strong)]'}`}
+        >
+          {archive.notice.message}
+        </p>
+      ) : null}
+      <DocumentList />
+    </>
   );
 }

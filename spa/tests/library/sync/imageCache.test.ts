@@ -74,6 +74,27 @@ describe('caching hosted images', () => {
     expect(imageRows()).toEqual([]);
   });
 
+  it("holds the shell's read to 10 MiB too and reports the shell's refusal as too large", async () => {
+    const image = hosted(64);
+    const shellHttp = window.__VANTREL_HTTP__!;
+    const bounds: unknown[] = [];
+    window.__VANTREL_HTTP__ = {
+      // What the shell's plug-in answers once the body passes the request's bound.
+      fetch: async (_input, init) => {
+        const bound = (init as { maxBodyBytes?: number } | undefined)?.maxBodyBytes;
+        bounds.push(bound);
+        throw `http_response_too_large: the response body is larger than ${bound} bytes`;
+      },
+    };
+    try {
+      await expect(desktopCacheRemoteImage(image.url)).rejects.toThrow('image_too_large');
+    } finally {
+      window.__VANTREL_HTTP__ = shellHttp;
+    }
+    expect(bounds).toEqual([10 * MiB]);
+    expect(imageRows()).toEqual([]);
+  });
+
   it('clears what only clean documents use, keeps what a pending one needs, and stops filling afterwards', async () => {
     const pending = hosted();
     const clean = hosted();
