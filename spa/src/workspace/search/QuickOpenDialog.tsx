@@ -168,7 +168,7 @@ export function QuickOpenDialog() {
                 <ul id={listId} role="listbox" aria-label={texts.results}>
                   {rows.map((row, position) => (
                     <SearchResultRow
-                      key={row.docId}
+                      key={position}
                       id={rowId(position)}
                       row={row}
                       active={position === active}
