@@ -192,25 +192,3 @@ export async function runWithConcurrency<T, R>(
   if (failed) throw firstFailure;
   return results;
 }
-
-/**
- * Points the Markdown images and HTML img tags whose trimmed target is a key
- * of `urls` at its value. A Markdown target in angle brackets keeps them; an
- * img src is written in double quotes.
- */
-export function rewriteImageReferences(markdown: string, urls: ReadonlyMap<string, string>): string {
-  if (urls.size === 0) return markdown;
-  const rewritten = markdown.replace(MARKDOWN_IMAGE, (match: string, target: string) => {
-    const url = urls.get(stripAngleBrackets(target.trim()));
-    if (url === undefined) return match;
-    const head = match.slice(0, match.length - target.length);
-    return head + (target.startsWith('<') ? `<${url}>` : url);
-  });
-  return rewritten.replace(HTML_IMAGE_SOURCE, (match: string, double?: string, single?: string, bare?: string) => {
-    const raw = double ?? single ?? bare ?? '';
-    const url = urls.get(raw.trim());
-    if (url === undefined) return match;
-    const written = double !== undefined ? `"${double}"` : single !== undefined ? `'${single}'` : raw;
-    return `${match.slice(0, match.length - written.length)}"${url.replace(/"/g, '&quot;')}"`;
-  });
-}

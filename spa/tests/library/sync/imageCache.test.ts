@@ -120,7 +120,8 @@ describe('retention and reclaiming own images', () => {
     seedDoc({ id: 'other', state: 'clean', content: `![](${world.service.url}/${key})` });
     seedDoc({ id: 'binned', state: 'trash', content: `![](${world.service.url}/${key})` });
     world.db.runSync(`UPDATE offline_documents SET sync_state = 'update' WHERE doc_id = $1`, [document.docId]);
-    world.service.store.releaseImages(world.account, [key]);
+    // The service lost the image although a document still uses it.
+    world.service.store.db.prepare('DELETE FROM images WHERE key = ?').run(key);
 
     expect(await checkImageRetention(world.account)).toEqual(new Map());
     expect(world.service.store.getImage(key)).toBeDefined();
@@ -145,6 +146,7 @@ describe('retention and reclaiming own images', () => {
     const [image] = imageRows();
     expect(image).toMatchObject({ is_local_origin: 0 });
     world.db.runSync('DELETE FROM offline_documents WHERE doc_id = $1', [document.docId]);
+    world.service.store.db.prepare('DELETE FROM documents WHERE doc_id = ?').run(document.docId);
     await cleanupCachedImages(world.account);
     expect(imageRows()).toHaveLength(1);
     vi.setSystemTime(Date.now() + 10 * 60 * 1000 + 1);
