@@ -7,6 +7,7 @@ import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
 import { validateEditorSearch } from '../../src/frame/routes/search';
 import { resetConflictDraftState } from '../../src/workspace/conflictDrafts';
+import { DocumentImportProvider } from '../../src/library/transfer/DocumentImportProvider';
 import { EditorPage, LOCAL_DRAFT_KEY } from '../../src/workspace/EditorPage';
 import { FakeService, refusableStorage } from './fakeService';
 
@@ -42,7 +43,10 @@ async function openPage(path = '/editor') {
   render(
     <I18nProvider>
       <QueryClientProvider client={queryClient}>
-        <RouterProvider router={router} />
+        {/* The layout holds the import owner around every page. */}
+        <DocumentImportProvider owner={ACCOUNT}>
+          <RouterProvider router={router} />
+        </DocumentImportProvider>
       </QueryClientProvider>
     </I18nProvider>,
   );
