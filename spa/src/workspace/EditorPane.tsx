@@ -23,6 +23,12 @@ import { snapshotOf } from './savedSnapshot';
 import { useDocumentEditorServices } from './useDocumentEditorServices';
 
 const REMOTE_NOTICE_MS = 4000;
+const VISIBLE_PANE_CLASS = 'vt-editor-pane flex h-full min-h-0 flex-col';
+// A hidden pane keeps its layout, so showing it again costs no new layout of
+// the whole document: it lies invisible under the visible one, and being
+// inert it takes no focus, no pointer and no find, and assistive technology
+// skips it.
+const HIDDEN_PANE_CLASS = 'vt-editor-pane-hidden pointer-events-none invisible absolute inset-0 flex min-h-0 flex-col';
 
 /** Covers are stored as images: always in a browser, in the shell once its store keeps local images. */
 function useCoversEditable(): boolean {
@@ -264,7 +270,7 @@ export function EditorPane(props: EditorPaneProps) {
   );
 
   return (
-    <section className={visible ? 'vt-editor-pane flex h-full min-h-0 flex-col' : 'hidden'} aria-hidden={!visible}>
+    <section className={visible ? VISIBLE_PANE_CLASS : HIDDEN_PANE_CLASS} aria-hidden={!visible} inert={!visible}>
       {bannerShown && (
         <div role="status" className="vt-remote-banner flex items-center gap-3 bg-amber-50 px-4 py-1.5 text-sm text-amber-900">
           {texts.remoteUpdateAvailable}
