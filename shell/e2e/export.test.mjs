@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import { openEditor, setUpLocalLibrary, typeDocument } from './editorActions.mjs';
+import { waitForText } from './pageActions.mjs';
 import { makeProfile, startShell } from './webdriver.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -200,5 +201,36 @@ describe('exports in the shell', () => {
       title: 'Live export',
       paragraphs: ['Live export', 'A paragraph typed live', 'Its second paragraph'],
     });
+  });
+});
+
+describe('a print that outlasts its time in the shell', () => {
+  let shell;
+  let folder;
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'vantrel-export-'));
+    writeFileSync(join(folder, 'slow.pdf'), 'the old file');
+    const profile = makeProfile();
+    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify([join(folder, 'slow.pdf')]);
+    profile.env.VANTREL_TEST_PDF_TIMEOUT_MS = '1';
+    shell = await startShell({ profile });
+  });
+  after(async () => {
+    await shell?.close();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('shows the timeout text in the editor page and leaves the old file as it was', async () => {
+    await setUpLocalLibrary(shell, 'eight888');
+    await openEditor(shell);
+    await typeDocument(shell, 'Slow print', ['A paragraph']);
+    const activated = await shell.executeAsync(`const done = arguments[0]; window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then(done);`);
+    assert.equal(activated, 'true');
+    await waitForText(shell, 'PDF export timed out. Reduce the document size or images and try again', 30000);
+    await shell.waitFor(`!document.getElementById('vantrel-print-root')`);
+    // The abandoned print may still be writing its temporary file; once it ends, the file goes.
+    for (let waited = 0; readdirSync(folder).length > 1 && waited < 10000; waited += 100) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(readdirSync(folder), ['slow.pdf']);
+    assert.equal(readFileSync(join(folder, 'slow.pdf'), 'utf8'), 'the old file');
   });
 });
