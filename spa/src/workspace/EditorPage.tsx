@@ -28,6 +28,7 @@ import {
   activateTab,
   closeTabs,
   EMPTY_TABS_STATE,
+  paneMountOrder,
   reconcileTabs,
   restoreClosedTabs,
   restoreTabs,
@@ -532,8 +533,8 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
         )}
         {tabs.openTabs.length > 0 && tabs.activeDocId === null && <p className="px-6 py-24 text-center text-neutral-500">{texts.noOpenDocument}</p>}
         {activeLoading && <p className="px-6 py-24 text-center text-neutral-500">{texts.loading}</p>}
-        <div className="flex min-h-0 flex-1 flex-col">
-          {tabs.liveIds.map((docId) => {
+        <div className="relative flex min-h-0 flex-1 flex-col">
+          {paneMountOrder(tabs).map((docId) => {
             const visible = docId === tabs.activeDocId;
             return (
               <EditorPane

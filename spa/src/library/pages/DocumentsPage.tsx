@@ -1,9 +1,10 @@
 import { Link } from '@tanstack/react-router';
 import { Download, FileText, FolderUp, Plus, Trash2, Upload } from 'lucide-react';
-import { useRef } from 'react';
+import { memo, useRef } from 'react';
 import { errorText } from '../../frame/i18n/errorText';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { useDocuments, useFolders } from '../../frame/query/library';
+import type { Locale } from '../../frame/i18n/locales';
 import type { DocumentSummary } from '../offline/types';
 import { formatLocalDate } from './libraryDates';
 import { useArchiveExport } from './useArchiveExport';
@@ -59,6 +60,26 @@ function DocumentList({ pageImport, importDisabled }: { pageImport: PageImport; 
 
 const ROW_HEIGHT_PX = 48;
 
+interface DocumentRowProps {
+  document: DocumentSummary;
+  index: number;
+  untitled: string;
+  locale: Locale;
+}
+
+/** One row; rows that stay in the window as it moves are not rendered again. */
+const DocumentRow = memo(function DocumentRow({ document, index, untitled, locale }: DocumentRowProps) {
+  return (
+    <li className="absolute inset-x-0 border-b border-[var(--ink-line)]" style={{ top: index * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}>
+      <Link to="/editor/$docId" params={{ docId: document.docId }} className={`${ROW_CLASS} h-full hover:bg-[var(--ink-wash-strong)]`}>
+        <FileText aria-hidden="true" className="h-4 w-4 shrink-0 text-[var(--ink-mid)]" />
+        <span className="min-w-0 flex-1 truncate text-[var(--ink-black)]">{document.title.trim() || untitled}</span>
+        {document.updatedAt ? <span className="shrink-0 text-xs text-[var(--ink-mid)]">{formatLocalDate(document.updatedAt, locale)}</span> : null}
+      </Link>
+    </li>
+  );
+});
+
 /** The rows of the list; only those near the view are in the page. */
 function DocumentRows({ documents }: { documents: DocumentSummary[] }) {
   const { t, locale } = useI18n();
@@ -70,14 +91,8 @@ function DocumentRows({ documents }: { documents: DocumentSummary[] }) {
       className="relative overflow-hidden rounded-xl border border-[var(--ink-line)] bg-[var(--ink-paper-soft)]"
       style={{ height: documents.length * ROW_HEIGHT_PX }}
     >
-      {documents.slice(first, last).map((document, index) => (
-        <li key={document.docId} className="absolute inset-x-0 border-b border-[var(--ink-line)]" style={{ top: (first + index) * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}>
-          <Link to="/editor/$docId" params={{ docId: document.docId }} className={`${ROW_CLASS} h-full hover:bg-[var(--ink-wash-strong)]`}>
-            <FileText aria-hidden="true" className="h-4 w-4 shrink-0 text-[var(--ink-mid)]" />
-            <span className="min-w-0 flex-1 truncate text-[var(--ink-black)]">{document.title.trim() || t.editor.untitled}</span>
-            {document.updatedAt ? <span className="shrink-0 text-xs text-[var(--ink-mid)]">{formatLocalDate(document.updatedAt, locale)}</span> : null}
-          </Link>
-        </li>
+      {documents.slice(first, last).map((document, offset) => (
+        <DocumentRow key={document.docId} document={document} index={first + offset} untitled={t.editor.untitled} locale={locale} />
       ))}
     </ul>
   );
