@@ -120,8 +120,8 @@ export function QuickOpenDialog() {
         className="flex items-center gap-1.5 rounded-md px-2 py-1.5 text-sm text-[var(--ink-strong)] hover:bg-[var(--ink-wash-strong)]"
       >
         <Search aria-hidden="true" className="h-4 w-4" />
-        <span className="hidden sm:inline">{texts.button}</span>
-        <kbd aria-hidden="true" className="hidden rounded border border-[var(--ink-line)] px-1 font-mono text-[0.65rem] text-[var(--ink-mid)] sm:inline">
+        <span className="sr-only sm:not-sr-only">{texts.button}</span>
+        <kbd aria-hidden="true" className="rounded border border-[var(--ink-line)] px-1 font-mono text-[0.65rem] text-[var(--ink-mid)]">
           ⌘K
         </kbd>
       </button>
@@ -168,7 +168,7 @@ export function QuickOpenDialog() {
                 <ul id={listId} role="listbox" aria-label={texts.results}>
                   {rows.map((row, position) => (
                     <SearchResultRow
-                      key={row.docId}
+                      key={position}
                       id={rowId(position)}
                       row={row}
                       active={position === active}

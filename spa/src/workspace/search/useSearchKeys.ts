@@ -26,7 +26,7 @@ export function useSearchKeys(open: boolean, openIn: (mode: SearchMode) => void,
         if (shown ? isOnlyOpenModal() : !hasOpenModal()) show(mode);
         return;
       }
-      if (event.key === 'Escape' && shown && !event.defaultPrevented && isOnlyOpenModal()) {
+      if (event.key === 'Escape' && shown && !event.defaultPrevented && !event.isComposing && isOnlyOpenModal()) {
         event.preventDefault();
         hide();
       }
