@@ -69,7 +69,13 @@ async function readLibrary(request: APIRequestContext): Promise<{ library: Libra
   return { library: { folders, documents }, hashOf };
 }
 
-const comparable = ({ library, hashOf }: Awaited<ReturnType<typeof readLibrary>>) =>
+interface ComparableEntry {
+  path: string;
+  title: string;
+  body: string;
+}
+
+const comparable = ({ library, hashOf }: Awaited<ReturnType<typeof readLibrary>>): Promise<ComparableEntry[]> =>
   comparableLibrary(library, hashOf, rewriteImageReferences, extractImageReferences);
 
 describe('export and import round trip in Chromium', () => {
@@ -79,8 +85,9 @@ describe('export and import round trip in Chromium', () => {
     await seed(exporter.request, plan);
     const page = await exporter.newPage();
     await page.goto('/documents');
-    await page.getByRole('link', { name: /Note 59/ }).waitFor();
-    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: 'Export all' }).click()]);
+    const exportAll = page.getByRole('button', { name: 'Export all' });
+    await expect.poll(() => exportAll.isEnabled()).toBe(true);
+    const [download] = await Promise.all([page.waitForEvent('download'), exportAll.click()]);
     expect(download.suggestedFilename()).toMatch(/^vantrel-export-\d{4}-\d{2}-\d{2}\.zip$/);
     const archive = await download.path();
     await page.getByText('Your migration archive is ready.').waitFor();
@@ -91,7 +98,6 @@ describe('export and import round trip in Chromium', () => {
     const [chooser] = await Promise.all([importPage.waitForEvent('filechooser'), importPage.getByRole('button', { name: 'Import files' }).first().click()]);
     await chooser.setFiles({ name: download.suggestedFilename(), mimeType: 'application/zip', buffer: await import('node:fs').then((fs) => fs.readFileSync(archive)) });
     await expect.poll(async () => (await json<{ documents: unknown[] }>(await importer.request.get('/api/documents'))).documents.length, { timeout: 60_000 }).toBe(60);
-    await importPage.getByRole('link', { name: /Note 59/ }).waitFor({ timeout: 30_000 });
 
     const original = await comparable(await readLibrary(exporter.request));
     const expected = original.map((entry) => ({
