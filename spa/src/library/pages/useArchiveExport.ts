@@ -1,27 +1,15 @@
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import type { DocumentSummary, Folder } from '../offline/types';
 import { exportDocumentsArchive } from '../transfer/exportArchive';
-
-const NOTICE_MS = 5000;
-
-export interface ExportNotice {
-  error: boolean;
-  message: string;
-}
+import { useTimedNotice } from './libraryImport';
 
 /** "Export all" of the documents page: its progress and the notice it leaves for a few seconds. */
 export function useArchiveExport() {
   const { t } = useI18n();
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
-  const [notice, setNotice] = useState<ExportNotice | null>(null);
+  const [notice, setNotice] = useTimedNotice();
   const running = useRef(false);
-
-  useEffect(() => {
-    if (!notice) return;
-    const timer = setTimeout(() => setNotice(null), NOTICE_MS);
-    return () => clearTimeout(timer);
-  }, [notice]);
 
   const run = async (documents: DocumentSummary[] | undefined, folders: Folder[] | undefined) => {
     if (running.current || !documents || documents.length === 0) return;

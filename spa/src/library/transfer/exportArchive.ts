@@ -13,16 +13,20 @@ import { getDocument } from '../../frame/api/operations/library';
 import { trackProductEvent } from '../../frame/api/operations/engagement';
 import { IMAGE_PROXY_PREFIX, parseHostedImagePath, parseLocalImageSource } from '../images/imageReference';
 import type { DocumentSummary, Folder } from '../offline/types';
-import { extractImageReferences, rewriteImageReferences } from './documentTransferCore';
+import { extractImageReferences, rewriteImageReferences, runWithConcurrency } from './documentTransferCore';
 
 export const EXPORT_ROOT = 'Vantrel Export';
 export const EXPORT_MANIFEST_FORMAT = 'vantrel-markdown-export';
 const COMPRESSION_LEVEL = 6;
 /** Files at least this large are compressed in a worker; smaller ones cost less than a worker's start. */
 const WORKER_FILE_BYTES = 160_000;
-const MAX_RUNNING_WORKERS = 4;
+const MAX_RUNNING_WORKERS = Math.min(8, Math.max(2, globalThis.navigator?.hardwareConcurrency ?? 4));
 /** The page thread gets a turn after this many files compressed in it. */
 const FILES_PER_TURN = 50;
+/** Documents loaded at the same time. */
+const LOADING_CONCURRENCY = 32;
+/** Images fetched at the same time: each passes through several copies on its way in. */
+const IMAGE_CONCURRENCY = 4;
 
 const EXTENSION_BY_TYPE: Record<string, string> = {
   'image/png': 'png',
@@ -109,6 +113,24 @@ async function storeImage(files: ArchiveFiles, reference: string): Promise<Store
   }
 }
 
+/** Runs the tasks given to it, at most `limit` at a time, in the order given. */
+function createLimiter(limit: number): <T>(task: () => Promise<T>) => Promise<T> {
+  let running = 0;
+  const waiting: Array<() => void> = [];
+  return async (task) => {
+    // A finishing task hands its slot straight to the next waiting one.
+    if (running >= limit) await new Promise<void>((resolve) => waiting.push(resolve));
+    else running += 1;
+    try {
+      return await task();
+    } finally {
+      const next = waiting.shift();
+      if (next) next();
+      else running -= 1;
+    }
+  };
+}
+
 type ArchiveFiles = Array<[path: string, data: Uint8Array]>;
 
 const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -118,7 +140,9 @@ const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
  * large files go to a few workers at a time, small ones are compressed here
  * between turns. The entries keep the given order.
  */
-async function zipArchive(files: ArchiveFiles): Promise<Blob> {
+async function zipArchive(files: ArchiveFiles): Promise<Uint8Array<ArrayBuffer>> {
+  // Each file leaves the list as it goes into the archive, so its bytes can
+  // be freed once compressed (a worker's input is moved to it).
   const chunks: Uint8Array<ArrayBuffer>[] = [];
   let finish!: () => void;
   let fail!: (error: unknown) => void;
@@ -134,7 +158,8 @@ async function zipArchive(files: ArchiveFiles): Promise<Blob> {
   });
   const running = new Set<Promise<void>>();
   let sinceTurn = 0;
-  for (const [path, data] of files) {
+  for (let next = files.shift(); next; next = files.shift()) {
+    const [path, data] = next;
     if (data.length < WORKER_FILE_BYTES) {
       const file = new ZipDeflate(path, { level: COMPRESSION_LEVEL });
       zipper.add(file);
@@ -161,7 +186,13 @@ async function zipArchive(files: ArchiveFiles): Promise<Blob> {
   }
   zipper.end();
   await ended;
-  return new Blob(chunks, { type: 'application/zip' });
+  const archive = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
+  let offset = 0;
+  for (const chunk of chunks.splice(0)) {
+    archive.set(chunk, offset);
+    offset += chunk.length;
+  }
+  return archive;
 }
 
 /**
@@ -178,28 +209,38 @@ export async function exportDocumentsArchive(
   const pathFor = createPathAllocator();
   const files: ArchiveFiles = [];
   const images = new Map<string, Promise<StoredImage | null>>();
+  const imageSlots = createLimiter(IMAGE_CONCURRENCY);
   const encoder = new TextEncoder();
   const total = documents.length;
   onProgress(0, total);
 
-  for (const [index, summary] of documents.entries()) {
+  // Loading and image fetching overlap; names are then given in the list's
+  // order, so the first of two equal titles keeps the plain name.
+  let done = 0;
+  const loaded = await runWithConcurrency(documents, LOADING_CONCURRENCY, async (summary) => {
     const { document } = await getDocument(summary.docId);
-    const directory = folderPathOf(document.folderId ?? summary.folderId, folderById);
+    const stored = new Map<string, StoredImage | null>();
+    for (const reference of extractImageReferences(document.content)) {
+      const identity = parseHostedImagePath(reference, getImageHostOrigin()) ?? parseLocalImageSource(reference) ?? reference;
+      let storing = images.get(identity);
+      if (!storing) {
+        storing = imageSlots(() => storeImage(files, reference));
+        images.set(identity, storing);
+      }
+      stored.set(reference, await storing);
+    }
+    onProgress(++done, total);
+    return { document, folderId: document.folderId ?? summary.folderId, stored };
+  });
+  for (const { document, folderId, stored } of loaded) {
+    const directory = folderPathOf(folderId, folderById);
     const path = pathFor(directory.join('/'), document.title);
     const toRoot = '../'.repeat(directory.length);
     const urls = new Map<string, string>();
-    for (const reference of extractImageReferences(document.content)) {
-      const identity = parseHostedImagePath(reference, getImageHostOrigin()) ?? parseLocalImageSource(reference) ?? reference;
-      let stored = images.get(identity);
-      if (!stored) {
-        stored = storeImage(files, reference);
-        images.set(identity, stored);
-      }
-      const outcome = await stored;
+    for (const [reference, outcome] of stored) {
       if (outcome && 'assetPath' in outcome) urls.set(reference, `${toRoot}assets/${outcome.assetPath}`);
     }
     files.push([`${EXPORT_ROOT}/${path}`, encoder.encode(rewriteImageReferences(document.content, urls))]);
-    onProgress(index + 1, total);
   }
 
   const outcomes = await Promise.all(images.values());
@@ -213,7 +254,7 @@ export async function exportDocumentsArchive(
   };
   files.push([`${EXPORT_ROOT}/manifest.json`, encoder.encode(JSON.stringify(manifest, null, 2))]);
 
-  const saved = await saveExportBlob(await zipArchive(files), exportArchiveName(now), 'zip');
+  const saved = await saveExportBlob(await zipArchive(files), exportArchiveName(now), 'zip', 'application/zip');
   if (saved) void trackProductEvent('first_export').catch(() => undefined);
   return saved;
 }

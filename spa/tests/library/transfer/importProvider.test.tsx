@@ -70,8 +70,7 @@ describe('the import owner', () => {
 
   it('keeps an interrupted import for resuming, blocks new ones, and reports the total when it is done', async () => {
     service.signIn('ada');
-    const used = service.library('ada').documents.reduce((sum, document) => sum + new TextEncoder().encode(document.content + document.title).length, 0);
-    service.service.store.library.limits.storageBytes = used + 300;
+    service.limitStorage('ada', 300);
     importFiles = ['a', 'b', 'c', 'd', 'e'].map((name) => pickedFile(`${name}.md`, 'x'.repeat(99)));
     mount(service.accounts.ada);
     fireEvent.click(screen.getByText('start'));

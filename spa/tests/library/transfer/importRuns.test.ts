@@ -110,9 +110,8 @@ describe('import against the service', () => {
 
   it('stops at the storage quota after 3 of 5 and creates exactly the other 2 on resume', async () => {
     const library = service.service.store.library;
-    const used = service.library('ada').documents.reduce((sum, document) => sum + new TextEncoder().encode(document.content + document.title).length, 0);
     // Five documents of 100 bytes each (a title of one letter, 99 bytes of body): room for three.
-    library.limits.storageBytes = used + 300;
+    service.limitStorage('ada', 300);
     const files = ['a', 'b', 'c', 'd', 'e'].map((name) => pickedFile(`${name}.md`, 'x'.repeat(99)));
     const before = service.library('ada').documents.length;
     try {

@@ -20,6 +20,8 @@ export interface ImportService {
   /** Answers a request instead of the service when it returns a response. */
   intercept: ((request: ServiceRequest) => Response | undefined) | null;
   requests: ServiceRequest[];
+  /** Lets the account store `room` more bytes of titles and bodies, then refuses with storage_quota_exceeded. */
+  limitStorage(user: 'ada' | 'bob', room: number): void;
   library(user: 'ada' | 'bob'): { documents: Array<{ docId: string; title: string; content: string; folderId: string | null }>; folders: Array<{ folderId: string; name: string; parentFolderId: string | null }>; images: string[] };
 }
 
@@ -56,6 +58,9 @@ export function useImportService(): ImportService {
   afterEach(() => vi.unstubAllGlobals());
   state.signIn = (user) => {
     state.current = user;
+  };
+  state.limitStorage = (user, room) => {
+    state.service.store.library.limits.storageBytes = state.service.store.documentBytes(state.accounts[user]) + room;
   };
   state.library = (user) => {
     const owner = state.accounts[user];
