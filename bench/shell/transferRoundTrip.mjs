@@ -20,9 +20,8 @@ import { join } from 'node:path';
 import { startDevService } from '../../shell/e2e/devservice.mjs';
 import { forcedSync, inLibrary, signedInProfile, startSignedIn } from '../../shell/e2e/library.mjs';
 import { pageModuleLoader } from '../../shell/e2e/pageModules.mjs';
-import { findElement, goTo } from '../../shell/e2e/pageActions.mjs';
-import { comparableLibrary, transferLibraryPlan } from '../../shell/e2e/transferLibrary.mjs';
-import { readTransferLibrary, seedTransferLibrary } from '../../shell/e2e/transferShell.mjs';
+import { compareLibraries, transferLibraryPlan } from '../../shell/e2e/transferLibrary.mjs';
+import { pickArchive, readTransferLibrary, seedTransferLibrary, transferComparison } from '../../shell/e2e/transferShell.mjs';
 
 const DOCUMENTS = Number(process.env.DOCUMENTS ?? 799);
 const IMAGES = Number(process.env.IMAGES ?? 200);
@@ -33,9 +32,7 @@ const service = await startDevService();
 const modules = await pageModuleLoader();
 let failed = false;
 try {
-  const { safeFilename } = await modules.ssrLoadModule('/src/export/safeFilename.ts');
-  const { extractImageReferences, rewriteImageReferences } = await modules.ssrLoadModule('/src/library/transfer/documentTransferCore.ts');
-  const comparable = ({ library, hashOf }) => comparableLibrary(library, hashOf, rewriteImageReferences, extractImageReferences);
+  const { comparable, expectedCopy } = await transferComparison(modules);
   const archive = join(folder, 'library.zip');
   const plan = transferLibraryPlan({ documents: DOCUMENTS, images: IMAGES });
 
@@ -54,11 +51,7 @@ try {
        return { saved, ms: performance.now() - started };`,
     );
     console.log(`exported ${DOCUMENTS} documents and ${IMAGES} images in ${(exported.ms / 1000).toFixed(1)} s: ${(statSync(archive).size / 2 ** 20).toFixed(1)} MiB`);
-    expected = (await comparable(await readTransferLibrary(shell, service, 'exporter'))).map((entry) => ({
-      ...entry,
-      path: entry.path.split('/').filter(Boolean).map((name) => safeFilename(name, 'Folder')).join('/'),
-      title: safeFilename(entry.title, 'Untitled'),
-    }));
+    expected = expectedCopy(await comparable(await readTransferLibrary(shell, service, 'exporter')));
   } finally {
     await shell.close();
   }
@@ -66,11 +59,8 @@ try {
   const importing = await signedInProfile(service, 'importer');
   shell = await startSignedIn(importing.profile);
   try {
-    await goTo(shell, '/documents');
-    await shell.waitFor(`document.querySelector('input[type=file][accept]') !== null`);
-    const picker = await findElement(shell, 'input[type=file][accept]');
     const started = Date.now();
-    await shell.command('POST', `/element/${picker}/value`, { text: archive });
+    await pickArchive(shell, archive);
     // When the last image and the last document reached the account's store.
     let imagesAt = null;
     let documentsAt = null;
@@ -89,8 +79,8 @@ try {
     await shell.waitFor(`!document.body.innerText.includes('Importing documents and images')`, BAR_MS * 5);
     const ms = Date.now() - started;
     const copy = await comparable(await readTransferLibrary(shell, service, 'importer'));
-    const bodies = new Map(copy.map((entry) => [`${entry.path}/${entry.title}`, entry.body]));
-    const mismatched = expected.filter((entry) => bodies.get(`${entry.path}/${entry.title}`) !== entry.body).length;
+    const { expectedPaths, copyPaths, differentBodies } = compareLibraries(expected, copy);
+    const mismatched = differentBodies.length;
     const line = (name, value, bar, ok) => {
       console.log(`${name.padEnd(46)} ${value.padStart(10)}   bar: ${bar}   ${ok ? 'ok' : 'OVER'}`);
       if (!ok) failed = true;
@@ -105,7 +95,7 @@ try {
     } else {
       console.log(`  per document ${(ms / DOCUMENTS).toFixed(1)} ms, per image ${(ms / IMAGES).toFixed(1)} ms (the whole import divided by each count)`);
     }
-    line('documents equal to the original (titles, folders, bodies by image hash)', `${expected.length - mismatched}/${expected.length}`, 'all', mismatched === 0 && copy.length === expected.length);
+    line('documents equal to the original (titles, folders, bodies by image hash)', `${expected.length - mismatched}/${expected.length}`, 'all', mismatched === 0 && JSON.stringify(copyPaths) === JSON.stringify(expectedPaths));
   } finally {
     await shell.close();
   }

@@ -16,9 +16,9 @@ import { after, before, describe, test } from 'node:test';
 import { startDevService } from './devservice.mjs';
 import { signedInProfile, startSignedIn } from './library.mjs';
 import { pageModuleLoader } from './pageModules.mjs';
-import { clickButton, findElement, goTo, waitForText } from './pageActions.mjs';
-import { comparableLibrary, transferLibraryPlan } from './transferLibrary.mjs';
-import { readTransferLibrary, seedTransferLibrary } from './transferShell.mjs';
+import { clickButton, goTo, waitForText } from './pageActions.mjs';
+import { compareLibraries, transferLibraryPlan } from './transferLibrary.mjs';
+import { pickArchive, readTransferLibrary, seedTransferLibrary, transferComparison } from './transferShell.mjs';
 
 describe('export and import round trip in the shell', () => {
   let service;
@@ -36,9 +36,7 @@ describe('export and import round trip in the shell', () => {
   });
 
   test('a library comes back whole in another account', async () => {
-    const { safeFilename } = await modules.ssrLoadModule('/src/export/safeFilename.ts');
-    const { extractImageReferences, rewriteImageReferences } = await modules.ssrLoadModule('/src/library/transfer/documentTransferCore.ts');
-    const comparable = ({ library, hashOf }) => comparableLibrary(library, hashOf, rewriteImageReferences, extractImageReferences);
+    const { comparable, expectedCopy } = await transferComparison(modules);
     const archive = join(folder, 'library.zip');
     const plan = transferLibraryPlan({ documents: 24, images: 8 });
 
@@ -51,11 +49,7 @@ describe('export and import round trip in the shell', () => {
       await goTo(shell, '/documents');
       await clickButton(shell, 'Export all');
       await waitForText(shell, 'Your migration archive is ready.', 30000);
-      expected = (await comparable(await readTransferLibrary(shell, service, 'exporter'))).map((entry) => ({
-        ...entry,
-        path: entry.path.split('/').filter(Boolean).map((name) => safeFilename(name, 'Folder')).join('/'),
-        title: safeFilename(entry.title, 'Untitled'),
-      }));
+      expected = expectedCopy(await comparable(await readTransferLibrary(shell, service, 'exporter')));
     } finally {
       await shell.close();
     }
@@ -63,22 +57,16 @@ describe('export and import round trip in the shell', () => {
     const importing = await signedInProfile(service, 'importer');
     shell = await startSignedIn(importing.profile);
     try {
-      await goTo(shell, '/documents');
-      await shell.waitFor(`document.querySelector('input[type=file][accept]') !== null`);
-      const picker = await findElement(shell, 'input[type=file][accept]');
-      await shell.command('POST', `/element/${picker}/value`, { text: archive });
+      await pickArchive(shell, archive);
       await shell.waitFor(
         `window.__VANTREL_TEST_LIBRARY__().then((lib) => lib.store.desktopListDocuments()).then((answer) => { window.__count = answer.documents.length; }), window.__count === ${plan.documents.length}`,
         60000,
       );
       await shell.waitFor(`!document.body.innerText.includes('Importing documents and images')`, 60000);
       const copy = await comparable(await readTransferLibrary(shell, service, 'importer'));
-      assert.deepEqual(
-        copy.map((entry) => `${entry.path}/${entry.title}`),
-        expected.map((entry) => `${entry.path}/${entry.title}`).sort(),
-      );
-      const bodies = new Map(copy.map((entry) => [`${entry.path}/${entry.title}`, entry.body]));
-      for (const entry of expected) assert.equal(bodies.get(`${entry.path}/${entry.title}`), entry.body, `${entry.path}/${entry.title}`);
+      const { expectedPaths, copyPaths, differentBodies } = compareLibraries(expected, copy);
+      assert.deepEqual(copyPaths, expectedPaths);
+      assert.deepEqual(differentBodies, []);
       assert.ok(copy.some((entry) => entry.title === 'Plans Q3Q4'));
       assert.ok(copy.some((entry) => entry.path.split('/').length === 8));
     } finally {

@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { safeFilename } from '../src/export/safeFilename';
 import { extractImageReferences, rewriteImageReferences } from '../src/library/transfer/documentTransferCore';
 // @ts-expect-error: plain JavaScript helper shared with the shell's end-to-end suite
-import { comparableLibrary, imageBytes, sha256, transferLibraryPlan } from '../../shell/e2e/transferLibrary.mjs';
+import { compareLibraries, comparableLibrary, imageBytes, inFileNameForm, sha256, transferLibraryPlan } from '../../shell/e2e/transferLibrary.mjs';
 import { startStack, type Stack } from './support/stack';
 
 interface Library {
@@ -100,15 +100,11 @@ describe('export and import round trip in Chromium', () => {
     await expect.poll(async () => (await json<{ documents: unknown[] }>(await importer.request.get('/api/documents'))).documents.length, { timeout: 60_000 }).toBe(60);
 
     const original = await comparable(await readLibrary(exporter.request));
-    const expected = original.map((entry) => ({
-      ...entry,
-      path: entry.path.split('/').filter(Boolean).map((name) => safeFilename(name, 'Folder')).join('/'),
-      title: safeFilename(entry.title, 'Untitled'),
-    }));
+    const expected: ComparableEntry[] = inFileNameForm(original, safeFilename);
     const copy = await comparable(await readLibrary(importer.request));
-    expect(copy.map((entry) => `${entry.path}/${entry.title}`)).toEqual(expected.map((entry) => `${entry.path}/${entry.title}`).sort());
-    const byName = new Map(copy.map((entry) => [`${entry.path}/${entry.title}`, entry.body]));
-    for (const entry of expected) expect(byName.get(`${entry.path}/${entry.title}`), `${entry.path}/${entry.title}`).toBe(entry.body);
+    const { expectedPaths, copyPaths, differentBodies } = compareLibraries(expected, copy);
+    expect(copyPaths).toEqual(expectedPaths);
+    expect(differentBodies).toEqual([]);
     // Names the files could not carry come back in their file-name form.
     expect(copy.map((entry) => entry.title)).toEqual(expect.arrayContaining(['Plans Q3Q4', 'A quoted title', 'hidden dots', 'x'.repeat(80)]));
     expect(copy.some((entry) => entry.path.split('/').length === 8)).toBe(true);
