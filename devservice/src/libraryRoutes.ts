@@ -1,6 +1,7 @@
 import { signedIn, type Context, type Route } from './context.js';
 import { HttpError, readJson, sendJson, text } from './http.js';
 import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody, type StoredImageRow } from './images.js';
+import { searchDocuments, searchLimit } from './search.js';
 import type { DocumentFields, TreeItem } from './library.js';
 import type { DocumentRow, FolderRow } from './store.js';
 
@@ -114,7 +115,7 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 200, { documents: context.store.listDocuments(owner(context)).map(summaryJson) });
     }],
     ['POST', '/api/documents', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const body = await readJson(context.request);
       const id = optionalId(body, 'docId') ?? crypto.randomUUID();
       const { row, created } = context.store.library.createDocument(user, id, documentFields(body), optionalId(body, 'folderId'));
@@ -129,6 +130,10 @@ export function libraryRoutes(): Route[] {
         deletesAt: new Date(Date.parse(row.trashed_at!) + TRASH_RETENTION_MS).toISOString(),
       }));
       sendJson(context.response, 200, { documents });
+    }],
+    ['GET', '/api/documents/search', (context) => {
+      const results = searchDocuments(context.store.listDocuments(owner(context)), context.query.get('q') ?? '', searchLimit(context.query.get('limit')));
+      sendJson(context.response, 200, { results });
     }],
     ['GET', '/api/documents/:docId', (context) => {
       sendJson(context.response, 200, { document: documentJson(context.store.library.liveDocument(owner(context), docId(context))) });
@@ -187,7 +192,7 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 200, { folders: context.store.listFolders(owner(context)).map(folderJson) });
     }],
     ['POST', '/api/folders', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const body = await readJson(context.request);
       const name = folderName(body);
       const kind = text(body, 'organizerKind') ?? null;
@@ -218,7 +223,7 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 200, context.store.library.deleteEmptyFolder(owner(context), context.params.folderId));
     }],
     ['POST', '/api/images', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const type = imageTypeOf(context.request.headers['content-type']);
       const bytes = await readImageBody(context.request);
       sendJson(context.response, 200, { image: storeImage(context, user, type, bytes) });

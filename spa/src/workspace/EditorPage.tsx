@@ -16,6 +16,8 @@ import { isEditorRoute } from '../frame/routes/routeMatching';
 import { DESKTOP_LOCAL_ACCOUNT_ID, isDesktopLocalModeSelected } from '../library/localMode/localMode';
 import type { DocumentSaver } from './documentSaver';
 import { EDITOR_TAB_BAR_ATTRIBUTE, EditorTabBar } from './EditorTabBar';
+import { EditorImportDropZone } from './EditorImportDropZone';
+import { usePageImport } from '../library/pages/libraryImport';
 import { EditorPane } from './EditorPane';
 import { PanelDrawer } from './panels/PanelDrawer';
 import { OutlinePanel, jumpToHeading, useDocumentOutline } from './panels/outline';
@@ -26,6 +28,7 @@ import {
   activateTab,
   closeTabs,
   EMPTY_TABS_STATE,
+  paneMountOrder,
   reconcileTabs,
   restoreClosedTabs,
   restoreTabs,
@@ -83,6 +86,7 @@ function useTabMarks(saver: DocumentSaver, tabs: string[]): string {
 }
 
 function Workspace({ account, mismatch }: { account: string; mismatch: unknown }) {
+  const pageImport = usePageImport();
   const { t, locale } = useI18n();
   const texts = t.editor;
   const navigate = useNavigate();
@@ -420,6 +424,9 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
       activeDocId={tabs.activeDocId}
       loading={documents.isPending}
       creating={creating}
+      importing={pageImport.importer.busy}
+      importBlocked={pageImport.importer.blocked}
+      onImport={(files, folderId) => pageImport.start(files, folderId ?? undefined)}
       onSelect={(docId) => {
         setDocumentsDrawer(false);
         panelActions.onSelect(docId);
@@ -477,7 +484,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
       ) : (
         expandDocuments
       )}
-      <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+      <EditorImportDropZone pageImport={pageImport}>
         <div className="flex items-center gap-2 px-2 py-1 lg:hidden">
           <button type="button" className="inline-flex items-center gap-1 rounded px-2 py-1 text-sm text-neutral-600 hover:bg-neutral-100" onClick={() => setDocumentsDrawer(true)}>
             <FolderTree aria-hidden="true" className="h-4 w-4" />
@@ -526,8 +533,8 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
         )}
         {tabs.openTabs.length > 0 && tabs.activeDocId === null && <p className="px-6 py-24 text-center text-neutral-500">{texts.noOpenDocument}</p>}
         {activeLoading && <p className="px-6 py-24 text-center text-neutral-500">{texts.loading}</p>}
-        <div className="flex min-h-0 flex-1 flex-col">
-          {tabs.liveIds.map((docId) => {
+        <div className="relative flex min-h-0 flex-1 flex-col">
+          {paneMountOrder(tabs).map((docId) => {
             const visible = docId === tabs.activeDocId;
             return (
               <EditorPane
@@ -557,7 +564,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
             );
           })}
         </div>
-      </div>
+      </EditorImportDropZone>
       </div>
       {documentsDrawer && (
         <PanelDrawer side="left" label={texts.documentsPanel} closeLabel={texts.collapsePanel} onClose={() => setDocumentsDrawer(false)}>

@@ -7,6 +7,7 @@ import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
 import { validateEditorSearch } from '../../src/frame/routes/search';
 import { resetConflictDraftState } from '../../src/workspace/conflictDrafts';
+import { DocumentImportProvider } from '../../src/library/transfer/DocumentImportProvider';
 import { EditorPage, LOCAL_DRAFT_KEY } from '../../src/workspace/EditorPage';
 import { FakeService, refusableStorage } from './fakeService';
 
@@ -42,7 +43,10 @@ async function openPage(path = '/editor') {
   render(
     <I18nProvider>
       <QueryClientProvider client={queryClient}>
-        <RouterProvider router={router} />
+        {/* The layout holds the import owner around every page. */}
+        <DocumentImportProvider owner={ACCOUNT}>
+          <RouterProvider router={router} />
+        </DocumentImportProvider>
       </QueryClientProvider>
     </I18nProvider>,
   );
@@ -91,6 +95,53 @@ describe('EditorPage', () => {
     await waitFor(() => expect(tabTitles()).toEqual(['A', 'B', 'C']));
     expect(activeTab()).toBe('C');
     await waitFor(() => expect(service.editorTabs).toEqual({ tabs: ['a', 'b', 'c'], activeDocId: 'c' }), { timeout: 2000 });
+  });
+
+  it('keeps live panes where they are on a switch: hidden ones stay laid out, inert, each under its own theme', async () => {
+    service.put('a', { title: 'A', content: 'alpha', theme: 'wired' });
+    service.put('b', { title: 'B', content: 'beta', theme: 'github' });
+    service.editorTabs = { tabs: ['a', 'b'], activeDocId: 'b' };
+    await openPage('/editor/b');
+    fireEvent.click(await screen.findByRole('tab', { name: /^A/ }));
+    await waitFor(() => expect(document.querySelectorAll('.ProseMirror')).toHaveLength(2));
+    const panes = () => Array.from(document.querySelectorAll('section[aria-hidden]'));
+    const [first, second] = panes();
+    const moved: Node[] = [];
+    const observer = new MutationObserver((records) => records.forEach((record) => moved.push(...record.removedNodes)));
+    observer.observe(first.parentElement!, { childList: true });
+    for (const title of ['B', 'A', 'B']) {
+      fireEvent.click(screen.getByRole('tab', { name: new RegExp(`^${title}`) }));
+      await waitFor(() => expect(activeTab()).toBe(title));
+    }
+    await act(async () => undefined);
+    observer.disconnect();
+    // A pane taken out of the page and put back would be laid out again from scratch.
+    expect(moved).toEqual([]);
+    expect(panes()).toEqual([first, second]);
+    const hidden = panes().filter((pane) => pane.getAttribute('aria-hidden') === 'true');
+    expect(hidden).toHaveLength(1);
+    expect(hidden[0].hasAttribute('inert')).toBe(true);
+    expect(hidden[0].textContent).toContain('alpha');
+    // Both themes stay in the page, each limited to its own document.
+    const themes = Array.from(document.querySelectorAll('style[data-vantrel-document-theme]'), (style) => style.textContent ?? '');
+    expect(themes).toHaveLength(2);
+    for (const [docId, css] of [['a', themes.find((text) => text.includes('"a"'))], ['b', themes.find((text) => text.includes('"b"'))]]) {
+      expect(css).toBeDefined();
+      expect(css!.split('}').filter((rule) => rule.includes('{')).every((rule) => rule.includes(`[data-vantrel-theme-scope="${docId}"]`))).toBe(true);
+    }
+    // Exports and printing find the document on screen, not a pane kept aside.
+    expect(document.querySelectorAll('[data-vantrel-print-source]')).toHaveLength(1);
+    expect(document.querySelector('[data-vantrel-print-source]')!.closest('[inert]')).toBeNull();
+    // A laid-out hidden pane has client rectangles too; Ctrl+F still opens only the visible pane's find bar.
+    const rects = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
+    try {
+      act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true })));
+      const bars = screen.getAllByLabelText('Find in this document…', { selector: 'input' });
+      expect(bars).toHaveLength(1);
+      expect(bars[0].closest('[inert]')).toBeNull();
+    } finally {
+      rects.mockRestore();
+    }
   });
 
   it('restores the tabs once a failing first read succeeds on its retry', async () => {

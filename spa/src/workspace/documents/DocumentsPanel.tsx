@@ -38,6 +38,7 @@ import { TREE_ROW_HEIGHT } from './treeRowViews';
 import { TreeRowItem, type TreeRowApi } from './TreeRowItem';
 import { TreeSelectionBar, type MoveTarget } from './TreeSelectionBar';
 import { useScrolledRows } from './useScrolledRows';
+import { IMPORT_FILE_ACCEPT } from '../../library/transfer/documentTransferCore';
 
 const MARQUEE_THRESHOLD = 4;
 
@@ -528,7 +529,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
       <header className="flex items-center gap-1 border-b border-neutral-200 px-2 py-1.5 dark:border-neutral-800">
         <FolderTree aria-hidden="true" className="h-4 w-4 text-neutral-500" />
         <h2 className="mr-auto text-sm font-semibold">{texts.documentsPanel}</h2>
-        {onImport && <ImportButton texts={t.transfer} disabled={!acceptsFiles} onFiles={(files) => importFiles(files, null)} />}
+        {onImport && <ImportButton texts={t.transfer} disabled={!acceptsFiles} onFiles={(files) => onImport(Array.from(files), null)} />}
         <button type="button" className={headerButton} title={texts.newFolder} aria-label={texts.newFolder} onClick={() => props.onCreateFolder(null)}>
           <FolderPlus aria-hidden="true" className="h-4 w-4" />
         </button>
@@ -631,7 +632,7 @@ function ImportButton({ texts, disabled, onFiles }: { texts: { importButton: str
         ref={input}
         type="file"
         multiple
-        accept=".md,text/markdown"
+        accept={IMPORT_FILE_ACCEPT}
         hidden
         onChange={(event) => {
           if (event.target.files) onFiles(event.target.files);
