@@ -141,6 +141,8 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
 
   // Selected keys whose items are gone leave the selection.
   useEffect(() => {
+    const { selected, anchor, focus } = selectionRef.current;
+    if (selected.size === 0 && anchor === null && focus === null) return;
     const existing = new Set<string>([...folders.map((folder) => folderKey(folder.folderId)), ...documents.map((doc) => docKey(doc.docId))]);
     dispatch({ type: 'prune', existing });
   }, [folders, documents]);
