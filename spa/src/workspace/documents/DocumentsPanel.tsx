@@ -587,7 +587,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
         onDragLeave={onTreeDragLeave}
         onDrop={onTreeDrop}
       >
-        <div className="relative" style={{ height: Math.max(rows.length * TREE_ROW_HEIGHT, 1) }}>
+        <div className="relative" style={{ height: Math.max(rows.length * TREE_ROW_HEIGHT, 1), contain: 'strict' }}>
           {rows.slice(window_.first, window_.last).map((row, offset) => {
             const isEditing = editing !== null && editing.kind === row.kind && editing.id === row.id;
             return (
