@@ -58,8 +58,10 @@ function report(engine: string, r: PanelResult) {
   console.log(`  last row in view after scrolling to the end: ${r.lastRowShown ? 'yes' : 'NO'}`);
 }
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
-try {
+// ENGINES=shell or ENGINES=chromium runs one of the two.
+const engines = (process.env.ENGINES ?? 'chromium,shell').split(',');
+const browser = !engines.includes('chromium') ? null : await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
+if (browser) try {
   const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
   await page.setContent('<!doctype html><html><body></body></html>');
   await addBuiltStyles(page, join(spa, 'dist/assets'));
@@ -85,7 +87,9 @@ try {
   await browser.close();
 }
 
-if (!existsSync(binary)) {
+if (!engines.includes('shell')) {
+  // Chromium only.
+} else if (!existsSync(binary)) {
   console.log(`Shell: skipped, no built shell at ${binary}`);
 } else {
   // The shell's page already carries the page build's stylesheet.

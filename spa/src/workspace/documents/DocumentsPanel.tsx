@@ -141,6 +141,8 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
 
   // Selected keys whose items are gone leave the selection.
   useEffect(() => {
+    const { selected, anchor, focus } = selectionRef.current;
+    if (selected.size === 0 && anchor === null && focus === null) return;
     const existing = new Set<string>([...folders.map((folder) => folderKey(folder.folderId)), ...documents.map((doc) => docKey(doc.docId))]);
     dispatch({ type: 'prune', existing });
   }, [folders, documents]);
@@ -585,7 +587,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
         onDragLeave={onTreeDragLeave}
         onDrop={onTreeDrop}
       >
-        <div className="relative" style={{ height: Math.max(rows.length * TREE_ROW_HEIGHT, 1) }}>
+        <div className="relative" style={{ height: Math.max(rows.length * TREE_ROW_HEIGHT, 1), contain: 'strict' }}>
           {rows.slice(window_.first, window_.last).map((row, offset) => {
             const isEditing = editing !== null && editing.kind === row.kind && editing.id === row.id;
             return (

@@ -78,7 +78,7 @@ export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, hig
       className={`group absolute left-0 right-0 flex cursor-default select-none items-center gap-1 pr-2 text-sm ${editing ? 'z-10 min-h-[30px] bg-white dark:bg-neutral-900' : 'h-[30px]'} ${
         highlighted ? 'bg-blue-100 dark:bg-blue-950' : active ? 'bg-neutral-100 font-medium dark:bg-neutral-800' : 'hover:bg-neutral-50 dark:hover:bg-neutral-900'
       } ${mark === 'into' ? 'ring-2 ring-inset ring-blue-400' : ''} ${focused ? 'outline outline-1 -outline-offset-1 outline-blue-300' : ''}`}
-      style={{ top: index * TREE_ROW_HEIGHT, paddingLeft: indent + 4 }}
+      style={{ top: index * TREE_ROW_HEIGHT, paddingLeft: indent + 4, contain: 'layout style' }}
       onClick={(event) => api.click(row, { shift: event.shiftKey, toggle: event.metaKey || event.ctrlKey })}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
