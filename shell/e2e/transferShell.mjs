@@ -99,7 +99,16 @@ export async function transferComparison(modules) {
 /** Picks the archive on My documents through WebDriver's file upload, as a person would in the picker. */
 export async function pickArchive(shell, archive) {
   await goTo(shell, '/documents');
-  await shell.waitFor(`document.querySelector('input[type=file][accept]') !== null`);
-  const picker = await findElement(shell, 'input[type=file][accept]');
-  await shell.command('POST', `/element/${picker}/value`, { text: archive });
+  // The list may still be loading; its empty state brings its own pickers
+  // and the page may render the header's picker anew meanwhile.
+  for (let attempt = 1; ; attempt++) {
+    await shell.waitFor(`document.querySelector('input[type=file][accept]') !== null`);
+    try {
+      const picker = await findElement(shell, 'input[type=file][accept]');
+      await shell.command('POST', `/element/${picker}/value`, { text: archive });
+      return;
+    } catch (failure) {
+      if (attempt === 3 || !String(failure).includes('stale element')) throw failure;
+    }
+  }
 }
