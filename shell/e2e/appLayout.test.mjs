@@ -3,15 +3,16 @@
 // page before the menu's accelerators.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { after, before, describe, test } from 'node:test';
 
 import { desktopSession, startDevService } from './devservice.mjs';
-import { click, clickButton, typeInto, waitForText } from './pageActions.mjs';
+import { forcedSync, inLibrary } from './library.mjs';
+import { click, clickButton, findElement, goTo, typeInto, waitForText } from './pageActions.mjs';
 import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
+import { pressKeys, RECORD_MENU_ACTIONS } from './xKeys.mjs';
 
 const PASSWORD = 'input[name="local-mode-password"]';
 const CONFIRMATION = 'input[name="local-mode-password-confirmation"]';
@@ -44,27 +45,27 @@ async function waitForEnabled(shell, expected) {
   assert.deepEqual(last, want);
 }
 
-/** Real key events through the X server to the shell's focused window. */
-function pressKeys(...keys) {
-  const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Vantrel'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', windows[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', ...keys]);
+async function chooseFromUserMenu(shell, entry) {
+  await shell.waitFor('document.querySelector(\'button[aria-label="Account menu"]\') !== null', 15000);
+  await click(shell, 'button[aria-label="Account menu"]');
+  await clickButton(shell, entry);
 }
-
-const recordMenuActions = `
-  window.__menuActions = [];
-  window.__VANTREL_IPC__.listen('vantrel:desktop-menu-action', (event) => window.__menuActions.push(event.payload));`;
 
 describe('application frame in the shell', () => {
   let shell;
   let profile;
+  let service;
   before(async () => {
+    service = await startDevService();
     profile = makeProfile();
+    profile.env.VANTREL_SERVICE_ORIGIN = service.url;
+    profile.env.VANTREL_TEST_OPENER_LOG = join(profile.dir, 'opened.txt');
     giveOwnRuntimeDir(profile);
     shell = await startShell({ profile });
   });
   after(async () => {
     await shell?.close();
+    await service?.close();
   });
 
   test('the menu enables what the screen offers, and its frame actions wait for open dialogs', async () => {
@@ -103,7 +104,7 @@ describe('application frame in the shell', () => {
   });
 
   test('real keys: the page answers first, an unprevented key fires its item once, and edit keys fire none', async () => {
-    await shell.execute(recordMenuActions);
+    await shell.execute(RECORD_MENU_ACTIONS);
     await shell.execute(`
       window.__keyPolicy = 'prevent';
       window.addEventListener('keydown', (event) => {
@@ -121,6 +122,10 @@ describe('application frame in the shell', () => {
     await shell.waitFor('window.__menuActions.length > 0', 5000);
     await sleep(400);
     assert.deepEqual(await shell.execute('return window.__menuActions;'), ['search-all-documents']);
+    // The action reached the page, which opened full-text search; put it aside.
+    await shell.waitFor('document.querySelector("[role=dialog]")?.getAttribute("aria-label") === "Search all documents"');
+    pressKeys('Escape');
+    await shell.waitFor('!document.querySelector("[role=dialog]")');
 
     await shell.execute(`
       window.__menuActions.length = 0;
@@ -133,6 +138,30 @@ describe('application frame in the shell', () => {
     await shell.waitFor('document.getElementById("undo-probe").value !== "abc"');
     await sleep(300);
     assert.deepEqual(await shell.execute('return window.__menuActions;'), []);
+  });
+
+  test('the local library offers no version history and asks the service for none', async () => {
+    await shell.waitFor('document.querySelector(".vt-editor-pane .ProseMirror") !== null', 10000);
+    assert.equal(await shell.execute('return document.querySelector(".vt-history-button");'), null);
+    await shell.execute('window.__VANTREL_TEST_MENU__.activate("vantrel.version-history");');
+    await sleep(500);
+    assert.equal(await shell.execute('return document.querySelector("[role=dialog]");'), null);
+    assert.deepEqual(service.requests.filter((r) => r.path.includes('/versions')), []);
+  });
+
+  test('Use a Vantrel account leaves the local library and opens the sign-in address in the browser', async () => {
+    await goTo(shell, '/');
+    await chooseFromUserMenu(shell, 'Use a Vantrel account');
+    await shell.waitFor('localStorage.getItem("vantrel:desktop-local-mode-selected") === null', 10000);
+    await waitForText(shell, 'Sign in to continue');
+    const log = profile.env.VANTREL_TEST_OPENER_LOG;
+    for (let waited = 0; !existsSync(log); waited += 50) {
+      assert.ok(waited < 10000, 'the browser was never asked to open a page');
+      await sleep(50);
+    }
+    const opened = readFileSync(log, 'utf8').trim().split('\n');
+    assert.equal(opened.length, 1);
+    assert.ok(opened[0].startsWith(`${service.url}/desktop/authorize?`), opened[0]);
   });
 });
 
@@ -172,12 +201,6 @@ describe('leaving an account from the user menu in the shell', () => {
   const accountRows = async (shell) =>
     (await shell.invoke('plugin:sql|select', { db: DB, query: 'SELECT account_id, doc_id FROM offline_documents ORDER BY 1, 2', values: [] })).value.rows;
 
-  async function chooseFromUserMenu(shell, entry) {
-    await shell.waitFor('document.querySelector(\'button[aria-label="Account menu"]\') !== null', 15000);
-    await click(shell, 'button[aria-label="Account menu"]');
-    await clickButton(shell, entry);
-  }
-
   test('Log out removes the session and the account rows, keeps the local library, and shows Log in at once', async () => {
     const { shell, signedIn } = await signedInShell('dora');
     try {
@@ -215,6 +238,48 @@ describe('leaving an account from the user menu in the shell', () => {
       assert.deepEqual(await shell.invoke('desktop_session_get'), { ok: true, value: null });
       assert.deepEqual(await accountRows(shell), []);
       await waitForText(shell, 'Set up local mode');
+    } finally {
+      await shell.close();
+    }
+  });
+
+  test('a refused save stops the sign-out; a logout whose clean-up fails still signs out, shows its error and leaves local mode unselected', async () => {
+    const { shell, signedIn } = await signedInShell('fay', ['Ok']);
+    try {
+      const docId = (await inLibrary(shell, 'return (await lib.store.desktopCreateDocument({ title: "Kept", content: "kept" })).document;')).docId;
+      await forcedSync(shell);
+      await goTo(shell, `/editor/${docId}`);
+      await shell.waitFor('document.querySelector(".vt-editor-pane .ProseMirror")?.innerText.trim() === "kept"', 15000);
+      // Another writer moves the stored row on, so the editor's save of what is typed next is refused.
+      const bumped = await shell.invoke('plugin:sql|execute', { db: DB, query: "UPDATE offline_documents SET local_revision = local_revision + 1, sync_state = 'update' WHERE doc_id = $1", values: [docId] });
+      assert.equal(bumped.ok, true, bumped.error);
+      const body = await findElement(shell, '.vt-editor-pane .ProseMirror');
+      await shell.command('POST', `/element/${body}/click`, {});
+      await shell.command('POST', `/element/${body}/value`, { text: ' and typed' });
+      await waitForText(shell, 'This document changed elsewhere');
+      await clickButton(shell, 'Close');
+
+      await chooseFromUserMenu(shell, 'Log out');
+      await waitForText(shell, 'The current edits could not be saved locally, so logout was cancelled.');
+      assert.equal((await shell.invoke('desktop_session_get')).value?.accountId, signedIn.accountId);
+      assert.deepEqual((await accountRows(shell)).map(([account]) => account), [signedIn.accountId]);
+
+      // Settled through the editor's conflict dialog, the edits are saved; then the store refuses the sign-out's clean-up.
+      await shell.execute('document.querySelector(".vt-resolve-conflict").click();');
+      await clickButton(shell, 'Save merged draft');
+      await shell.waitFor('document.querySelector("[role=dialog]") === null', 10000);
+      const refusal = await shell.invoke('plugin:sql|execute', {
+        db: DB,
+        query: "CREATE TRIGGER refuse_clean_up BEFORE DELETE ON offline_documents BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+        values: [],
+      });
+      assert.equal(refusal.ok, true, refusal.error);
+      await chooseFromUserMenu(shell, 'Switch to local mode');
+      await shell.waitFor('[...document.querySelectorAll("[role=alert]")].some((a) => a.textContent.includes("The request failed. Please try again."))', 10000);
+      assert.deepEqual(await shell.invoke('desktop_session_get'), { ok: true, value: null });
+      assert.equal(service.desktop.userForAccessToken(signedIn.accessToken), undefined);
+      assert.equal(await shell.execute('return localStorage.getItem("vantrel:desktop-local-mode-selected");'), null);
+      await shell.waitFor('[...document.querySelectorAll("header a")].some((a) => a.textContent === "Log in")', 10000);
     } finally {
       await shell.close();
     }

@@ -33,3 +33,12 @@ export const bodyText = (shell) => shell.execute('return document.body.innerText
 export function waitForText(shell, text, timeoutMs = 10000) {
   return shell.waitFor(`document.body.innerText.includes(${JSON.stringify(text)})`, timeoutMs);
 }
+
+/** Moves the page's router to `path` as a link inside the page would. */
+export function goTo(shell, path) {
+  return shell.execute(
+    `history.pushState(history.state, '', arguments[0]);
+     dispatchEvent(new PopStateEvent('popstate', { state: history.state }));`,
+    [path],
+  );
+}

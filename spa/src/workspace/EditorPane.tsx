@@ -2,6 +2,7 @@ import type { Editor } from '@tiptap/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type FocusEvent, type ReactNode } from 'react';
 import { DocumentEditor, type DocumentPatch } from '../editor/document/DocumentEditor';
+import { readScrollAnchor, scrollTopOfAnchor, type ScrollAnchor } from '../editor/document/scrollAnchor';
 import { joinImageBeforeHeading } from '../editor/markdown/joinImageBeforeHeading';
 import type { FindReplaceBarHandle } from '../editor/search/FindReplaceBar';
 import type { Document } from '../frame/api/operations/library';
@@ -93,7 +94,7 @@ export function EditorPane(props: EditorPaneProps) {
   const coversEditable = useCoversEditable();
   const editorRef = useRef<Editor | null>(null);
   // The scroll position to put back once the reloaded editor is ready.
-  const pendingScroll = useRef<number | null>(null);
+  const pendingScroll = useRef<{ top: number; anchor: ScrollAnchor | null } | null>(null);
 
   const loaded = query.data;
   useEffect(() => {
@@ -139,11 +140,16 @@ export function EditorPane(props: EditorPaneProps) {
     (editor: Editor | null) => {
       if (editor === null || latest.current.visible) latest.current.onEditorReady?.(docId, editor);
       editorRef.current = editor;
-      const top = pendingScroll.current;
-      if (editor === null || top === null) return;
+      const pending = pendingScroll.current;
+      if (editor === null || pending === null) return;
       pendingScroll.current = null;
-      // The new editor lays out over the next frames; put the position back on the first two.
-      const restore = () => scrollRef.current && (scrollRef.current.scrollTop = top);
+      // The new editor lays out over the next frames; put the position back on the first two,
+      // aiming at the block that was at the top (blocks out of view start at estimated heights).
+      const restore = () => {
+        const scroller = scrollRef.current;
+        if (!scroller) return;
+        scroller.scrollTop = (pending.anchor && scrollTopOfAnchor(editor.view, scroller, pending.anchor)) ?? pending.top;
+      };
       requestAnimationFrame(() => {
         restore();
         requestAnimationFrame(restore);
@@ -154,7 +160,12 @@ export function EditorPane(props: EditorPaneProps) {
 
   /** Remounts the editor from the saver's pending copy, keeping the scroll position. */
   const reloadEditor = useCallback(() => {
-    pendingScroll.current = scrollRef.current?.scrollTop ?? 0;
+    const scroller = scrollRef.current;
+    const editor = editorRef.current;
+    pendingScroll.current = {
+      top: scroller?.scrollTop ?? 0,
+      anchor: scroller && editor && !editor.isDestroyed ? readScrollAnchor(editor.view, scroller) : null,
+    };
     setReloads((count) => count + 1);
   }, []);
 

@@ -31,6 +31,7 @@ import {
   type TransferReport,
 } from './imageTransfers';
 import { SaveStatus, type SaveState } from './SaveStatus';
+import { editorScrollAnchors, readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
 import { attachScrollMemory } from './scrollMemory';
 import { TitleField } from './TitleField';
 
@@ -137,6 +138,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
       extensions,
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,
+      // Nothing listens for the framework's "delete" events, whose collection replays every
+      // transaction's steps after it (a whole replace-all again).
+      enableCoreExtensions: { delete: false },
       editorProps: {
         attributes: { class: editorProseClass(doc.theme), 'data-vantrel-editor-instance': doc.docId },
         transformPastedHTML: cleanPastedHtml,
@@ -257,11 +261,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
       if (typeof detail?.localURL !== 'string' || typeof detail.remoteURL !== 'string') return;
       const scroller = scrollRef.current;
       const top = scroller?.scrollTop ?? 0;
+      // Redrawn images out of view may take estimated heights: the block at the top edge is what stays put.
+      const anchor = scroller ? readScrollAnchor(editor.view, scroller) : null;
       const replaced = replaceImageSource(editor, detail.localURL, detail.remoteURL);
       latest.current.onImageSourceMapped?.(detail.localURL, detail.remoteURL);
       if (!replaced || !scroller) return;
-      scroller.scrollTop = top;
-      requestAnimationFrame(() => (scroller.scrollTop = top));
+      const restore = () => (scroller.scrollTop = (anchor && scrollTopOfAnchor(editor.view, scroller, anchor)) ?? top);
+      restore();
+      requestAnimationFrame(restore);
     };
     window.addEventListener(DESKTOP_IMAGE_UPLOADED_EVENT, onUploaded);
     return () => window.removeEventListener(DESKTOP_IMAGE_UPLOADED_EVENT, onUploaded);
@@ -272,7 +279,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   useEffect(() => {
     const scroller = scrollRef.current;
     if (!visible || !editor || !scroller) return;
-    return attachScrollMemory(doc.docId, scroller, scrollScope);
+    return attachScrollMemory(doc.docId, scroller, scrollScope, editorScrollAnchors(editor.view, scroller));
   }, [visible, editor, doc.docId, scrollScope, scrollRef]);
 
   useEffect(() => {

@@ -57,7 +57,12 @@ export function LibraryPageHeader({ title, subtitle, actions }: { title: string;
 
 /** A quiet text action beside a page's title, such as a link to another list. */
 export const QUIET_ACTION_CLASS = 'inline-flex items-center gap-1.5 rounded-md px-3 py-1.5 text-sm hover:bg-[var(--ink-wash-strong)]';
-export const ROW_CLASS = 'flex items-center gap-3 px-4 py-3 [contain-intrinsic-size:auto_3.25rem] [content-visibility:auto]';
+export const ROW_CLASS = 'flex items-center gap-3 px-4 py-3';
+/**
+ * A row of a list that renders all its rows: the browser skips those off screen. A windowed list
+ * keeps plain rows, since skipping would lay each row out again in the frame after it came into view.
+ */
+export const SKIPPABLE_ROW_CLASS = `${ROW_CLASS} [contain-intrinsic-size:auto_3.25rem] [content-visibility:auto]`;
 export const DASHED_PANEL_CLASS = 'rounded-xl border border-dashed border-[var(--ink-line)] px-6 py-12 text-center text-sm text-[var(--ink-mid)]';
 
 /** Whether the page shows the local library: the shell with its local user, or local mode chosen. */

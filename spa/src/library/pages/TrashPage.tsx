@@ -7,7 +7,7 @@ import { useI18n } from '../../frame/i18n/I18nProvider';
 import { usePermanentlyDeleteDocument, useRestoreTrashedDocument, useTrashedDocuments } from '../../frame/query/library';
 import type { TrashedDocument } from '../offline/types';
 import { formatLocalDate } from './libraryDates';
-import { DASHED_PANEL_CLASS, LibraryPageHeader, QUIET_ACTION_CLASS, ROW_CLASS, showsLocalLibrary, SignedInPage } from './LibraryPageFrame';
+import { DASHED_PANEL_CLASS, LibraryPageHeader, QUIET_ACTION_CLASS, SKIPPABLE_ROW_CLASS, showsLocalLibrary, SignedInPage } from './LibraryPageFrame';
 import { askPermanentDeletion } from './permanentDeletion';
 
 function TrashList({ user }: { user: SessionUser }) {
@@ -56,7 +56,7 @@ function TrashList({ user }: { user: SessionUser }) {
       ) : (
         <ul className="divide-y divide-[var(--ink-line)] rounded-xl border border-[var(--ink-line)] bg-[var(--ink-paper-soft)]">
           {trash.data.map((document) => (
-            <li key={document.docId} className={ROW_CLASS}>
+            <li key={document.docId} className={SKIPPABLE_ROW_CLASS}>
               <FileText aria-hidden="true" className="h-4 w-4 shrink-0 text-[var(--ink-mid)]" />
               <div className="min-w-0 flex-1">
                 <p className="truncate font-medium text-[var(--ink-black)]">{document.title.trim() || t.editor.untitled}</p>
