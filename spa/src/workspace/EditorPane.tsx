@@ -1,6 +1,6 @@
 import type { Editor } from '@tiptap/core';
 import { useQueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type FocusEvent, type ReactNode } from 'react';
 import { DocumentEditor, type DocumentPatch } from '../editor/document/DocumentEditor';
 import { readScrollAnchor, scrollTopOfAnchor, type ScrollAnchor } from '../editor/document/scrollAnchor';
 import { joinImageBeforeHeading } from '../editor/markdown/joinImageBeforeHeading';
@@ -23,12 +23,15 @@ import { snapshotOf } from './savedSnapshot';
 import { useDocumentEditorServices } from './useDocumentEditorServices';
 
 const REMOTE_NOTICE_MS = 4000;
-const VISIBLE_PANE_CLASS = 'vt-editor-pane flex h-full min-h-0 flex-col';
-// A hidden pane keeps its layout, so showing it again costs no new layout of
-// the whole document: it lies invisible under the visible one, and being
-// inert it takes no focus, no pointer and no find, and assistive technology
-// skips it.
-const HIDDEN_PANE_CLASS = 'vt-editor-pane-hidden pointer-events-none invisible absolute inset-0 flex min-h-0 flex-col';
+// Every pane fills the same box; a hidden one lies transparent under the
+// visible one and keeps its layout, so showing it again lays nothing out.
+// Only properties that no descendant inherits change on a switch: with
+// visibility, pointer-events or inert the engine lays the whole document out
+// again. The pane on top takes every pointer, assistive technology skips the
+// hidden one, and focus that lands in it is turned away.
+const PANE_BOX = 'absolute inset-0 flex min-h-0 flex-col';
+const VISIBLE_PANE_CLASS = `vt-editor-pane z-10 ${PANE_BOX}`;
+const HIDDEN_PANE_CLASS = `vt-editor-pane-hidden z-0 opacity-0 ${PANE_BOX}`;
 
 /** Covers are stored as images: always in a browser, in the shell once its store keeps local images. */
 function useCoversEditable(): boolean {
@@ -247,6 +250,16 @@ export function EditorPane(props: EditorPaneProps) {
   );
   useEffect(() => () => saver.setEditSource(docId, null), [saver, docId]);
 
+  // Focus in a pane that is aside would let keys edit a document no one sees.
+  const paneRef = useRef<HTMLElement | null>(null);
+  useLayoutEffect(() => {
+    const focused = document.activeElement;
+    if (!visible && focused instanceof HTMLElement && paneRef.current?.contains(focused)) focused.blur();
+  }, [visible]);
+  const turnFocusAway = (event: FocusEvent<HTMLElement>) => {
+    if (!latest.current.visible && event.target instanceof HTMLElement) event.target.blur();
+  };
+
   if (query.isError) return <>{props.notFound ?? null}</>;
   if (!loaded || !seeded) return null;
   // The loaded document overlaid with the saver's pending copy (a restored draft included).
@@ -270,7 +283,7 @@ export function EditorPane(props: EditorPaneProps) {
   );
 
   return (
-    <section className={visible ? VISIBLE_PANE_CLASS : HIDDEN_PANE_CLASS} aria-hidden={!visible} inert={!visible}>
+    <section ref={paneRef} className={visible ? VISIBLE_PANE_CLASS : HIDDEN_PANE_CLASS} aria-hidden={!visible} onFocusCapture={turnFocusAway}>
       {bannerShown && (
         <div role="status" className="vt-remote-banner flex items-center gap-3 bg-amber-50 px-4 py-1.5 text-sm text-amber-900">
           {texts.remoteUpdateAvailable}

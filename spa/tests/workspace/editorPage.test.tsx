@@ -97,7 +97,7 @@ describe('EditorPage', () => {
     await waitFor(() => expect(service.editorTabs).toEqual({ tabs: ['a', 'b', 'c'], activeDocId: 'c' }), { timeout: 2000 });
   });
 
-  it('keeps live panes where they are on a switch: hidden ones stay laid out, inert, each under its own theme', async () => {
+  it('keeps live panes where they are on a switch: hidden ones stay laid out, hidden from assistive technology, each under its own theme', async () => {
     service.put('a', { title: 'A', content: 'alpha', theme: 'wired' });
     service.put('b', { title: 'B', content: 'beta', theme: 'github' });
     service.editorTabs = { tabs: ['a', 'b'], activeDocId: 'b' };
@@ -106,6 +106,8 @@ describe('EditorPage', () => {
     await waitFor(() => expect(document.querySelectorAll('.ProseMirror')).toHaveLength(2));
     const panes = () => Array.from(document.querySelectorAll('section[aria-hidden]'));
     const [first, second] = panes();
+    const fieldOf = (title: string) => screen.getAllByPlaceholderText('Document title').find((field) => (field as HTMLTextAreaElement).value === title)!;
+    fieldOf('A').focus();
     const moved: Node[] = [];
     const observer = new MutationObserver((records) => records.forEach((record) => moved.push(...record.removedNodes)));
     observer.observe(first.parentElement!, { childList: true });
@@ -113,6 +115,10 @@ describe('EditorPage', () => {
       fireEvent.click(screen.getByRole('tab', { name: new RegExp(`^${title}`) }));
       await waitFor(() => expect(activeTab()).toBe(title));
     }
+    // Keys typed after the switch never reach the document put aside, nor does focus that lands there later.
+    expect(document.activeElement).not.toBe(fieldOf('A'));
+    fieldOf('A').focus();
+    expect(document.activeElement).not.toBe(fieldOf('A'));
     await act(async () => undefined);
     observer.disconnect();
     // A pane taken out of the page and put back would be laid out again from scratch.
@@ -120,7 +126,6 @@ describe('EditorPage', () => {
     expect(panes()).toEqual([first, second]);
     const hidden = panes().filter((pane) => pane.getAttribute('aria-hidden') === 'true');
     expect(hidden).toHaveLength(1);
-    expect(hidden[0].hasAttribute('inert')).toBe(true);
     expect(hidden[0].textContent).toContain('alpha');
     // Both themes stay in the page, each limited to its own document.
     const themes = Array.from(document.querySelectorAll('style[data-vantrel-document-theme]'), (style) => style.textContent ?? '');
@@ -131,14 +136,14 @@ describe('EditorPage', () => {
     }
     // Exports and printing find the document on screen, not a pane kept aside.
     expect(document.querySelectorAll('[data-vantrel-print-source]')).toHaveLength(1);
-    expect(document.querySelector('[data-vantrel-print-source]')!.closest('[inert]')).toBeNull();
+    expect(document.querySelector('[data-vantrel-print-source]')!.closest('[aria-hidden="true"]')).toBeNull();
     // A laid-out hidden pane has client rectangles too; Ctrl+F still opens only the visible pane's find bar.
     const rects = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
     try {
       act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true })));
       const bars = screen.getAllByLabelText('Find in this document…', { selector: 'input' });
       expect(bars).toHaveLength(1);
-      expect(bars[0].closest('[inert]')).toBeNull();
+      expect(bars[0].closest('[aria-hidden="true"]')).toBeNull();
     } finally {
       rects.mockRestore();
     }
