@@ -12,6 +12,8 @@ export default defineConfig({
   publicDir: '../public',
   plugins: [tailwindcss()],
   esbuild: { jsx: 'automatic' },
+  // Import archives and images are processed in module workers.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

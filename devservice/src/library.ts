@@ -20,6 +20,11 @@ export interface LibraryLimits {
 
 export type DocumentFields = Pick<DocumentRow, 'title' | 'content' | 'theme' | 'cover_mode' | 'cover_ratio' | 'cover_image_source' | 'cover_prompt'>;
 
+export interface TreeItem {
+  kind: 'doc' | 'folder';
+  id: string;
+}
+
 export interface FolderInput {
   folderId: string;
   name: string;
@@ -100,8 +105,82 @@ export function createLibrary(db: Database.Database) {
     return getDocument(owner, docId)!;
   }
 
+  /**
+   * Moves documents and folders to a folder (null = root): every item is
+   * checked before anything moves; items already there are skipped.
+   */
+  function moveTreeItems(owner: string, items: TreeItem[], folderId: string | null): void {
+    if (folderId !== null && !getFolder(owner, folderId)) throw notFound('Folder not found');
+    const seen = new Set<string>();
+    const moves: TreeItem[] = [];
+    for (const item of items) {
+      if (seen.has(`${item.kind}:${item.id}`)) continue;
+      seen.add(`${item.kind}:${item.id}`);
+      if (item.kind === 'doc') {
+        if (liveDocument(owner, item.id).folder_id !== folderId) moves.push(item);
+        continue;
+      }
+      const folder = getFolder(owner, item.id);
+      if (!folder) throw notFound('Folder not found');
+      if (folderId !== null && subtree(owner, item.id).includes(folderId)) throw new HttpError(400, 'invalid_move', 'A folder cannot move into itself');
+      if (folder.parent_folder_id === folderId) continue;
+      if ((folderId === null ? 0 : folderLevel(owner, folderId)) + subtreeHeight(owner, item.id) > MAX_FOLDER_DEPTH) {
+        throw new HttpError(400, 'too_deep', 'Folders are nested too deep');
+      }
+      moves.push(item);
+    }
+    db.transaction(() => {
+      for (const item of moves) {
+        if (item.kind === 'folder') db.prepare('UPDATE folders SET parent_folder_id = ? WHERE owner = ? AND folder_id = ?').run(folderId, owner, item.id);
+        else db.prepare('UPDATE documents SET folder_id = ?, sort_order = ? WHERE owner = ? AND doc_id = ?').run(folderId, nextOrder(owner, folderId), owner, item.id);
+      }
+    })();
+  }
+
+  /**
+   * Trashes documents and deletes folders with everything below them; the
+   * documents of a deleted folder go to the trash under the nearest folder
+   * that stays (or the root), for a later restore. Documents named with a
+   * revision go only at that revision. Checked in full before any change.
+   */
+  function deleteTreeItems(owner: string, items: Array<TreeItem & { revision?: number }>): void {
+    const folderIds = new Set<string>();
+    for (const item of items) {
+      if (item.kind === 'folder') {
+        if (!getFolder(owner, item.id)) throw notFound('Folder not found');
+        for (const id of subtree(owner, item.id)) folderIds.add(id);
+      } else if (item.revision !== undefined && liveDocument(owner, item.id).revision !== item.revision) {
+        throw new HttpError(409, 'document_revision_conflict', 'Document revision conflict');
+      } else {
+        liveDocument(owner, item.id);
+      }
+    }
+    const survivor = (folderId: string | null) => {
+      let current = folderId;
+      for (let step = 0; current !== null && folderIds.has(current) && step <= MAX_FOLDER_DEPTH * 4; step++) current = getFolder(owner, current)?.parent_folder_id ?? null;
+      return current !== null && folderIds.has(current) ? null : current;
+    };
+    const stamp = now();
+    db.transaction(() => {
+      for (const folderId of folderIds) {
+        const rows = db.prepare('SELECT doc_id, trashed_at FROM documents WHERE owner = ? AND folder_id = ?').all(owner, folderId) as Array<Pick<DocumentRow, 'doc_id' | 'trashed_at'>>;
+        const place = survivor(folderId);
+        for (const row of rows) {
+          if (row.trashed_at) db.prepare('UPDATE documents SET folder_id = ? WHERE owner = ? AND doc_id = ?').run(place, owner, row.doc_id);
+          else db.prepare('UPDATE documents SET trashed_at = ?, folder_id = ?, revision = revision + 1 WHERE owner = ? AND doc_id = ?').run(stamp, place, owner, row.doc_id);
+        }
+      }
+      for (const folderId of folderIds) db.prepare('DELETE FROM folders WHERE owner = ? AND folder_id = ?').run(owner, folderId);
+      for (const item of items) {
+        if (item.kind === 'doc') db.prepare('UPDATE documents SET trashed_at = ?, revision = revision + 1 WHERE owner = ? AND doc_id = ? AND trashed_at IS NULL').run(stamp, owner, item.id);
+      }
+    })();
+  }
+
   return {
     limits,
+    moveTreeItems,
+    deleteTreeItems,
     refuseFolderNamed(name: string, status = 400, code = 'folder_refused'): void {
       refusedFolderNames.set(name, { status, code });
     },
@@ -166,29 +245,27 @@ export function createLibrary(db: Database.Database) {
 
     /** Moves documents to a folder (null = root), each to the end; all or nothing. */
     moveDocuments(owner: string, docIds: string[], folderId: string | null): void {
-      if (folderId !== null && !getFolder(owner, folderId)) throw notFound('Folder not found');
-      for (const docId of docIds) liveDocument(owner, docId);
-      db.transaction(() => {
-        for (const docId of docIds) {
-          db.prepare('UPDATE documents SET folder_id = ?, sort_order = ? WHERE owner = ? AND doc_id = ?').run(folderId, nextOrder(owner, folderId), owner, docId);
-        }
-      })();
+      moveTreeItems(owner, docIds.map((id) => ({ kind: 'doc', id })), folderId);
     },
 
     /** Moves documents to the trash, each only at the revision the client saw. */
     trashDocuments(owner: string, items: Array<{ id: string; revision: number }>): void {
-      for (const item of items) {
-        if (liveDocument(owner, item.id).revision !== item.revision) throw new HttpError(409, 'document_revision_conflict', 'Document revision conflict');
-      }
-      db.transaction(() => {
-        for (const item of items) db.prepare('UPDATE documents SET trashed_at = ?, revision = revision + 1 WHERE owner = ? AND doc_id = ?').run(now(), owner, item.id);
-      })();
+      deleteTreeItems(owner, items.map((item) => ({ kind: 'doc', ...item })));
     },
 
-    orderDocuments(owner: string, folderId: string | null, docIds: string[]): void {
+    /**
+     * Puts a folder's documents in the given order, which must name exactly
+     * the folder's documents, the moved one among them.
+     */
+    orderDocuments(owner: string, docId: string, folderId: string | null, docIds: string[]): void {
+      const current = (db.prepare('SELECT doc_id FROM documents WHERE owner = ? AND folder_id IS ? AND trashed_at IS NULL').all(owner, folderId) as Array<{ doc_id: string }>).map((row) => row.doc_id);
+      const members = new Set(current);
+      if (!members.has(docId) || docIds.length !== current.length || new Set(docIds).size !== docIds.length || !docIds.every((id) => members.has(id))) {
+        throw new HttpError(409, 'order_conflict', 'The order does not match the folder');
+      }
       db.transaction(() => {
-        docIds.forEach((docId, index) => {
-          db.prepare('UPDATE documents SET sort_order = ? WHERE owner = ? AND doc_id = ? AND folder_id IS ? AND trashed_at IS NULL').run(index, owner, docId, folderId);
+        docIds.forEach((id, index) => {
+          db.prepare('UPDATE documents SET sort_order = ? WHERE owner = ? AND doc_id = ?').run(index, owner, id);
         });
       })();
     },
@@ -247,11 +324,16 @@ export function createLibrary(db: Database.Database) {
     },
 
     /**
-     * Deletes a folder and the folders below it. Their documents move to the
-     * root rather than being lost: the client sends its own trash separately.
+     * Deletes a folder and the folders below it. With `cascade` their
+     * documents go to the trash; without, they move to the root rather than
+     * being lost (a synchronising client sends its own trash separately).
      */
-    deleteFolder(owner: string, folderId: string): void {
+    deleteFolder(owner: string, folderId: string, cascade = false): void {
       if (!getFolder(owner, folderId)) throw notFound('Folder not found');
+      if (cascade) {
+        deleteTreeItems(owner, [{ kind: 'folder', id: folderId }]);
+        return;
+      }
       db.transaction(() => {
         for (const id of subtree(owner, folderId)) {
           db.prepare('UPDATE documents SET folder_id = NULL WHERE owner = ? AND folder_id = ?').run(owner, id);

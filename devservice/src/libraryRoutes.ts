@@ -1,7 +1,8 @@
 import { signedIn, type Context, type Route } from './context.js';
 import { HttpError, readJson, sendJson, text } from './http.js';
 import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody, type StoredImageRow } from './images.js';
-import type { DocumentFields } from './library.js';
+import { searchDocuments, searchLimit } from './search.js';
+import type { DocumentFields, TreeItem } from './library.js';
 import type { DocumentRow, FolderRow } from './store.js';
 
 // Documents, folders, the tree and hosted images of the signed-in account.
@@ -57,16 +58,20 @@ function documentFields(body: Record<string, unknown>, current?: DocumentRow): D
   };
 }
 
-function docItems(body: Record<string, unknown>): Array<{ id: string; revision?: number }> {
+/** The tree items of a body: {kind, id, revision?} each, at least one. */
+function treeItems(body: Record<string, unknown>): Array<TreeItem & { revision?: number }> {
   const items = body.items;
   if (!Array.isArray(items) || items.length === 0) throw new HttpError(400, 'bad_request', 'items must be a non-empty list');
   return items.map((item) => {
-    if (!item || typeof item !== 'object' || (item as { kind?: unknown }).kind !== 'doc' || typeof (item as { id?: unknown }).id !== 'string') {
-      throw new HttpError(400, 'bad_request', 'only document items are accepted');
-    }
-    const { id, revision } = item as { id: string; revision?: unknown };
-    return typeof revision === 'number' ? { id, revision } : { id };
+    const { kind, id, revision } = (item ?? {}) as { kind?: unknown; id?: unknown; revision?: unknown };
+    if ((kind !== 'doc' && kind !== 'folder') || typeof id !== 'string' || id === '') throw new HttpError(400, 'bad_request', 'each item needs a kind and an id');
+    return kind === 'doc' && typeof revision === 'number' ? { kind, id, revision } : { kind, id };
   });
+}
+
+/** A folder name: any string, trimmed; blank is allowed and shows as an untitled folder. */
+function folderName(body: Record<string, unknown>): string {
+  return (text(body, 'name') ?? '').trim();
 }
 
 const owner = (context: Context) => signedIn(context).id;
@@ -110,7 +115,7 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 200, { documents: context.store.listDocuments(owner(context)).map(summaryJson) });
     }],
     ['POST', '/api/documents', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const body = await readJson(context.request);
       const id = optionalId(body, 'docId') ?? crypto.randomUUID();
       const { row, created } = context.store.library.createDocument(user, id, documentFields(body), optionalId(body, 'folderId'));
@@ -125,6 +130,10 @@ export function libraryRoutes(): Route[] {
         deletesAt: new Date(Date.parse(row.trashed_at!) + TRASH_RETENTION_MS).toISOString(),
       }));
       sendJson(context.response, 200, { documents });
+    }],
+    ['GET', '/api/documents/search', (context) => {
+      const results = searchDocuments(context.store.listDocuments(owner(context)), context.query.get('q') ?? '', searchLimit(context.query.get('limit')));
+      sendJson(context.response, 200, { results });
     }],
     ['GET', '/api/documents/:docId', (context) => {
       sendJson(context.response, 200, { document: documentJson(context.store.library.liveDocument(owner(context), docId(context))) });
@@ -167,28 +176,25 @@ export function libraryRoutes(): Route[] {
       const body = await readJson(context.request);
       const ids = body.docIds;
       if (!Array.isArray(ids) || !ids.every((id) => typeof id === 'string')) throw new HttpError(400, 'bad_request', 'docIds must be a list of ids');
-      context.store.library.orderDocuments(owner(context), optionalId(body, 'folderId'), ids as string[]);
+      context.store.library.orderDocuments(owner(context), docId(context), optionalId(body, 'folderId'), ids as string[]);
       sendJson(context.response, 200, { ok: true });
     }],
     ['POST', '/api/tree/move', async (context) => {
       const body = await readJson(context.request);
-      context.store.library.moveDocuments(owner(context), docItems(body).map((item) => item.id), optionalId(body, 'folderId'));
+      context.store.library.moveTreeItems(owner(context), treeItems(body), optionalId(body, 'folderId'));
       sendJson(context.response, 200, { ok: true });
     }],
     ['POST', '/api/tree/delete', async (context) => {
-      const items = docItems(await readJson(context.request));
-      if (items.some((item) => item.revision === undefined)) throw new HttpError(400, 'bad_request', 'every item needs its revision');
-      context.store.library.trashDocuments(owner(context), items as Array<{ id: string; revision: number }>);
+      context.store.library.deleteTreeItems(owner(context), treeItems(await readJson(context.request)));
       sendJson(context.response, 200, { ok: true });
     }],
     ['GET', '/api/folders', (context) => {
       sendJson(context.response, 200, { folders: context.store.listFolders(owner(context)).map(folderJson) });
     }],
     ['POST', '/api/folders', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const body = await readJson(context.request);
-      const name = text(body, 'name')?.trim();
-      if (!name) throw new HttpError(400, 'missing_fields', 'Folder name is required');
+      const name = folderName(body);
       const kind = text(body, 'organizerKind') ?? null;
       if (kind !== null && kind !== 'smart' && kind !== 'activity') throw new HttpError(400, 'bad_request', 'Unknown organizer kind');
       const folder = context.store.library.createFolder(user, {
@@ -200,8 +206,7 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 201, { folder: folderJson(folder), created: true });
     }],
     ['PUT', '/api/folders/:folderId', async (context) => {
-      const name = text(await readJson(context.request), 'name')?.trim();
-      if (!name) throw new HttpError(400, 'missing_fields', 'Folder name is required');
+      const name = folderName(await readJson(context.request));
       context.store.library.renameFolder(owner(context), context.params.folderId, name);
       sendJson(context.response, 200, { ok: true });
     }],
@@ -211,14 +216,14 @@ export function libraryRoutes(): Route[] {
       sendJson(context.response, 200, { ok: true });
     }],
     ['DELETE', '/api/folders/:folderId', (context) => {
-      context.store.library.deleteFolder(owner(context), context.params.folderId);
+      context.store.library.deleteFolder(owner(context), context.params.folderId, context.query.get('cascade') === '1');
       sendJson(context.response, 200, { ok: true });
     }],
     ['DELETE', '/api/folders/:folderId/empty', (context) => {
       sendJson(context.response, 200, context.store.library.deleteEmptyFolder(owner(context), context.params.folderId));
     }],
     ['POST', '/api/images', async (context) => {
-      const user = owner(context);
+      const user = importOwner(context);
       const type = imageTypeOf(context.request.headers['content-type']);
       const bytes = await readImageBody(context.request);
       sendJson(context.response, 200, { image: storeImage(context, user, type, bytes) });

@@ -18,6 +18,10 @@ export interface DevService {
   onRequest?: (request: LoggedRequest) => void;
   /** GET paths answered with image bytes that never end and no Content-Length, until the client goes away. */
   endlessPaths: Set<string>;
+  /** A real outage: stops listening and drops every connection, keeping its data. */
+  pause(): Promise<void>;
+  /** Listens again on the same address after `pause`. */
+  resume(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -94,10 +98,21 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
       else response.end();
     });
   });
-  await new Promise<void>((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(options.port ?? 0, '127.0.0.1', () => resolve());
-  });
+  const listen = (port: number) =>
+    new Promise<void>((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(port, '127.0.0.1', () => {
+        server.off('error', reject);
+        resolve();
+      });
+    });
+  const stopListening = () =>
+    new Promise<void>((resolve) => {
+      if (!server.listening) return resolve();
+      server.closeAllConnections();
+      server.close(() => resolve());
+    });
+  await listen(options.port ?? 0);
   const { port } = server.address() as AddressInfo;
   const serviceUrl = `http://127.0.0.1:${port}`;
   imageHostOrigin ||= serviceUrl;
@@ -108,14 +123,12 @@ export async function startDevService(options: DevServiceOptions = {}): Promise<
     requests,
     faults,
     endlessPaths: new Set(),
-    close: () =>
-      new Promise<void>((resolve) => {
-        server.closeAllConnections();
-        server.close(() => {
-          store.close();
-          resolve();
-        });
-      }),
+    pause: stopListening,
+    resume: () => (server.listening ? Promise.resolve() : listen(port)),
+    close: async () => {
+      await stopListening();
+      store.close();
+    },
   };
   return service;
 }

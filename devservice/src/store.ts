@@ -115,10 +115,11 @@ export function openStore(path = ':memory:') {
     imageKeys(owner: string): string[] {
       return (db.prepare('SELECT key FROM images WHERE owner = ? ORDER BY key').all(owner) as Array<{ key: string }>).map((row) => row.key);
     },
-    /** Removes the owner's images among the keys; answers how many went. */
+    /** Removes the owner's images among the keys that none of the owner's documents refers to; answers how many went. */
     releaseImages(owner: string, keys: string[]): number {
+      const referenced = db.prepare('SELECT 1 FROM documents WHERE owner = ? AND (instr(content, ?) > 0 OR instr(cover_image_source, ?) > 0) LIMIT 1');
       const remove = db.prepare('DELETE FROM images WHERE owner = ? AND key = ?');
-      return db.transaction(() => keys.reduce((count, key) => count + remove.run(owner, key).changes, 0))();
+      return db.transaction(() => keys.reduce((count, key) => (referenced.get(owner, key, key) ? count : count + remove.run(owner, key).changes), 0))();
     },
     findUserByLogin(identifier: string): UserRow | undefined {
       return db.prepare('SELECT * FROM users WHERE username = ? OR email = ?').get(identifier, identifier) as UserRow | undefined;

@@ -45,3 +45,31 @@ describe('image retention and release', () => {
     assert.equal((await call('POST', '/api/storage/retain-import-images', { keys: 'nope' })).status, 400);
   });
 });
+
+describe('import owner on writes', () => {
+  it('refuses a folder, document or image written for another account, and writes nothing', async () => {
+    const foreign = { 'X-Vantrel-Import-Owner': 'someone-else' };
+    const png = (headers: Record<string, string>) =>
+      fetch(service.url + '/api/images', { method: 'POST', headers: { Cookie: cookie, 'Content-Type': 'image/png', ...headers }, body: Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex') });
+    const before = { documents: service.store.listDocuments(owner).length, folders: service.store.listFolders(owner).length };
+    const refused = [
+      await call('POST', '/api/folders', { name: 'Imported' }, foreign),
+      await call('POST', '/api/documents', { title: 'x', content: 'y' }, foreign),
+      await png(foreign),
+    ];
+    for (const answer of refused) assert.deepEqual([answer.status, ((await answer.json()) as { code: string }).code], [409, 'import_account_changed']);
+    assert.deepEqual({ documents: service.store.listDocuments(owner).length, folders: service.store.listFolders(owner).length }, before);
+    const own = { 'X-Vantrel-Import-Owner': owner };
+    assert.equal((await call('POST', '/api/folders', { name: 'Imported' }, own)).status, 201);
+    assert.equal((await call('POST', '/api/documents', { title: 'x', content: 'y' }, own)).status, 201);
+  });
+
+  it('keeps a released image that a document refers to', async () => {
+    const used = `u/${owner}/${'3'.repeat(32)}.png`;
+    service.store.putImage({ key: used, owner, content_type: 'image/png', bytes: Buffer.from([1]) });
+    await call('POST', '/api/documents', { title: 'with image', content: `![p](${service.url}/${used})` });
+    const released = await call('POST', '/api/storage/release-images', { keys: [used] }, { 'X-Vantrel-Import-Owner': owner });
+    assert.deepEqual(await released.json(), { queued: 0 });
+    assert.ok(service.store.getImage(used));
+  });
+});

@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { createServer } from 'node:http';
-import type { AddressInfo } from 'node:net';
+import { connect, type AddressInfo } from 'node:net';
+import { once } from 'node:events';
 import { startDevService, type DevService } from '../src/server.js';
 
 let service: DevService;
@@ -179,5 +180,18 @@ describe('images', () => {
     } finally {
       outside.close();
     }
+  });
+});
+
+describe('an outage on request', () => {
+  it('refuses connections while paused and answers with the same data on the same address afterwards', async () => {
+    const cookie = await signIn('ada', 'correct horse');
+    const url = service.url;
+    await service.pause();
+    const connecting = connect(Number(new URL(url).port), '127.0.0.1');
+    await assert.rejects(once(connecting, 'connect'), { code: 'ECONNREFUSED' });
+    await service.resume();
+    assert.equal(service.url, url);
+    assert.equal((await call('/api/auth/session', { cookie })).body.user.username, 'ada');
   });
 });

@@ -3,7 +3,6 @@
 // page before the menu's accelerators.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -13,6 +12,7 @@ import { desktopSession, startDevService } from './devservice.mjs';
 import { forcedSync, inLibrary } from './library.mjs';
 import { click, clickButton, findElement, goTo, typeInto, waitForText } from './pageActions.mjs';
 import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
+import { pressKeys, RECORD_MENU_ACTIONS } from './xKeys.mjs';
 
 const PASSWORD = 'input[name="local-mode-password"]';
 const CONFIRMATION = 'input[name="local-mode-password-confirmation"]';
@@ -44,17 +44,6 @@ async function waitForEnabled(shell, expected) {
   }
   assert.deepEqual(last, want);
 }
-
-/** Real key events through the X server to the shell's focused window. */
-function pressKeys(...keys) {
-  const windows = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Vantrel'], { encoding: 'utf8' }).trim().split('\n');
-  execFileSync('xdotool', ['windowfocus', '--sync', windows[0]]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', ...keys]);
-}
-
-const recordMenuActions = `
-  window.__menuActions = [];
-  window.__VANTREL_IPC__.listen('vantrel:desktop-menu-action', (event) => window.__menuActions.push(event.payload));`;
 
 async function chooseFromUserMenu(shell, entry) {
   await shell.waitFor('document.querySelector(\'button[aria-label="Account menu"]\') !== null', 15000);
@@ -115,7 +104,7 @@ describe('application frame in the shell', () => {
   });
 
   test('real keys: the page answers first, an unprevented key fires its item once, and edit keys fire none', async () => {
-    await shell.execute(recordMenuActions);
+    await shell.execute(RECORD_MENU_ACTIONS);
     await shell.execute(`
       window.__keyPolicy = 'prevent';
       window.addEventListener('keydown', (event) => {
@@ -133,6 +122,10 @@ describe('application frame in the shell', () => {
     await shell.waitFor('window.__menuActions.length > 0', 5000);
     await sleep(400);
     assert.deepEqual(await shell.execute('return window.__menuActions;'), ['search-all-documents']);
+    // The action reached the page, which opened full-text search; put it aside.
+    await shell.waitFor('document.querySelector("[role=dialog]")?.getAttribute("aria-label") === "Search all documents"');
+    pressKeys('Escape');
+    await shell.waitFor('!document.querySelector("[role=dialog]")');
 
     await shell.execute(`
       window.__menuActions.length = 0;

@@ -7,11 +7,18 @@ import assert from 'node:assert/strict';
 
 import { after, describe, test } from 'node:test';
 
-import { VISIBLE_PANE, closeWindow, openEditor, pressControl, setUpLocalLibrary, typeDocument, unlockLocalLibrary } from './editorActions.mjs';
+import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressControl, setUpLocalLibrary, typeDocument, unlockLocalLibrary } from './editorActions.mjs';
 import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const readScrollTop = (shell) => shell.execute(`return document.querySelector('${VISIBLE_PANE} .vt-editor-scroll').scrollTop;`);
+// The visible pane's place: its offset, and the block at the top edge with how far into it the edge lies.
+const PLACE = `(() => {
+  const scroller = document.querySelector('${VISIBLE_PANE} .vt-editor-scroll');
+  const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
+  const block = [...scroller.querySelectorAll('.ProseMirror > *')].filter((element) => element.getBoundingClientRect().top <= edge).pop();
+  return { scrollTop: scroller.scrollTop, text: block?.textContent ?? null, offset: block ? edge - block.getBoundingClientRect().top : null };
+})()`;
 
 const tabState = (shell) =>
   shell.execute(`
@@ -36,6 +43,7 @@ describe('editor tabs across a restart', () => {
     await typeDocument(shell, 'First', first);
     const typedAt = await readScrollTop(shell);
     await pressControl(shell, 'n');
+    await chooseBlankDocument(shell);
     await shell.waitFor(`document.querySelectorAll('[data-vantrel-editor-tab]').length === 2`, 10000);
     await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror') !== null`);
     await typeDocument(shell, 'Second', ['Second document.']);
@@ -54,8 +62,9 @@ describe('editor tabs across a restart', () => {
       scroller.dispatchEvent(new WheelEvent('wheel', { deltaY: -100 }));
       scroller.scrollTop = Math.round((scroller.scrollHeight - scroller.clientHeight) / 2);
       scroller.dispatchEvent(new Event('scroll'));
-      return scroller.scrollTop;`);
-    assert.ok(scrolled > 200, `scrolled to ${scrolled}`);
+      return ${PLACE};`);
+    assert.ok(scrolled.scrollTop > 200, `scrolled to ${scrolled.scrollTop}`);
+    assert.ok(scrolled.text, 'a block at the top edge');
     await closeWindow(shell);
     await shell.close({ keepProfile: true });
 
@@ -65,10 +74,12 @@ describe('editor tabs across a restart', () => {
     await shell.waitFor(`document.querySelectorAll('[data-vantrel-editor-tab]').length === 2`, 10000);
     const afterRestart = await tabState(shell);
     assert.deepEqual(afterRestart, before);
-    await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.innerText.includes('paragraph 40')`);
-    const scrollTop = `document.querySelector('${VISIBLE_PANE} .vt-editor-scroll').scrollTop`;
-    await shell.waitFor(`Math.abs(${scrollTop} - ${scrolled}) <= 1`, 5000).catch(async (error) => {
-      const seen = await shell.execute(`return [${scrollTop}, Object.keys(localStorage).filter((key) => key.includes('scroll')).map((key) => key + '=' + localStorage.getItem(key))];`);
+    await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.textContent.includes('paragraph 40')`);
+    // Blocks out of view may be laid out at estimated heights: the same text at the top edge counts as the same place.
+    const samePlace = `((place) => Math.abs(place.scrollTop - ${scrolled.scrollTop}) <= 1 ||
+      (place.text === ${JSON.stringify(scrolled.text)} && Math.abs(place.offset - ${scrolled.offset}) <= 1))(${PLACE})`;
+    await shell.waitFor(samePlace, 5000).catch(async (error) => {
+      const seen = await shell.execute(`return [${PLACE}, Object.keys(localStorage).filter((key) => key.includes('scroll')).map((key) => key + '=' + localStorage.getItem(key))];`);
       throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
     });
   });

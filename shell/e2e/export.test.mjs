@@ -11,6 +11,8 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
+import { openEditor, setUpLocalLibrary, typeDocument } from './editorActions.mjs';
+import { waitForText } from './pageActions.mjs';
 import { makeProfile, startShell } from './webdriver.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -57,6 +59,11 @@ describe('exports in the shell', () => {
       join(folder, 'Notes.md'),
       join(folder, 'Page.html'),
       join(folder, 'Report.docx'),
+      join(folder, 'Large.zip'),
+      // The live editor's exports through the native menu.
+      join(folder, 'Live.md'),
+      join(folder, 'Live.html'),
+      join(folder, 'Live.docx'),
     ]);
     shell = await startShell({ profile });
     await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
@@ -145,5 +152,85 @@ describe('exports in the shell', () => {
       assert.deepEqual(await save(text, name, extension), { ok: true, value: true });
       assert.deepEqual(readFileSync(join(folder, name)), Buffer.from(text, 'utf8'));
     }
+
+    // A body larger than one upload part goes in parts and arrives whole.
+    const size = 20 * 1024 * 1024 + 3;
+    const pattern = (length) => Uint8Array.from({ length }, (_, i) => (i * 7 + (i >> 20)) % 251);
+    const large = await shell.executeAsync(
+      `const [size, done] = arguments;
+       const bytes = new Uint8Array(size);
+       for (let i = 0; i < size; i++) bytes[i] = (i * 7 + (i >> 20)) % 251;
+       window.__VANTREL_IPC__
+         .invoke('desktop_save_export', bytes, { headers: { 'x-vantrel-export-filename': 'Large.zip', 'x-vantrel-export-extension': 'zip' } })
+         .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error) }));`,
+      [size],
+    );
+    assert.deepEqual(large, { ok: true, value: true });
+    assert.ok(readFileSync(join(folder, 'Large.zip')).equals(Buffer.from(pattern(size))), 'the large body arrives whole and in order');
+  });
+
+  test('the menu saves Markdown, a web page and Word made from the document in the live editor', async () => {
+    await setUpLocalLibrary(shell, 'eight888');
+    await openEditor(shell);
+    await typeDocument(shell, 'Live export', ['A paragraph typed live', 'Its second paragraph']);
+    await shell.waitFor(`document.querySelector('.vt-editor-pane .ProseMirror').innerText.includes('Its second paragraph')`);
+    const exported = async (action, name) => {
+      const activated = await shell.executeAsync(
+        `const [action, done] = arguments; window.__VANTREL_TEST_MENU__.activate('vantrel.' + action).then(done);`,
+        [action],
+      );
+      assert.equal(activated, 'true');
+      const path = join(folder, name);
+      for (let waited = 0; !existsSync(path) && waited < 30000; waited += 100) await new Promise((r) => setTimeout(r, 100));
+      return readFileSync(path);
+    };
+
+    assert.equal((await exported('export-markdown', 'Live.md')).toString('utf8'), 'A paragraph typed live\n\nIts second paragraph');
+    const page = (await exported('export-html', 'Live.html')).toString('utf8');
+    assert.match(page, /<title>Live export<\/title>/);
+    assert.match(page, /<h1>Live export<\/h1>\s*<p>A paragraph typed live<\/p><p>Its second paragraph<\/p>/);
+    assert.doesNotMatch(page, /<script/i);
+
+    await exported('export-docx', 'Live.docx');
+    const script = [
+      'import docx, json, sys',
+      'd = docx.Document(sys.argv[1])',
+      'print(json.dumps({"title": d.core_properties.title, "paragraphs": [p.text for p in d.paragraphs if p.text]}))',
+    ].join('\n');
+    assert.deepEqual(JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, join(folder, 'Live.docx')]).toString()), {
+      title: 'Live export',
+      paragraphs: ['Live export', 'A paragraph typed live', 'Its second paragraph'],
+    });
+  });
+});
+
+describe('a print that outlasts its time in the shell', () => {
+  let shell;
+  let folder;
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'vantrel-export-'));
+    writeFileSync(join(folder, 'slow.pdf'), 'the old file');
+    const profile = makeProfile();
+    profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify([join(folder, 'slow.pdf')]);
+    profile.env.VANTREL_TEST_PDF_TIMEOUT_MS = '1';
+    shell = await startShell({ profile });
+  });
+  after(async () => {
+    await shell?.close();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('shows the timeout text in the editor page and leaves the old file as it was', async () => {
+    await setUpLocalLibrary(shell, 'eight888');
+    await openEditor(shell);
+    await typeDocument(shell, 'Slow print', ['A paragraph']);
+    const activated = await shell.executeAsync(`const done = arguments[0]; window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then(done);`);
+    assert.equal(activated, 'true');
+    await waitForText(shell, 'PDF export timed out. Reduce the document size or images and try again', 30000);
+    await shell.waitFor(`!document.getElementById('vantrel-print-root')`);
+    // The abandoned print may still be writing its temporary file; once it ends, the file goes.
+    for (let waited = 0; readdirSync(folder).length > 1 && waited < 10000; waited += 100) await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual(readdirSync(folder), ['slow.pdf']);
+    assert.equal(readFileSync(join(folder, 'slow.pdf'), 'utf8'), 'the old file');
   });
 });

@@ -1,14 +1,18 @@
 // Two shells, each with its own data directory and secret store, signed in to
 // one account of the stand-in service: both edit one document while the
-// service is unreachable, the second to push gets the conflict, and the
-// user's choice ends on both devices and the service. A hosted image one
-// device added shows on the other once cached, with the service stopped.
+// service is down, the second to push gets the conflict in its header and
+// dialog, and the choice made there ends on both devices and the service. A
+// hosted image one device added shows on the other once cached, with the
+// service stopped; an endless image is cut off by the shell itself.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import { startDevService } from './devservice.mjs';
 import { forcedSync, inLibrary, signedInProfile, startSignedIn } from './library.mjs';
+import { clickButton } from './pageActions.mjs';
 
 const contentOf = (shell, docId) =>
   inLibrary(shell, 'const { document } = await lib.store.desktopGetDocument(args[0]); return document.content;', [docId]);
@@ -42,12 +46,11 @@ describe('two devices on one account', () => {
     await forcedSync(first);
     await forcedSync(second);
     assert.equal(await contentOf(second, docId), 'shared');
-    const unreachable = { method: 'GET', path: /.*/, status: 503, code: 'server_error' };
-    service.faults.push(unreachable, { ...unreachable, method: 'POST' }, { ...unreachable, method: 'PUT' });
+    await service.pause();
     await edit(first, docId, 'from the first device');
     await edit(second, docId, 'from the second device');
     assert.equal((await forcedSync(second)).state, 'error');
-    service.faults.length = 0;
+    await service.resume();
     assert.equal((await forcedSync(first)).conflicts, 0);
     const summary = await forcedSync(second);
     assert.equal(summary.conflicts, 1);
@@ -59,10 +62,15 @@ describe('two devices on one account', () => {
     return docId;
   }
 
-  for (const [choice, kept] of [['local', 'from the second device'], ['remote', 'from the first device']]) {
-    test(`choosing the ${choice} copy ends with it everywhere`, async () => {
-      const docId = await conflictOn(`Shared ${choice}`);
-      await inLibrary(second, 'await lib.store.resolveDesktopConflict(args[0], args[1]);', [docId, choice]);
+  const dialogOpen = 'document.querySelector(\'[role="dialog"]\') !== null';
+  for (const [button, kept] of [['Keep local copy', 'from the second device'], ['Use cloud copy', 'from the first device']]) {
+    test(`"${button}" in the header's dialog ends with that copy everywhere`, async () => {
+      const docId = await conflictOn(`Shared ${button}`);
+      // The header counts the conflict and opens its dialog on its own.
+      await second.waitFor(`document.querySelector('header button[aria-label="1 conflicts need attention"]') !== null && ${dialogOpen}`);
+      assert.match(await second.execute('return document.querySelector(\'[role="dialog"]\').innerText;'), new RegExp(`Shared ${button}`));
+      await clickButton(second, button);
+      await second.waitFor(`!(${dialogOpen})`);
       assert.equal((await forcedSync(second)).conflicts, 0);
       await forcedSync(first);
       assert.equal(await contentOf(second, docId), kept);
@@ -70,6 +78,17 @@ describe('two devices on one account', () => {
       assert.equal(service.store.library.getDocument(service.store.findUserByLogin('traveller').id, docId).content, kept);
     });
   }
+
+  test('an endless hosted image is refused after 10 MiB, and the shell reads no more of it', async () => {
+    const [pid] = execFileSync('pgrep', ['-P', String(first.driver.pid)]).toString().trim().split('\n').map(Number);
+    const peakKiB = () => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+    const before = peakKiB();
+    const key = `u/${service.store.findUserByLogin('traveller').id}/${'e'.repeat(32)}.png`;
+    service.endlessPaths.add(`/images/${key}`);
+    await assert.rejects(inLibrary(first, 'return lib.store.desktopCacheRemoteImage(args[0]);', [`${service.url}/${key}`]), /image_too_large/);
+    service.endlessPaths.clear();
+    assert.ok(peakKiB() - before < 48 * 1024, `the shell's peak grew by ${peakKiB() - before} KiB`);
+  });
 
   test("a hosted image from the other device shows once cached, with the service stopped", async () => {
     const { docId, hosted } = await inLibrary(

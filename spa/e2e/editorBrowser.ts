@@ -41,3 +41,10 @@ export async function openHarness(env: EditorBrowser, query = ''): Promise<Page>
   await page.waitForFunction(() => Boolean(window.harnessEditor));
   return page;
 }
+
+/** Another harness page of the dev server, once its first tree row or editor is up. */
+export async function openHarnessPage(env: EditorBrowser, path: string, viewport = { width: 1200, height: 900 }): Promise<Page> {
+  const page = await env.browser.newPage({ viewport });
+  await page.goto(`${env.baseUrl}${path}`);
+  return page;
+}

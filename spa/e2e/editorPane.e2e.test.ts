@@ -122,4 +122,45 @@ describe('the editor pane in Chromium', () => {
       outside.close();
     }
   });
+
+  it('reopens a long document on the same text after a reload, though blocks out of view start at estimated heights', async () => {
+    // Blocks of very different heights, so estimates for blocks never shown are far from their real size.
+    const blocks = Array.from({ length: 400 }, (_, n) =>
+      n % 3 === 0 ? `## Heading ${n}` : `Block ${n} ${'with words that wrap over several lines '.repeat(n % 7 === 1 ? 12 : 1)}`,
+    );
+    const { context, docId } = await signedInWithDocument(blocks.join('\n\n'));
+    const page = await context.newPage();
+    await page.setViewportSize({ width: 1000, height: 700 });
+    await openEditor(page, docId);
+    // The block at the top edge of the scrolling area and how far into it the edge lies.
+    const topBlock = () =>
+      page.evaluate(() => {
+        const scroller = document.querySelector<HTMLElement>('.vt-editor-scroll')!;
+        const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
+        const blocks = [...document.querySelectorAll('.ProseMirror > *')];
+        const block = blocks.filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
+        return { text: block.textContent!.slice(0, 20), offset: edge - block.getBoundingClientRect().top };
+      });
+    expect(await page.evaluate(() => getComputedStyle(document.querySelector('.ProseMirror > *')!).contentVisibility)).toBe('auto');
+    await page.mouse.move(500, 400);
+    for (let step = 0; step < 30; step++) {
+      await page.mouse.wheel(0, 900);
+      await page.waitForTimeout(20);
+    }
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const before = await topBlock();
+    expect(before.text).toMatch(/^(Block|Heading) \d+/);
+    // Stored 200 ms after the last scroll.
+    await page.waitForTimeout(400);
+
+    await page.reload();
+    await page.locator('.ProseMirror').waitFor();
+    await expect
+      .poll(async () => {
+        const now = await topBlock();
+        return now.text === before.text && Math.abs(now.offset - before.offset) <= 1 ? 'same place' : JSON.stringify(now);
+      }, { timeout: 5000 })
+      .toBe('same place');
+    await context.close();
+  });
 });

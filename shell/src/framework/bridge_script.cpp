@@ -103,12 +103,27 @@ constexpr std::string_view bridge_source = R"JS((() => {
     return value;
   }
 
-  async function post(cmd, body, headers) {
-    const response = await fetch(ipcOrigin + '/' + encodeURIComponent(cmd), { method: 'POST', body, headers });
+  async function framedReply(response) {
     const reply = new Uint8Array(await response.arrayBuffer());
     if (reply.length === 0) throw 'invalid IPC reply';
     if (reply[0] !== 49) throw new TextDecoder().decode(reply.subarray(1));
     return reply.subarray(1);
+  }
+
+  async function post(cmd, body, headers) {
+    return framedReply(await fetch(ipcOrigin + '/' + encodeURIComponent(cmd), { method: 'POST', body, headers }));
+  }
+
+  // WebKit keeps a whole request body in memory several times over on the
+  // shell's side; a large body goes in parts, one after the other, and the
+  // last part's answer is the call's.
+  async function postInParts(cmd, body, headers) {
+    const part = { ...headers, [__UPLOAD_HEADER__]: crypto.randomUUID(), [__UPLOAD_LENGTH_HEADER__]: String(body.byteLength) };
+    let offset = 0;
+    for (; offset + __UPLOAD_PART__ < body.byteLength; offset += __UPLOAD_PART__) {
+      await post(cmd, body.subarray(offset, offset + __UPLOAD_PART__), { ...part, [__UPLOAD_MORE_HEADER__]: '1' });
+    }
+    return fetch(ipcOrigin + '/' + encodeURIComponent(cmd), { method: 'POST', body: body.subarray(offset), headers: part });
   }
 
   async function invokeFramed(cmd, args, headers) {
@@ -116,14 +131,7 @@ constexpr std::string_view bridge_source = R"JS((() => {
     headers[__FRAME_HEADER__] = '1';
     const body = frame(args);
     if (body.byteLength <= __UPLOAD_PART__) return unframe(await post(cmd, body, headers));
-    // WebKit keeps a whole request body in memory several times over on the
-    // shell's side; a large frame goes in parts, one after the other.
-    headers[__UPLOAD_HEADER__] = crypto.randomUUID();
-    let offset = 0;
-    for (; offset + __UPLOAD_PART__ < body.byteLength; offset += __UPLOAD_PART__) {
-      await post(cmd, body.subarray(offset, offset + __UPLOAD_PART__), { ...headers, [__UPLOAD_MORE_HEADER__]: '1' });
-    }
-    return unframe(await post(cmd, body.subarray(offset), headers));
+    return unframe(await framedReply(await postInParts(cmd, body, headers)));
   }
 
   async function invoke(cmd, args, options) {
@@ -134,7 +142,11 @@ constexpr std::string_view bridge_source = R"JS((() => {
     if (!isBytes(args) && ((options && options.binary) || holdsBytes(args))) return invokeFramed(cmd, args, headers);
     if (isBytes(args)) {
       headers[__TOKEN_HEADER__] = token;
-      const response = await fetch(ipcOrigin + '/' + encodeURIComponent(cmd), { method: 'POST', body: args, headers });
+      const view = ArrayBuffer.isView(args) ? new Uint8Array(args.buffer, args.byteOffset, args.byteLength) : args instanceof ArrayBuffer ? new Uint8Array(args) : null;
+      const response =
+        view && view.byteLength > __UPLOAD_PART__
+          ? await postInParts(cmd, view, headers)
+          : await fetch(ipcOrigin + '/' + encodeURIComponent(cmd), { method: 'POST', body: args, headers });
       return settle(await response.text());
     }
     const message = JSON.stringify({ cmd, payload: args === undefined ? null : args, headers, token }, wellFormed);
@@ -195,6 +207,7 @@ std::string ipc_bridge_script(std::string_view token, std::string_view ipc_origi
     replace_all(script, "__FRAME_HEADER__", nlohmann::json(ipc_frame_header).dump());
     replace_all(script, "__UPLOAD_HEADER__", nlohmann::json(ipc_upload_header).dump());
     replace_all(script, "__UPLOAD_MORE_HEADER__", nlohmann::json(ipc_upload_more_header).dump());
+    replace_all(script, "__UPLOAD_LENGTH_HEADER__", nlohmann::json(ipc_upload_length_header).dump());
     replace_all(script, "__UPLOAD_PART__", std::to_string(ipc_upload_part_bytes));
     replace_all(script, "__HANDLER__", ipc_handler_name);
     return script;

@@ -28,10 +28,12 @@ inline constexpr std::size_t ipc_frame_max_bytes = std::size_t{512} * 1024 * 102
 
 // Request header by which the page marks a framed call.
 inline constexpr std::string_view ipc_frame_header = "x-vantrel-ipc-frame";
-// A large frame comes in parts, one request each, named by an upload id; the
-// header "more" is "1" on every part but the last, which the call answers.
+// A large body (a frame or raw bytes) comes in parts, one request each, named
+// by an upload id; the header "more" is "1" on every part but the last, which
+// the call answers, and "length" gives the whole body's size on every part.
 inline constexpr std::string_view ipc_upload_header = "x-vantrel-ipc-upload";
 inline constexpr std::string_view ipc_upload_more_header = "x-vantrel-ipc-upload-more";
+inline constexpr std::string_view ipc_upload_length_header = "x-vantrel-ipc-upload-length";
 inline constexpr std::size_t ipc_upload_part_bytes = std::size_t{8} * 1024 * 1024;
 
 // Unpacks a frame as its bytes arrive, straight into the binary values, so a

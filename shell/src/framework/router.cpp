@@ -42,8 +42,10 @@ void IpcRouter::route(IpcCall call, IpcReply reply) {
 
     auto plugin_command = parse_plugin_command(call.command);
     if (!plugin_command) {
-        if (!m_command_handler || !m_command_handler(call, reply)) {
-            reply(fail("Command " + call.command + " not found"));
+        // The call moves on: a body of hundreds of megabytes is never copied.
+        const std::string command = call.command;
+        if (!m_command_handler || !m_command_handler(std::move(call), reply)) {
+            reply(fail("Command " + command + " not found"));
         }
         return;
     }

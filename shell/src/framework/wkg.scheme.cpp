@@ -18,8 +18,9 @@ constexpr std::size_t max_ipc_body = std::size_t{512} * 1024 * 1024;
 constexpr gsize body_chunk = 1024 * 1024;
 constexpr const char* payload_too_large = "the payload is larger than 512 MiB";
 
-std::optional<std::size_t> announced_length(const std::map<std::string, std::string>& headers) {
-    auto found = headers.find("content-length");
+std::optional<std::size_t> announced_length(const std::map<std::string, std::string>& headers,
+                                           std::string_view name = "content-length") {
+    auto found = headers.find(std::string(name));
     if (found == headers.end())
         return std::nullopt;
     std::size_t length = 0;
@@ -101,9 +102,12 @@ void settle_ipc_request(WebKitURISchemeRequest* request, std::string reply,
             text_bytes(std::move(reply)), cors_headers());
 }
 
-// What has arrived of one call's body, across the parts of an upload.
+// What has arrived of one call's body, across the parts of an upload: a
+// frame unpacked as it comes, or raw bytes.
 struct FrameUpload {
+    bool framed = false;
     IpcFrameReader frame;
+    std::vector<std::uint8_t> bytes;
     std::size_t received = 0;
 };
 
@@ -143,6 +147,8 @@ void dispatch_bytes_call(std::unique_ptr<BodyRead> read) {
         }
         read->call.payload.json = std::move(value).value();
         read->call.payload.is_bytes = false;
+    } else {
+        read->call.payload.bytes = std::move(read->upload->bytes);
     }
     read->call.caller =
         read->impl->caller(webkit_uri_scheme_request_get_web_view(request.get()), read->token);
@@ -190,7 +196,7 @@ void on_chunk_read(GObject* source, GAsyncResult* result, gpointer data) {
             return;
         }
     } else {
-        auto& buffer = read->call.payload.bytes;
+        auto& buffer = read->upload->bytes;
         buffer.insert(buffer.end(), bytes, bytes + size);
     }
     read_next_chunk(std::move(read));
@@ -247,7 +253,8 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
         read->framed = true;
         headers.erase(frame);
     }
-    if (auto upload = headers.find(std::string(ipc_upload_header)); read->framed && upload != headers.end()) {
+    read->upload->framed = read->framed;
+    if (auto upload = headers.find(std::string(ipc_upload_header)); upload != headers.end()) {
         // The parts' bytes are kept between requests, so each part must come
         // from the page itself, not only the last one that runs the call.
         const IpcCaller caller = impl.caller(webkit_uri_scheme_request_get_web_view(request), read->token);
@@ -260,7 +267,22 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
         if (found == uploads.end()) {
             if (uploads.size() >= max_open_uploads)
                 uploads.erase(uploads.begin());
+            // Raw bytes are reserved once for the whole body: growing by
+            // each part would briefly need half as much again.
+            if (!read->framed) {
+                const auto total = announced_length(headers, ipc_upload_length_header);
+                if (total && *total > max_ipc_body) {
+                    settle_ipc_request(request, encode_ipc_reply(fail(payload_too_large)));
+                    return;
+                }
+                if (total)
+                    read->upload->bytes.reserve(*total);
+            }
             found = uploads.emplace(upload->second, read->upload).first;
+        } else if (found->second->framed != read->framed) {
+            uploads.erase(found);
+            settle_ipc_request(request, encode_ipc_reply(fail("IPC refused: the parts of one upload differ in kind")));
+            return;
         }
         read->upload = found->second;
         read->upload_id = upload->second;
@@ -270,6 +292,7 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
             uploads.erase(found); // the call takes the whole frame over
         headers.erase(std::string(ipc_upload_header));
         headers.erase(std::string(ipc_upload_more_header));
+        headers.erase(std::string(ipc_upload_length_header));
     }
     read->call.headers = std::move(headers);
 
@@ -280,8 +303,9 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
             settle_ipc_request(request, encode_ipc_reply(fail(payload_too_large)));
             return;
         }
-        if (!read->framed) // a frame's bytes go straight to where they belong
-            read->call.payload.bytes.reserve(*length);
+        // A frame's bytes go straight to where they belong; an upload's were reserved above.
+        if (!read->framed && read->upload_id.empty())
+            read->upload->bytes.reserve(*length);
     }
     read->body.reset(webkit_uri_scheme_request_get_http_body(request));
     if (!read->body) {

@@ -45,7 +45,8 @@ bool has_kind(const Json& value, ArgKind kind) {
     case ArgKind::String:
         return value.is_string();
     case ArgKind::Record:
-        return value.is_object();
+        // A record may also come as the array of its fields in declared order.
+        return value.is_object() || value.is_array();
     case ArgKind::StringList:
     case ArgKind::RecordList:
         return value.is_array();

@@ -13,7 +13,8 @@ namespace vt {
 enum class CommandMode { Sync, Async };
 
 // The JSON shape a declared key must have; records are checked as objects
-// here and read field by field by their body (CommandArgs::record).
+// (or arrays of their fields) here and read field by field by their body
+// (CommandArgs::record).
 enum class ArgKind { String, StringList, Record, RecordList };
 
 enum class Presence { Required, Optional };

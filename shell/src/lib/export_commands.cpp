@@ -73,7 +73,7 @@ Result<void> register_export_command_bodies(DesktopCommands& commands,
                                                         std::function<void(Result<void>)> done) {
                                   return services->print_window(app, window, output, std::move(done));
                               },
-                              *services->clock};
+                              *services->clock, services->pdf_timeout};
         return export_pdf(window.label(), args.string("path").value_or(""), pdf);
     });
 }

@@ -26,6 +26,7 @@ struct ExportCommandServices {
                                std::function<void(Result<void>)> done)>
         print_window;
     PdfClock* clock = &system_pdf_clock();
+    std::chrono::milliseconds pdf_timeout = PDF_EXPORT_TIMEOUT;
 };
 
 // Asks where to save (main thread), then writes atomically (blocking pool);

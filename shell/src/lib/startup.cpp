@@ -4,10 +4,12 @@
 #include "build_config.hpp"
 #include "framework/app.hpp"
 #include "framework/plugins/shell_plugins.hpp"
+#include "framework/plugins/sql/database_url.hpp"
 #include "framework/plugins/sql/offline_migrations.hpp"
 #include "framework/plugins/sql/sql_plugin.hpp"
 #include "lib/config_commands.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/local_import_commands.hpp"
 #include "lib/session_commands.hpp"
 
 #include <chrono>
@@ -139,6 +141,25 @@ void run() {
         stop("error while running Vantrel: " + registered.error());
     }
     if (auto registered = register_export_commands(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
+    auto offline_file = resolve_database_url(offline_url, dirs.config);
+    if (!offline_file)
+        stop("error while running Vantrel: " + offline_file.error());
+    if (auto registered = register_local_import_command_bodies(
+            *desktop_commands,
+            {[sql]() -> Result<void> {
+                 if (auto pool = offline_sqlite_pool(*sql); !pool)
+                     return fail(pool.error());
+                 return {};
+             },
+             *offline_file,
+             [] {
+                 return std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                     .count();
+             }});
+        !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
     std::shared_ptr<const DesktopCommands> commands = desktop_commands;

@@ -12,16 +12,24 @@ namespace vt {
 namespace {
 
 // The one-slot channel between the print job (main thread) and the waiting
-// worker. A writer dropped without writing closes it.
+// worker. A writer dropped without writing closes it; a worker that gave up
+// abandons it, and an outcome that comes after that finds nobody waiting.
 struct PrintChannel {
     std::mutex mutex;
     std::optional<Result<void>> outcome;
     bool closed = false;
+    bool abandoned = false;
 
-    void put(Result<void> result) {
+    // false when the worker has given up.
+    bool put(Result<void> result) {
         std::lock_guard lock(mutex);
         if (!outcome)
             outcome = std::move(result);
+        return !abandoned;
+    }
+    void abandon() {
+        std::lock_guard lock(mutex);
+        abandoned = true;
     }
     void close() {
         std::lock_guard lock(mutex);
@@ -43,9 +51,9 @@ class ChannelWriter {
     }
     ChannelWriter(const ChannelWriter&) = delete;
     ChannelWriter& operator=(const ChannelWriter&) = delete;
-    void put(Result<void> result) {
+    bool put(Result<void> result) {
         m_written = true;
-        m_channel->put(std::move(result));
+        return m_channel->put(std::move(result));
     }
 
   private:
@@ -89,16 +97,21 @@ Result<Json> export_pdf(const std::string& window, const std::string& path, cons
         ::unlink(output.c_str());
         return fail(error);
     }
-    auto abandon = [&output](std::string error) -> Result<Json> {
+    const auto deadline = services.clock.now() + services.timeout;
+    auto channel = std::make_shared<PrintChannel>();
+    auto abandon = [&output, &channel](std::string error) -> Result<Json> {
+        channel->abandon();
         ::unlink(output.c_str());
         return fail(std::move(error));
     };
-
-    const auto deadline = services.clock.now() + PDF_EXPORT_TIMEOUT;
-    auto channel = std::make_shared<PrintChannel>();
     auto writer = std::make_shared<ChannelWriter>(channel);
     services.runtime.run_on_main([printer = services.printer, output, writer]() mutable {
-        auto started = printer(output, [writer](Result<void> outcome) { writer->put(std::move(outcome)); });
+        auto started = printer(output, [writer, output](Result<void> outcome) {
+            // A print that ends after the export gave up has just written a
+            // file nobody will take: it goes too.
+            if (!writer->put(std::move(outcome)))
+                ::unlink(output.c_str());
+        });
         if (!started)
             writer->put(fail(started.error()));
     });

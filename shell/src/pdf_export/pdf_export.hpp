@@ -26,6 +26,7 @@ struct PdfExportServices {
     SavePathRecord& saved_paths;
     PdfPrinter printer;
     PdfClock& clock;
+    std::chrono::milliseconds timeout = PDF_EXPORT_TIMEOUT;
 };
 
 // The body of desktop_export_pdf, on a worker thread. Accepts only the path

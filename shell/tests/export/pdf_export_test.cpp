@@ -26,11 +26,13 @@ struct PdfExportFixture {
     testing::ManualClock clock;
     SavePathRecord record;
     int prints = 0;
+    std::string output;                        // where the job prints
     std::function<void(Result<void>)> pending; // a signal that never comes
 
     Result<Json> run(Job job, const std::string& path) {
         PdfPrinter printer = [this, job](const std::string& output, std::function<void(Result<void>)> done) {
             ++prints;
+            this->output = output;
             switch (job) {
             case Job::Finishes:
                 write_file(output, NEW_PDF);
@@ -125,6 +127,18 @@ TEST(ExportPdf, gives_up_30_seconds_after_the_print_started) {
     ASSERT_FALSE(f.run(Job::NeverSignals, f.target.string()));
     EXPECT_EQ(f.clock.sleeps, 300);
     EXPECT_FALSE(fs::exists(f.target));
+}
+
+TEST(ExportPdf, a_print_that_ends_after_the_export_gave_up_leaves_no_file) {
+    PdfExportFixture f;
+    write_file(f.target, OLD_PDF);
+    f.record.record("main", f.target.string());
+    ASSERT_FALSE(f.run(Job::NeverSignals, f.target.string()));
+    // The job writes its whole file and signals only now.
+    write_file(f.output, NEW_PDF);
+    f.pending({});
+    EXPECT_EQ(names_in(f.dir.path()), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(read_file(f.target), OLD_PDF);
 }
 
 TEST(ExportPdf, path_checks_follow_the_record) {

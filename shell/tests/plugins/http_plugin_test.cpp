@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 namespace vt {
 namespace {
@@ -119,6 +120,41 @@ TEST_F(HttpPluginCommands, a_slow_answer_or_a_long_body_ends_in_an_error) {
     auto long_body = send("/echo");
     ASSERT_FALSE(long_body);
     EXPECT_EQ(long_body.error(), "http_response_too_large: the response body is larger than 4 bytes");
+}
+
+// A page's own bound holds one request below the plug-in's; it never lifts
+// the plug-in's bound, and what is not a positive count is refused.
+TEST_F(HttpPluginCommands, a_request_body_bound_lowers_the_plugins_own_and_never_raises_it) {
+    HttpPlugin bounded{{runtime, resources, [this](std::string_view url) { return url.rfind(server.url("/"), 0) == 0; },
+                        std::chrono::seconds(10), 6}};
+    const auto send = [&](HttpPlugin& target, Json limit) {
+        auto rid = call_plugin(target, "fetch", config("/echo", {{"maxBodyBytes", std::move(limit)}}));
+        EXPECT_TRUE(rid) << rid.error();
+        return call_plugin(target, "fetch_send", {{"rid", *rid}});
+    };
+    // The echo body is "POST hi": 7 bytes.
+    const std::tuple<HttpPlugin*, Json, std::string> cases[] = {
+        {&plugin, 4, "http_response_too_large: the response body is larger than 4 bytes"},
+        {&plugin, 7, ""},
+        {&bounded, 5, "http_response_too_large: the response body is larger than 5 bytes"},
+        {&bounded, 1000, "http_response_too_large: the response body is larger than 6 bytes"},
+    };
+    for (const auto& [target, limit, error] : cases) {
+        auto answer = send(*target, limit);
+        if (error.empty()) {
+            ASSERT_TRUE(answer) << answer.error();
+            EXPECT_EQ((*answer)["status"], 200);
+        } else {
+            ASSERT_FALSE(answer) << limit;
+            EXPECT_EQ(answer.error(), error);
+        }
+    }
+    for (const Json& limit : {Json(0), Json(-1), Json(1.5), Json("10")}) {
+        auto refused = call_plugin(plugin, "fetch", config("/echo", {{"maxBodyBytes", limit}}));
+        ASSERT_FALSE(refused) << limit;
+        EXPECT_EQ(refused.error(),
+                  "invalid args `clientConfig` for command `fetch`: maxBodyBytes must be a positive integer");
+    }
 }
 
 TEST_F(HttpPluginCommands, requests_still_running_stop_when_the_application_ends) {

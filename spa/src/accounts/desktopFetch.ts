@@ -1,7 +1,7 @@
 import { getServiceOrigin } from '../frame/config';
 import { getStoredDesktopSession } from './desktopAuth/credentialStore';
 import { DesktopSessionChangedError } from './desktopAuth/errors';
-import { desktopNativeFetch } from './desktopAuth/nativeFetch';
+import { desktopNativeFetch, type DesktopFetchInit } from './desktopAuth/nativeFetch';
 import { refreshDesktopSession } from './desktopAuth/refresh';
 import { isSameOrigin } from './desktopAuth/urls';
 
@@ -11,7 +11,7 @@ const MAX_ATTEMPTS = 3;
  * The shell's fetch for service requests: the stored access token goes to the
  * service origin only, and a 401 is retried once per refreshed token.
  */
-export async function desktopFetch(url: string | URL, init: RequestInit = {}): Promise<Response> {
+export async function desktopFetch(url: string | URL, init: DesktopFetchInit = {}): Promise<Response> {
   if (!isSameOrigin(url, getServiceOrigin())) return desktopNativeFetch(url, init);
   const session = await getStoredDesktopSession();
   let token = session?.accessToken ?? null;

@@ -7,7 +7,6 @@ import {
   ExternalHyperlink,
   Footer,
   ImageRun,
-  Packer,
   PageNumber,
   Paragraph,
   ShadingType,
@@ -31,12 +30,14 @@ import {
   DOCX_STYLES,
   MAX_IMAGE_HEIGHT_PX,
   MAX_IMAGE_WIDTH_PX,
+  MAX_LIST_DEPTH,
   PAGE,
   TWIPS_PER_PX,
   codeFontFor,
   listGeometry,
-  listLevels,
+  listLevel,
 } from './docxLook';
+import { packDocx } from './docxPackage';
 import { readImage, type ImageReader } from './exportImages';
 import { imageSize, webpAsPng, type ImageSize } from './imageDecoding';
 
@@ -70,10 +71,10 @@ class DocxWriter {
     return { config: this.numbering };
   }
 
-  private newList(kind: 'ordered' | 'bullet', start: number): string {
+  private newList(kind: 'ordered' | 'bullet', start: number, level: number): string {
     this.listCount += 1;
     const reference = `vantrel-${kind}-${this.listCount}`;
-    this.numbering.push({ reference, levels: listLevels(kind, start) });
+    this.numbering.push({ reference, levels: [listLevel(kind, start, level)] });
     return reference;
   }
 
@@ -177,7 +178,8 @@ class DocxWriter {
       (line) =>
         new Paragraph({
           style: 'VantrelCode',
-          children: [new TextRun({ text: line || ' ', size: 19, color: COLOR.strong, noProof: true, font: codeFontFor(line) })],
+          // Size, colour, proofing and font come from the style; only lines that need the body font carry one.
+          children: [new TextRun(codeFontFor(line) === CODE_FONT ? line || ' ' : { text: line, font: BODY_FONT })],
         }),
     );
     const none = { style: BorderStyle.NONE, size: 0, color: 'auto' };
@@ -221,8 +223,8 @@ class DocxWriter {
   private async list(node: ProseMirrorNode, depth: number, baseIndent: number): Promise<Block[]> {
     const kind = node.type.name === 'orderedList' ? 'ordered' : 'bullet';
     const start = Math.max(1, Number.isInteger(node.attrs.start) ? Number(node.attrs.start) : 1);
-    const reference = this.newList(kind, start);
-    const level = Math.min(depth, 5);
+    const level = Math.min(depth, MAX_LIST_DEPTH);
+    const reference = this.newList(kind, start, level);
     const out: Block[] = [];
     for (const item of childrenOf(node)) {
       let numbered = false;
@@ -339,8 +341,8 @@ class DocxWriter {
           width: { size: cellWidth, type: WidthType.DXA },
           ...(span > 1 ? { columnSpan: span } : {}),
           ...(rowSpan > 1 ? { rowSpan } : {}),
+          // Cell margins come from the table's.
           verticalAlign: VerticalAlign.CENTER,
-          margins,
           ...(cell.type.name === 'tableHeader' ? { shading: { type: ShadingType.CLEAR, fill: COLOR.tableHeader, color: 'auto' } } : {}),
           children: paragraphs.length > 0 ? paragraphs : [new Paragraph({ children: [] })],
         });
@@ -364,29 +366,6 @@ class DocxWriter {
 
 const LIST_PARAGRAPH = { spacing: { after: 80, line: 280 }, widowControl: true } as const;
 
-interface ConcreteNumbering {
-  reference: string;
-  instance: number;
-  numId: number;
-}
-type PackerInternals = { compiler?: { numberingReplacer?: { replace(xml: string, numberings: ConcreteNumbering[]): string } } };
-
-/**
- * docx fills in list numbers with one regular-expression pass over the whole
- * document per list, which grows with lists x size: minutes for a long
- * document. This does the same fill-in in one pass.
- */
-function fillNumberingInOnePass(): void {
-  const compiler = (Packer as unknown as PackerInternals).compiler;
-  if (!compiler?.numberingReplacer) return;
-  compiler.numberingReplacer = {
-    replace(xml, numberings) {
-      const ids = new Map(numberings.map((numbering) => [`${numbering.reference}-${numbering.instance}`, String(numbering.numId)]));
-      return xml.replace(/\{([^{}]+)\}/g, (whole, key: string) => ids.get(key) ?? whole);
-    },
-  };
-}
-fillNumberingInOnePass();
 
 function childrenOf(node: ProseMirrorNode): ProseMirrorNode[] {
   const children: ProseMirrorNode[] = [];
@@ -445,5 +424,5 @@ export async function buildDocx(editor: Editor, title: string, texts: DocxTexts,
       },
     ],
   });
-  return Packer.toBlob(document);
+  return packDocx(document);
 }

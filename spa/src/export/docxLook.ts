@@ -142,23 +142,23 @@ export function listGeometry(depth: number): { numberAt: number; textAt: number 
 
 const BULLETS = ['•', '◦', '▪'];
 
-export function listLevels(kind: 'ordered' | 'bullet', start: number): ILevelsOptions[] {
-  return Array.from({ length: MAX_LIST_DEPTH + 1 }, (_, level) => {
-    const { numberAt, textAt } = listGeometry(level);
-    return {
-      level,
-      format: kind === 'ordered' ? LevelFormat.DECIMAL : LevelFormat.BULLET,
-      text: kind === 'ordered' ? `%${level + 1}.` : BULLETS[level % BULLETS.length],
-      start: kind === 'ordered' ? start : 1,
-      alignment: AlignmentType.START,
-      style: {
-        run: { font: BODY_FONT, color: COLOR.strong },
-        paragraph: {
-          indent: { start: textAt, hanging: textAt - numberAt },
-          tabStops: [{ type: 'left', position: textAt }],
-          spacing: { after: 80, line: 280, lineRule: auto },
-        },
+/** The one numbering level a list at a nesting depth uses (each list is numbered on its own). */
+export function listLevel(kind: 'ordered' | 'bullet', start: number, depth: number): ILevelsOptions {
+  const level = Math.min(Math.max(depth, 0), MAX_LIST_DEPTH);
+  const { numberAt, textAt } = listGeometry(level);
+  return {
+    level,
+    format: kind === 'ordered' ? LevelFormat.DECIMAL : LevelFormat.BULLET,
+    text: kind === 'ordered' ? `%${level + 1}.` : BULLETS[level % BULLETS.length],
+    start: kind === 'ordered' ? start : 1,
+    alignment: AlignmentType.START,
+    style: {
+      run: { font: BODY_FONT, color: COLOR.strong },
+      paragraph: {
+        indent: { start: textAt, hanging: textAt - numberAt },
+        tabStops: [{ type: 'left', position: textAt }],
+        spacing: { after: 80, line: 280, lineRule: auto },
       },
-    } as ILevelsOptions;
-  });
+    },
+  } as ILevelsOptions;
 }

@@ -2,6 +2,8 @@
 // alone while the page prints. The pane marks its root, its printable area
 // and its theme's style element.
 
+import { drawPendingFormulas } from '../editor/views/mathView';
+
 export const PRINT_ROOT_ID = 'vantrel-print-root';
 const PRINTING_CLASS = 'vantrel-printing';
 const IMAGE_WAIT_MS = 10_000;
@@ -75,6 +77,8 @@ export function mountPrintView(source: HTMLElement): HTMLElement {
   const copy = source.cloneNode(true) as HTMLElement;
   copy.removeAttribute('data-vantrel-print-source');
   copy.classList.add('vantrel-print-document');
+  // Formulas far from the screen were never drawn in the editor; on paper they all show.
+  drawPendingFormulas(copy);
   cleanCopy(copy);
   root.append(copy);
   document.body.append(root);

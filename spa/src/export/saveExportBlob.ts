@@ -19,16 +19,23 @@ export function downloadBlob(blob: Blob, fileName: string): void {
 
 /**
  * true when saved, false when the user cancelled the desktop save dialog. A
- * shell failure rejects with its code as the error's message.
+ * shell failure rejects with its code as the error's message. A large file
+ * made in memory may come as its bytes, which the shell then gets without a
+ * further copy.
  */
-export async function saveExportBlob(blob: Blob, fileName: string, extension: string): Promise<boolean> {
+export async function saveExportBlob(
+  file: Blob | Uint8Array<ArrayBuffer>,
+  fileName: string,
+  extension: string,
+  type = 'application/octet-stream',
+): Promise<boolean> {
   if (!isDesktopApp()) {
-    downloadBlob(blob, fileName);
+    downloadBlob(file instanceof Blob ? file : new Blob([file], { type }), fileName);
     return true;
   }
   // WebKitGTK's page process dies on a Blob as the body of a request to the
   // shell's scheme, so the bytes go as an array.
-  const bytes = new Uint8Array(await blob.arrayBuffer());
+  const bytes = file instanceof Blob ? new Uint8Array(await file.arrayBuffer()) : file;
   const saved = await invoke<boolean>('desktop_save_export', bytes, {
     headers: {
       'x-vantrel-export-filename': encodeURIComponent(fileName),

@@ -1,7 +1,7 @@
 import type { Editor } from '@tiptap/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { Link, useBlocker, useNavigate, useParams, useSearch } from '@tanstack/react-router';
-import { ListTree, PanelRightOpen } from 'lucide-react';
+import { FolderTree, ListTree, PanelLeftOpen, PanelRightOpen } from 'lucide-react';
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { DesktopSessionErrorPanel, isDesktopAccountMismatch } from '../accounts/pages/DesktopSessionErrorPanel';
 import { pruneScrollMemory } from '../editor/document/scrollMemory';
@@ -10,12 +10,14 @@ import { isDesktopApp } from '../frame/desktop/bridge';
 import { formatMessage } from '../frame/i18n/formatMessage';
 import { useI18n } from '../frame/i18n/I18nProvider';
 import { queryKeys } from '../frame/query/keys';
-import { useCreateDocument, useDocument, useDocuments, useTrashDocument } from '../frame/query/library';
+import { useCreateDocument, useDocument, useDocuments, useFolders, useTrashDocument } from '../frame/query/library';
 import { useSession } from '../frame/query/session';
 import { isEditorRoute } from '../frame/routes/routeMatching';
 import { DESKTOP_LOCAL_ACCOUNT_ID, isDesktopLocalModeSelected } from '../library/localMode/localMode';
 import type { DocumentSaver } from './documentSaver';
 import { EDITOR_TAB_BAR_ATTRIBUTE, EditorTabBar } from './EditorTabBar';
+import { EditorImportDropZone } from './EditorImportDropZone';
+import { usePageImport } from '../library/pages/libraryImport';
 import { EditorPane } from './EditorPane';
 import { PanelDrawer } from './panels/PanelDrawer';
 import { OutlinePanel, jumpToHeading, useDocumentOutline } from './panels/outline';
@@ -26,11 +28,15 @@ import {
   activateTab,
   closeTabs,
   EMPTY_TABS_STATE,
+  paneMountOrder,
   reconcileTabs,
   restoreClosedTabs,
   restoreTabs,
   type EditorTabsState,
 } from './tabState';
+import { DocumentsPanel } from './documents/DocumentsPanel';
+import { useDocumentsPanelActions } from './documents/useDocumentsPanelActions';
+import { buildTemplateDocument, DocumentTemplateDialog, type TemplateId } from './templates';
 import { useDocumentSaver } from './useDocumentSaver';
 import { useEditorPageCommands } from './useEditorPageCommands';
 import { useTabPersistence } from './useTabPersistence';
@@ -38,6 +44,14 @@ import { useTabPersistence } from './useTabPersistence';
 /** Local storage key of a draft written before the library existed; it becomes the first document. */
 export const LOCAL_DRAFT_KEY = 'vantrel:document';
 const OUTLINE_WIDTH = { defaultWidth: 208, minWidth: 140, maxWidth: 360 };
+const DOCUMENTS_WIDTH = { defaultWidth: 264, minWidth: 200, maxWidth: 480 };
+
+/** A new document asked for: its folder, whether the route asked, and the theme of the open document. */
+interface TemplateRequest {
+  folderId: string | null;
+  fromRoute: boolean;
+  theme?: string;
+}
 
 interface CloseAllNotice {
   before: EditorTabsState;
@@ -72,7 +86,8 @@ function useTabMarks(saver: DocumentSaver, tabs: string[]): string {
 }
 
 function Workspace({ account, mismatch }: { account: string; mismatch: unknown }) {
-  const { t } = useI18n();
+  const pageImport = usePageImport();
+  const { t, locale } = useI18n();
   const texts = t.editor;
   const navigate = useNavigate();
   const queryClient = useQueryClient();
@@ -81,6 +96,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
   const routeDocId = params.docId;
   const saver = useDocumentSaver(account);
   const documents = useDocuments();
+  const folders = useFolders();
   const createDocument = useCreateDocument();
   const trashDocument = useTrashDocument();
   const localMode = account === DESKTOP_LOCAL_ACCOUNT_ID || isDesktopLocalModeSelected();
@@ -102,7 +118,10 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
   const closingAllRef = useRef(false);
   const [closingAll, setClosingAll] = useState(false);
   const [notice, setNotice] = useState<CloseAllNotice | null>(null);
-  const [, setDocumentsOpen] = usePersistentFlag(PANEL_OPEN_KEYS.documents, true);
+  const [documentsOpen, setDocumentsOpen] = usePersistentFlag(PANEL_OPEN_KEYS.documents, true);
+  const [documentsDrawer, setDocumentsDrawer] = useState(false);
+  const [templateRequest, setTemplateRequest] = useState<TemplateRequest | null>(null);
+  const [createFailed, setCreateFailed] = useState(false);
   const [outlineOpen, setOutlineOpen] = usePersistentFlag(PANEL_OPEN_KEYS.outline, true);
   const [outlineDrawer, setOutlineDrawer] = useState(false);
 
@@ -172,25 +191,41 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
     [createDocument],
   );
 
-  // Every new-document action creates a blank document in the root and opens it.
-  const newDocument = useCallback(() => {
-    if (creatingRef.current) return;
-    const theme = currentTheme();
-    create({ title: '', content: '', folderId: null, ...(theme ? { theme } : {}) }).then(
-      (docId) => openDocument(docId),
-      (error: unknown) => console.warn('Creating a document failed', error),
+  // Every new-document action opens the template dialog for its folder.
+  const requestNewDocument = useCallback(
+    (folderId: string | null = null, fromRoute = false) => {
+      if (creatingRef.current) return;
+      const theme = currentTheme();
+      setCreateFailed(false);
+      setTemplateRequest({ folderId, fromRoute, ...(theme ? { theme } : {}) });
+    },
+    [currentTheme],
+  );
+  const newDocument = useCallback(() => requestNewDocument(null), [requestNewDocument]);
+
+  const createFromTemplate = (templateId: TemplateId | null) => {
+    const request = templateRequest;
+    if (!request || creatingRef.current) return;
+    setCreateFailed(false);
+    const body = templateId ? buildTemplateDocument(templateId, locale) : { title: '', content: '' };
+    create({ ...body, folderId: request.folderId, ...(request.theme ? { theme: request.theme } : {}) }).then(
+      (docId) => {
+        setTemplateRequest(null);
+        openDocument(docId, { replace: request.fromRoute });
+      },
+      () => setCreateFailed(true),
     );
-  }, [create, currentTheme, openDocument]);
+  };
+  const closeTemplates = () => {
+    const request = templateRequest;
+    setTemplateRequest(null);
+    if (request?.fromRoute) openDocument(null, { replace: true, autoEntry: true });
+  };
 
   // "/editor?create=true" asks for a new document.
   useEffect(() => {
-    if (!search.create || creatingRef.current) return;
-    const theme = currentTheme();
-    create({ title: '', content: '', folderId: null, ...(theme ? { theme } : {}) }).then(
-      (docId) => openDocument(docId, { replace: true }),
-      () => openDocument(null, { replace: true, autoEntry: true }),
-    );
-  }, [search.create, create, currentTheme, openDocument]);
+    if (search.create) requestNewDocument(null, true);
+  }, [search.create, requestNewDocument]);
 
   // Entry: the active tab, else the first document, else a first document of the library.
   const documentList = documents.data;
@@ -350,6 +385,69 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
   useTabMarks(saver, tabs.openTabs);
   const onTitleChange = useCallback((docId: string, title: string) => setTitleOverrides((map) => new Map(map).set(docId, title)), []);
 
+  // Deleted documents leave the saver and the tabs; when the open one went, the page moves on.
+  const onDocumentsDeleted = (docIds: string[]) => {
+    const gone = new Set(docIds);
+    const before = tabsRef.current;
+    for (const docId of docIds) {
+      saver.drop(docId);
+      created.current.delete(docId);
+      selection.forget(docId);
+    }
+    const closing = before.openTabs.filter((docId) => gone.has(docId));
+    if (closing.length > 0) setTabs(closeTabs(before, closing));
+    if (before.activeDocId !== null && gone.has(before.activeDocId)) {
+      lastClosed.current = before.activeDocId;
+      openDocument((documentList ?? []).find((entry) => !gone.has(entry.docId))?.docId ?? null);
+    }
+  };
+  const panelActions = useDocumentsPanelActions({
+    saver,
+    documents: documentList ?? [],
+    folders: folders.data ?? [],
+    isMounted: (docId) => tabsRef.current.liveIds.includes(docId),
+    closingAll: () => closingAllRef.current,
+    openDocument: (docId) => openDocument(docId),
+    requestNewDocument: (folderId) => {
+      setDocumentsDrawer(false);
+      requestNewDocument(folderId);
+    },
+    onTitleChange,
+    onDeleted: onDocumentsDeleted,
+    createError: createDocument.error,
+  });
+  const documentsPanel = (onCollapse: () => void) => (
+    <DocumentsPanel
+      {...panelActions}
+      documents={documentList ?? []}
+      folders={folders.data ?? []}
+      activeDocId={tabs.activeDocId}
+      loading={documents.isPending}
+      creating={creating}
+      importing={pageImport.importer.busy}
+      importBlocked={pageImport.importer.blocked}
+      onImport={(files, folderId) => pageImport.start(files, folderId ?? undefined)}
+      onSelect={(docId) => {
+        setDocumentsDrawer(false);
+        panelActions.onSelect(docId);
+      }}
+      onCollapse={onCollapse}
+    />
+  );
+  const expandDocuments = !documentsOpen && (
+    <div className="hidden border-r border-neutral-200 px-1 py-1 lg:block dark:border-neutral-800">
+      <button
+        type="button"
+        className="rounded p-1 text-neutral-500 hover:bg-neutral-100 dark:hover:bg-neutral-800"
+        aria-label={`${texts.documentsPanel} · ${texts.expandPanel}`}
+        title={`${texts.documentsPanel} · ${texts.expandPanel}`}
+        onClick={() => setDocumentsOpen(true)}
+      >
+        <PanelLeftOpen aria-hidden="true" className="h-4 w-4" />
+      </button>
+    </div>
+  );
+
   const jump = (pos: number) => {
     if (activeEditor) jumpToHeading(activeEditor, pos);
     setOutlineDrawer(false);
@@ -378,8 +476,20 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
   return (
     <main className="vt-editor-page flex h-[calc(100vh-4rem)] min-h-0 flex-col">
       {mismatch ? <DesktopSessionErrorPanel compact error={mismatch} retrying={false} onRetry={() => void queryClient.invalidateQueries({ queryKey: queryKeys.session })} /> : null}
-      <div className="flex min-h-0 flex-1 flex-col">
+      <div className="flex min-h-0 flex-1">
+      {documentsOpen ? (
+        <ResizablePanel storageKey={PANEL_WIDTH_KEYS.documents} {...DOCUMENTS_WIDTH} ariaLabel={texts.resizeDocuments}>
+          {documentsPanel(() => setDocumentsOpen(false))}
+        </ResizablePanel>
+      ) : (
+        expandDocuments
+      )}
+      <EditorImportDropZone pageImport={pageImport}>
         <div className="flex items-center gap-2 px-2 py-1 lg:hidden">
+          <button type="button" className="inline-flex items-center gap-1 rounded px-2 py-1 text-sm text-neutral-600 hover:bg-neutral-100" onClick={() => setDocumentsDrawer(true)}>
+            <FolderTree aria-hidden="true" className="h-4 w-4" />
+            {texts.documentsPanel}
+          </button>
           <button type="button" className="inline-flex items-center gap-1 rounded px-2 py-1 text-sm text-neutral-600 hover:bg-neutral-100" onClick={() => setOutlineDrawer(true)}>
             <ListTree aria-hidden="true" className="h-4 w-4" />
             {texts.outlinePanel}
@@ -423,8 +533,8 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
         )}
         {tabs.openTabs.length > 0 && tabs.activeDocId === null && <p className="px-6 py-24 text-center text-neutral-500">{texts.noOpenDocument}</p>}
         {activeLoading && <p className="px-6 py-24 text-center text-neutral-500">{texts.loading}</p>}
-        <div className="flex min-h-0 flex-1 flex-col">
-          {tabs.liveIds.map((docId) => {
+        <div className="relative flex min-h-0 flex-1 flex-col">
+          {paneMountOrder(tabs).map((docId) => {
             const visible = docId === tabs.activeDocId;
             return (
               <EditorPane
@@ -454,7 +564,16 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
             );
           })}
         </div>
+      </EditorImportDropZone>
       </div>
+      {documentsDrawer && (
+        <PanelDrawer side="left" label={texts.documentsPanel} closeLabel={texts.collapsePanel} onClose={() => setDocumentsDrawer(false)}>
+          {documentsPanel(() => setDocumentsDrawer(false))}
+        </PanelDrawer>
+      )}
+      {templateRequest && (
+        <DocumentTemplateDialog creating={creating} createFailed={createFailed} onCreate={createFromTemplate} onClose={closeTemplates} />
+      )}
       {outlineDrawer && (
         <PanelDrawer side="right" label={texts.outlinePanel} closeLabel={texts.collapsePanel} onClose={() => setOutlineDrawer(false)}>
           <OutlinePanel outline={outline} onJump={jump} onCollapse={() => setOutlineDrawer(false)} />

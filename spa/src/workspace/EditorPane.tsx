@@ -2,6 +2,7 @@ import type { Editor } from '@tiptap/core';
 import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { DocumentEditor, type DocumentPatch } from '../editor/document/DocumentEditor';
+import { readScrollAnchor, scrollTopOfAnchor, type ScrollAnchor } from '../editor/document/scrollAnchor';
 import { joinImageBeforeHeading } from '../editor/markdown/joinImageBeforeHeading';
 import type { FindReplaceBarHandle } from '../editor/search/FindReplaceBar';
 import type { Document } from '../frame/api/operations/library';
@@ -22,6 +23,12 @@ import { snapshotOf } from './savedSnapshot';
 import { useDocumentEditorServices } from './useDocumentEditorServices';
 
 const REMOTE_NOTICE_MS = 4000;
+const VISIBLE_PANE_CLASS = 'vt-editor-pane flex h-full min-h-0 flex-col';
+// A hidden pane keeps its layout, so showing it again costs no new layout of
+// the whole document: it lies invisible under the visible one, and being
+// inert it takes no focus, no pointer and no find, and assistive technology
+// skips it.
+const HIDDEN_PANE_CLASS = 'vt-editor-pane-hidden pointer-events-none invisible absolute inset-0 flex min-h-0 flex-col';
 
 /** Covers are stored as images: always in a browser, in the shell once its store keeps local images. */
 function useCoversEditable(): boolean {
@@ -84,7 +91,7 @@ export function EditorPane(props: EditorPaneProps) {
   const coversEditable = useCoversEditable();
   const editorRef = useRef<Editor | null>(null);
   // The scroll position to put back once the reloaded editor is ready.
-  const pendingScroll = useRef<number | null>(null);
+  const pendingScroll = useRef<{ top: number; anchor: ScrollAnchor | null } | null>(null);
 
   const loaded = query.data;
   useEffect(() => {
@@ -130,11 +137,16 @@ export function EditorPane(props: EditorPaneProps) {
     (editor: Editor | null) => {
       if (editor === null || latest.current.visible) latest.current.onEditorReady?.(docId, editor);
       editorRef.current = editor;
-      const top = pendingScroll.current;
-      if (editor === null || top === null) return;
+      const pending = pendingScroll.current;
+      if (editor === null || pending === null) return;
       pendingScroll.current = null;
-      // The new editor lays out over the next frames; put the position back on the first two.
-      const restore = () => scrollRef.current && (scrollRef.current.scrollTop = top);
+      // The new editor lays out over the next frames; put the position back on the first two,
+      // aiming at the block that was at the top (blocks out of view start at estimated heights).
+      const restore = () => {
+        const scroller = scrollRef.current;
+        if (!scroller) return;
+        scroller.scrollTop = (pending.anchor && scrollTopOfAnchor(editor.view, scroller, pending.anchor)) ?? pending.top;
+      };
       requestAnimationFrame(() => {
         restore();
         requestAnimationFrame(restore);
@@ -145,7 +157,12 @@ export function EditorPane(props: EditorPaneProps) {
 
   /** Remounts the editor from the saver's pending copy, keeping the scroll position. */
   const reloadEditor = useCallback(() => {
-    pendingScroll.current = scrollRef.current?.scrollTop ?? 0;
+    const scroller = scrollRef.current;
+    const editor = editorRef.current;
+    pendingScroll.current = {
+      top: scroller?.scrollTop ?? 0,
+      anchor: scroller && editor && !editor.isDestroyed ? readScrollAnchor(editor.view, scroller) : null,
+    };
     setReloads((count) => count + 1);
   }, []);
 
@@ -253,7 +270,7 @@ export function EditorPane(props: EditorPaneProps) {
   );
 
   return (
-    <section className={visible ? 'vt-editor-pane flex h-full min-h-0 flex-col' : 'hidden'} aria-hidden={!visible}>
+    <section className={visible ? VISIBLE_PANE_CLASS : HIDDEN_PANE_CLASS} aria-hidden={!visible} inert={!visible}>
       {bannerShown && (
         <div role="status" className="vt-remote-banner flex items-center gap-3 bg-amber-50 px-4 py-1.5 text-sm text-amber-900">
           {texts.remoteUpdateAvailable}

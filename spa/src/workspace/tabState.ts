@@ -31,6 +31,15 @@ export function activateTab(state: EditorTabsState, docId: string, limit = MAX_L
   };
 }
 
+/**
+ * The mounted panes in the order their elements stand in the page: fixed by
+ * id, so activating a tab never moves a pane (a moved element is laid out
+ * again from scratch).
+ */
+export function paneMountOrder(state: EditorTabsState): string[] {
+  return [...state.liveIds].sort();
+}
+
 export function closeTab(state: EditorTabsState, docId: string): TabChange {
   const index = state.openTabs.indexOf(docId);
   if (index < 0) return { next: state, evicted: [] };

@@ -28,7 +28,10 @@ export function useDocumentEditorServices(): DocumentEditorServices {
       texts: t.editor,
       errorText: (code: string) => lookupText(t.errors, code),
       ...(isDesktopApp() ? { desktopImages } : {}),
-      uploadImage: (file: File) => uploadImage(file, { purpose: 'persistent' }),
+      uploadImage: async (file: File) => {
+        const stored = await uploadImage(file, { purpose: 'persistent' });
+        return { url: stored.url, animationFlattened: stored.flattenedAnimation === true };
+      },
       fetchImageToBucket: async (url: string) => (await fetchImageToBucket(url)).image.url,
       failureText: (failure: unknown, fallback: string) => errorText(t, failure, fallback),
       localModeText: (failure: unknown) => (isLocalModeNetworkDisabled(failure) ? t.desktopLocalMode.networkDisabled : null),

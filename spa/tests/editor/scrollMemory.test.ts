@@ -48,6 +48,16 @@ describe('readScrollPosition', () => {
     expect(readScrollPosition('doc', '')).toBeNull();
   });
 
+  it.each([
+    ['a pixel entry of earlier versions', '{"scrollTop":40,"scrollLeft":0}', { scrollTop: 40, scrollLeft: 0 }],
+    ['an anchored entry', '{"scrollTop":40,"scrollLeft":0,"anchor":{"pos":12,"offset":3.5}}', { scrollTop: 40, scrollLeft: 0, anchor: { pos: 12, offset: 3.5 } }],
+    ['a broken anchor, keeping the pixels', '{"scrollTop":40,"scrollLeft":0,"anchor":{"pos":1.5,"offset":3}}', { scrollTop: 40, scrollLeft: 0 }],
+    ['an anchor with a text offset, keeping the pixels', '{"scrollTop":40,"scrollLeft":0,"anchor":{"pos":2,"offset":"3"}}', { scrollTop: 40, scrollLeft: 0 }],
+  ])('reads %s', (_name, stored, expected) => {
+    localStorage.setItem('vantrel:document-scroll:doc', stored);
+    expect(readScrollPosition('doc', '')).toStrictEqual(expected);
+  });
+
   it('reads a scoped key with both parts percent-encoded', () => {
     localStorage.setItem('vantrel:document-scroll:ada%401:d%2F1', '{"scrollTop":40,"scrollLeft":0}');
     expect(readScrollPosition('d/1', 'ada@1')).toEqual({ scrollTop: 40, scrollLeft: 0 });
@@ -141,6 +151,50 @@ describe('attachScrollMemory', () => {
     box.top = 0;
     detach();
     expect(JSON.parse(localStorage.getItem('vantrel:document-scroll:doc')!).scrollTop).toBe(700);
+  });
+});
+
+describe('attachScrollMemory with block anchors', () => {
+  // Where the anchored block sits, in scroll offsets, as layout would report it.
+  function anchorsAt(blockTop: () => number | null) {
+    return {
+      read: vi.fn(() => ({ pos: 7, offset: 20 })),
+      scrollTopOf: (anchor: { pos: number; offset: number }) => (anchor.pos === 7 && blockTop() !== null ? blockTop()! + anchor.offset : null),
+    };
+  }
+
+  it('records the block at the top edge with each scroll and stores it beside the pixels', () => {
+    const { element } = scroller(5000);
+    const detach = attachScrollMemory('doc', element, '', anchorsAt(() => 0));
+    element.scrollTop = 300;
+    element.dispatchEvent(new Event('scroll'));
+    detach();
+    expect(JSON.parse(localStorage.getItem('vantrel:document-scroll:doc')!)).toEqual({ scrollTop: 300, scrollLeft: 0, anchor: { pos: 7, offset: 20 } });
+  });
+
+  it('follows the block while the blocks above take their real heights, and ends on a frame that finds it in place', () => {
+    localStorage.setItem('vantrel:document-scroll:doc', '{"scrollTop":900,"scrollLeft":0,"anchor":{"pos":7,"offset":20}}');
+    const { element, box } = scroller(10000);
+    let blockTop = 400;
+    attachScrollMemory('doc', element, '', anchorsAt(() => blockTop));
+    expect(box.top).toBe(420);
+    // The first frame lays out what came into view: the block moved down.
+    blockTop = 650;
+    runFrames(1);
+    expect(box.top).toBe(670);
+    runFrames(1);
+    expect(frames).toHaveLength(0);
+    // Restoring is over: scrolls are the user's again.
+    box.top = 100;
+    element.dispatchEvent(new Event('scroll'));
+    expect(readScrollPosition('doc', '')!.scrollTop).toBe(100);
+  });
+
+  it('falls back to the pixel offset when the block is gone', () => {
+    localStorage.setItem('vantrel:document-scroll:doc', '{"scrollTop":900,"scrollLeft":0,"anchor":{"pos":7,"offset":20}}');
+    const { element, box } = scroller(10000);
+    attachScrollMemory('doc', element, '', anchorsAt(() => null));
+    expect(box.top).toBe(900);
   });
 });
 

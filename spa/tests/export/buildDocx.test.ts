@@ -81,10 +81,16 @@ describe('buildDocx', () => {
   });
 
   it('writes code lines with the right font, tables with a repeated header row, and an SVG as a placeholder', async () => {
-    const document = (await docxParts(SAMPLE, ''))['word/document.xml'];
+    const parts = await docxParts(SAMPLE, '');
+    const document = parts['word/document.xml'];
     const line = (text: string) => document.slice(0, document.indexOf(text)).split('<w:r>').pop()!;
+    const paragraph = (text: string) => document.slice(0, document.indexOf(text)).split('<w:p>').pop()!;
     expect(line('中文 line')).toContain('w:ascii="Arial Unicode MS"');
-    expect(line('plain()')).toContain('w:ascii="Consolas"');
+    // Other lines take the code font from their paragraph's style.
+    expect(line('plain()')).not.toContain('w:rFonts');
+    expect(paragraph('plain()')).toContain('<w:pStyle w:val="VantrelCode"/>');
+    const styles = parts['word/styles.xml'];
+    expect(styles.slice(styles.indexOf('w:styleId="VantrelCode"')).split('</w:style>')[0]).toContain('w:ascii="Consolas"');
     expect(document).toContain('<w:t xml:space="preserve"> </w:t>');
     expect(document).toContain('<w:tblHeader/>');
     expect(document).toContain('[Export failed: diagram]');

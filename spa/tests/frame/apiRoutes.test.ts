@@ -110,7 +110,10 @@ describe('shell routes', () => {
     // Just inserted: an editor may still refer to it, so a release keeps it.
     await expect(api.releaseUnusedImages([stored.url])).resolves.toEqual({ queued: 0 });
     expect(row(db, 'SELECT COUNT(*) AS n FROM offline_images')).toEqual({ n: 1 });
-    await expect(api.uploadImage(new Blob([new Uint8Array(10 * 1024 * 1024 + 1)], { type: 'image/png' }))).rejects.toMatchObject({
+    // Above 10 MiB an image is re-encoded first; one whose header declares more pixels than can be decoded safely is refused.
+    const oversized = new Uint8Array(10 * 1024 * 1024 + 1);
+    oversized.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52, 0, 0, 0x1f, 0x40, 0, 0, 0x1b, 0x58]);
+    await expect(api.uploadImage(new Blob([oversized], { type: 'image/png' }))).rejects.toMatchObject({
       status: 413,
       code: 'image_too_large',
     });

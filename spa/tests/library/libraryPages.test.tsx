@@ -16,6 +16,7 @@ import { buildTemplateDocument } from '../../src/workspace/templates';
 import { installFakeShell } from '../accounts/fakeShellSession';
 import { installFakeDesktop } from '../frame/fakeDesktop';
 import { ACCOUNT, useStore } from './harness';
+import { localImportShell } from './localImportShell';
 import type { SqliteTestDatabase } from './sqliteDatabase';
 
 const SIGNED_IN = {
@@ -127,6 +128,76 @@ describe('desktop home', () => {
     expect(screen.getByRole('heading', { name: 'Fully local storage' })).toBeTruthy();
     expect(screen.queryByRole('heading', { name: 'Sync status' })).toBeNull();
     expect(screen.queryByRole('button', { name: /image cache/i })).toBeNull();
+  });
+});
+
+describe('local-mode import card', () => {
+  function installImportShell() {
+    const shell = localImportShell(db);
+    const desktop = installFakeDesktop((cmd, args) => (cmd.includes('local_mode') ? shell.answer(cmd, args) : null));
+    uninstall = desktop.uninstall;
+  }
+
+  it('copies the local library into the account after the password, and says so', async () => {
+    installImportShell();
+    await enterLocalMode();
+    await desktopCreateDocument({ title: 'Written offline', content: 'hello' });
+    leaveDesktopLocalMode();
+    await openApp('/', SIGNED_IN);
+    await screen.findByText('0 documents available locally');
+    fireEvent.click(await screen.findByRole('button', { name: 'Verify and import' }));
+    const field = screen.getByLabelText('Enter the local-mode password');
+    expect(document.activeElement).toBe(field);
+    expect(screen.getByText(/does not overwrite the previous import/)).toBeTruthy();
+
+    fireEvent.change(field, { target: { value: 'wrong password' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Verify and import' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('The password is incorrect.');
+
+    fireEvent.change(field, { target: { value: 'local library password' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Verify and import' }));
+    expect((await screen.findByRole('status', {}, { timeout: 5000 })).textContent).toBe(
+      'Imported 1 documents, 0 folders, and 0 images. They now follow the normal sync flow.',
+    );
+    expect(screen.queryByLabelText('Enter the local-mode password')).toBeNull();
+    await screen.findByText('1 documents available locally');
+  });
+
+  it('is hidden when the local library has neither documents nor folders', async () => {
+    installImportShell();
+    await enterLocalMode();
+    leaveDesktopLocalMode();
+    await openApp('/', SIGNED_IN);
+    await screen.findByText('0 documents available locally');
+    await act(async () => undefined);
+    expect(screen.queryByRole('heading', { name: 'Import local-mode data' })).toBeNull();
+  });
+});
+
+describe('Export all on My documents', () => {
+  it.each([
+    [true, 'Your migration archive is ready.'],
+    [false, null],
+  ])('after a save answering %s shows %s', async (saved, shown) => {
+    const saves: unknown[] = [];
+    const desktop = installFakeDesktop((cmd, args) => {
+      if (cmd !== 'desktop_save_export') return null;
+      saves.push(args);
+      return saved;
+    });
+    uninstall = desktop.uninstall;
+    await openApp('/documents', SIGNED_IN);
+    const button = await screen.findByRole('button', { name: 'Export all' });
+    expect((button as HTMLButtonElement).disabled).toBe(true);
+    await desktopCreateDocument({ title: 'Only one', content: 'body' });
+    cleanup();
+    await openApp('/documents', SIGNED_IN);
+    await screen.findByText('Only one');
+    fireEvent.click(screen.getByRole('button', { name: 'Export all' }));
+    await vi.waitFor(() => expect(saves).toHaveLength(1));
+    await vi.waitFor(() => expect(screen.queryByText(/Packaging documents and images/)).toBeNull());
+    if (shown) expect((await screen.findByRole('status')).textContent).toBe(shown);
+    else expect(screen.queryByRole('status') ?? screen.queryByRole('alert')).toBeNull();
   });
 });
 

@@ -7,6 +7,7 @@ import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
 import { validateEditorSearch } from '../../src/frame/routes/search';
 import { resetConflictDraftState } from '../../src/workspace/conflictDrafts';
+import { DocumentImportProvider } from '../../src/library/transfer/DocumentImportProvider';
 import { EditorPage, LOCAL_DRAFT_KEY } from '../../src/workspace/EditorPage';
 import { FakeService, refusableStorage } from './fakeService';
 
@@ -42,7 +43,10 @@ async function openPage(path = '/editor') {
   render(
     <I18nProvider>
       <QueryClientProvider client={queryClient}>
-        <RouterProvider router={router} />
+        {/* The layout holds the import owner around every page. */}
+        <DocumentImportProvider owner={ACCOUNT}>
+          <RouterProvider router={router} />
+        </DocumentImportProvider>
       </QueryClientProvider>
     </I18nProvider>,
   );
@@ -52,6 +56,7 @@ async function openPage(path = '/editor') {
 const tabTitles = () => within(screen.getByRole('tablist', { name: 'Open documents' })).queryAllByRole('tab').map((tab) => tab.textContent);
 const activeTab = () => screen.getByRole('tab', { selected: true }).textContent;
 const pathname = () => router.state.location.pathname;
+const tabBar = () => screen.getByRole('tablist', { name: 'Open documents' }).parentElement!;
 const closeButton = (title: string) => within(screen.getByRole('tab', { name: new RegExp(title) })).getByRole('button', { name: 'Close tab' });
 
 describe('EditorPage', () => {
@@ -68,7 +73,8 @@ describe('EditorPage', () => {
     await openPage();
     await waitFor(() => expect(pathname()).toBe('/editor/new-1'));
     await screen.findByPlaceholderText('Document title');
-    fireEvent.click(screen.getByRole('button', { name: 'New document' }));
+    fireEvent.click(within(tabBar()).getByRole('button', { name: 'New document' }));
+    fireEvent.click(await screen.findByRole('button', { name: /Blank document/ }));
     await waitFor(() => expect(pathname()).toBe('/editor/new-2'));
     await waitFor(() => expect(screen.getAllByPlaceholderText('Document title')).toHaveLength(2));
     const titleField = screen.getAllByPlaceholderText('Document title').find((field) => field.closest('[aria-hidden="true"]') === null)!;
@@ -89,6 +95,53 @@ describe('EditorPage', () => {
     await waitFor(() => expect(tabTitles()).toEqual(['A', 'B', 'C']));
     expect(activeTab()).toBe('C');
     await waitFor(() => expect(service.editorTabs).toEqual({ tabs: ['a', 'b', 'c'], activeDocId: 'c' }), { timeout: 2000 });
+  });
+
+  it('keeps live panes where they are on a switch: hidden ones stay laid out, inert, each under its own theme', async () => {
+    service.put('a', { title: 'A', content: 'alpha', theme: 'wired' });
+    service.put('b', { title: 'B', content: 'beta', theme: 'github' });
+    service.editorTabs = { tabs: ['a', 'b'], activeDocId: 'b' };
+    await openPage('/editor/b');
+    fireEvent.click(await screen.findByRole('tab', { name: /^A/ }));
+    await waitFor(() => expect(document.querySelectorAll('.ProseMirror')).toHaveLength(2));
+    const panes = () => Array.from(document.querySelectorAll('section[aria-hidden]'));
+    const [first, second] = panes();
+    const moved: Node[] = [];
+    const observer = new MutationObserver((records) => records.forEach((record) => moved.push(...record.removedNodes)));
+    observer.observe(first.parentElement!, { childList: true });
+    for (const title of ['B', 'A', 'B']) {
+      fireEvent.click(screen.getByRole('tab', { name: new RegExp(`^${title}`) }));
+      await waitFor(() => expect(activeTab()).toBe(title));
+    }
+    await act(async () => undefined);
+    observer.disconnect();
+    // A pane taken out of the page and put back would be laid out again from scratch.
+    expect(moved).toEqual([]);
+    expect(panes()).toEqual([first, second]);
+    const hidden = panes().filter((pane) => pane.getAttribute('aria-hidden') === 'true');
+    expect(hidden).toHaveLength(1);
+    expect(hidden[0].hasAttribute('inert')).toBe(true);
+    expect(hidden[0].textContent).toContain('alpha');
+    // Both themes stay in the page, each limited to its own document.
+    const themes = Array.from(document.querySelectorAll('style[data-vantrel-document-theme]'), (style) => style.textContent ?? '');
+    expect(themes).toHaveLength(2);
+    for (const [docId, css] of [['a', themes.find((text) => text.includes('"a"'))], ['b', themes.find((text) => text.includes('"b"'))]]) {
+      expect(css).toBeDefined();
+      expect(css!.split('}').filter((rule) => rule.includes('{')).every((rule) => rule.includes(`[data-vantrel-theme-scope="${docId}"]`))).toBe(true);
+    }
+    // Exports and printing find the document on screen, not a pane kept aside.
+    expect(document.querySelectorAll('[data-vantrel-print-source]')).toHaveLength(1);
+    expect(document.querySelector('[data-vantrel-print-source]')!.closest('[inert]')).toBeNull();
+    // A laid-out hidden pane has client rectangles too; Ctrl+F still opens only the visible pane's find bar.
+    const rects = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
+    try {
+      act(() => void window.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true })));
+      const bars = screen.getAllByLabelText('Find in this document…', { selector: 'input' });
+      expect(bars).toHaveLength(1);
+      expect(bars[0].closest('[inert]')).toBeNull();
+    } finally {
+      rects.mockRestore();
+    }
   });
 
   it('restores the tabs once a failing first read succeeds on its retry', async () => {
@@ -141,5 +194,54 @@ describe('EditorPage', () => {
     await waitFor(() => expect(tabTitles()).toEqual(['B edited', 'C']));
     expect(activeTab()).toBe('B edited');
     expect(screen.queryByText(/^Closed/)).toBeNull();
+  });
+
+  it('renames a document that is not open through the saver, and keeps the old title when the save fails', async () => {
+    service.put('a', { title: 'A', content: 'alpha' });
+    service.put('b', { title: 'B', content: 'beta' });
+    await openPage('/editor/a');
+    const panelRow = (name: string) => within(screen.getByRole('tree')).getAllByRole('treeitem').find((item) => item.textContent?.includes(name))!;
+    await waitFor(() => expect(panelRow('B')).toBeTruthy());
+    const rename = async (title: string) => {
+      fireEvent.mouseEnter(panelRow('B'));
+      fireEvent.click(within(panelRow('B')).getByRole('button', { name: 'Rename document' }));
+      const field = screen.getByRole('textbox', { name: 'Rename document' });
+      fireEvent.change(field, { target: { value: title } });
+      fireEvent.keyDown(field, { key: 'Enter' });
+    };
+    await rename('Beta');
+    await waitFor(() => expect(service.documents.get('b')).toMatchObject({ title: 'Beta', content: 'beta', revision: 2 }));
+    expect(service.writes('b').at(-1)?.body).toMatchObject({ expectedRevision: 1, title: 'Beta' });
+    await waitFor(() => expect(screen.queryByRole('textbox', { name: 'Rename document' })).toBeNull());
+
+    service.down = true;
+    fireEvent.mouseEnter(panelRow('Beta'));
+    fireEvent.click(within(panelRow('Beta')).getByRole('button', { name: 'Rename document' }));
+    const field = screen.getByRole('textbox', { name: 'Rename document' });
+    fireEvent.change(field, { target: { value: 'Gamma' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    await screen.findByText('Could not save the new name. Please retry.');
+    fireEvent.keyDown(screen.getByRole('textbox', { name: 'Rename document' }), { key: 'Escape' });
+    expect(panelRow('Beta')).toBeTruthy();
+    expect(service.documents.get('b')?.title).toBe('Beta');
+    // The title was rolled back: nothing is left to save, and no tab opened for it.
+    service.down = false;
+    const writes = service.writes('b').length;
+    await act(() => new Promise((resolve) => setTimeout(resolve, 900)));
+    expect(service.writes('b')).toHaveLength(writes);
+    expect(tabTitles()).toEqual(['A']);
+  });
+
+  it('moves the open document to the trash from the panel and opens the next one', async () => {
+    service.put('a', { title: 'A' });
+    service.put('b', { title: 'B' });
+    vi.stubGlobal('confirm', () => true);
+    await openPage('/editor/a');
+    const row = await waitFor(() => within(screen.getByRole('tree')).getAllByRole('treeitem').find((item) => item.textContent?.includes('A'))!);
+    fireEvent.mouseEnter(row);
+    fireEvent.click(within(row).getByRole('button', { name: 'Move to trash' }));
+    await waitFor(() => expect(pathname()).toBe('/editor/b'));
+    expect(service.trashed).toEqual(['a']);
+    await waitFor(() => expect(tabTitles()).toEqual(['B']));
   });
 });

@@ -106,6 +106,7 @@ export class FakeService {
       this.documents.delete(docId);
       return json(200, { success: true });
     }
+    if (path === '/api/folders' && method === 'GET') return json(200, { folders: [] });
     if (path === '/api/editor/tabs' && method === 'GET') {
       if (this.tabsHold) await this.tabsHold;
       if (this.failingTabReads > 0) {

@@ -174,6 +174,9 @@ Result<void> register_export_commands(DesktopCommands& commands) {
                                 std::function<void(Result<void>)> done) {
         return export_platform_pdf(native_web_view(app), output, std::move(done));
     };
+    // Lets the end-to-end tests see a print time out in a moment.
+    if (const char* timeout = std::getenv("VANTREL_TEST_PDF_TIMEOUT_MS"); build_config::development && timeout && *timeout)
+        services->pdf_timeout = std::chrono::milliseconds(std::strtoll(timeout, nullptr, 10));
     return register_export_command_bodies(commands, std::move(services));
 }
 

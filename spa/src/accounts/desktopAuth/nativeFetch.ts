@@ -7,9 +7,19 @@ import { isDesktopLocalModeSelected } from '../../library/localMode/localMode';
 
 export const CONNECT_TIMEOUT_MS = 10_000;
 
-interface ShellRequestInit extends RequestInit {
+/** What a caller may add to a request: the most body bytes the shell reads before it fails the request. */
+export interface DesktopFetchInit extends RequestInit {
+  maxBodyBytes?: number;
+}
+
+interface ShellRequestInit extends DesktopFetchInit {
   connectTimeout?: number;
   maxRedirections?: number;
+}
+
+/** Whether a request failed because its answer's body passed the shell's bound (its own or the request's). */
+export function isResponseTooLarge(error: unknown): boolean {
+  return String(error instanceof Error ? error.message : error).startsWith('http_response_too_large');
 }
 
 declare global {
@@ -18,7 +28,7 @@ declare global {
   }
 }
 
-export async function desktopNativeFetch(url: string | URL, init: RequestInit = {}): Promise<Response> {
+export async function desktopNativeFetch(url: string | URL, init: DesktopFetchInit = {}): Promise<Response> {
   if (isDesktopLocalModeSelected()) throw new Error('local_mode_network_disabled');
   const client = window.__VANTREL_HTTP__;
   if (!client) throw new Error('desktop_runtime_unavailable');

@@ -10,7 +10,7 @@ import { getMarkdown, setMarkdown } from '../markdown/bridge';
 import { joinImageBeforeHeading } from '../markdown/joinImageBeforeHeading';
 import { cleanPastedHtml } from '../paste/cleanPastedHtml';
 import { DESKTOP_IMAGE_MAPPING_META, replaceImageSource } from '../paste/replaceImageSource';
-import { buildThemeCss } from '../themes/buildThemeCss';
+import { THEME_SCOPE_ATTRIBUTE, buildThemeCss } from '../themes/buildThemeCss';
 import { FindReplaceBar, type FindReplaceBarHandle } from '../search/FindReplaceBar';
 import { pasteTabularClipboard, tableClipboardMarkdown } from '../tables/tableClipboard';
 import { TableContextMenu, openTableContextMenu, type TableMenuPosition } from '../tables/TableContextMenu';
@@ -31,6 +31,7 @@ import {
   type TransferReport,
 } from './imageTransfers';
 import { SaveStatus, type SaveState } from './SaveStatus';
+import { editorScrollAnchors, readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
 import { attachScrollMemory } from './scrollMemory';
 import { TitleField } from './TitleField';
 
@@ -137,6 +138,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
       extensions,
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,
+      // Nothing listens for the framework's "delete" events, whose collection replays every
+      // transaction's steps after it (a whole replace-all again).
+      enableCoreExtensions: { delete: false },
       editorProps: {
         attributes: { class: editorProseClass(doc.theme), 'data-vantrel-editor-instance': doc.docId },
         transformPastedHTML: cleanPastedHtml,
@@ -257,11 +261,14 @@ export function DocumentEditor(props: DocumentEditorProps) {
       if (typeof detail?.localURL !== 'string' || typeof detail.remoteURL !== 'string') return;
       const scroller = scrollRef.current;
       const top = scroller?.scrollTop ?? 0;
+      // Redrawn images out of view may take estimated heights: the block at the top edge is what stays put.
+      const anchor = scroller ? readScrollAnchor(editor.view, scroller) : null;
       const replaced = replaceImageSource(editor, detail.localURL, detail.remoteURL);
       latest.current.onImageSourceMapped?.(detail.localURL, detail.remoteURL);
       if (!replaced || !scroller) return;
-      scroller.scrollTop = top;
-      requestAnimationFrame(() => (scroller.scrollTop = top));
+      const restore = () => (scroller.scrollTop = (anchor && scrollTopOfAnchor(editor.view, scroller, anchor)) ?? top);
+      restore();
+      requestAnimationFrame(restore);
     };
     window.addEventListener(DESKTOP_IMAGE_UPLOADED_EVENT, onUploaded);
     return () => window.removeEventListener(DESKTOP_IMAGE_UPLOADED_EVENT, onUploaded);
@@ -272,7 +279,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
   useEffect(() => {
     const scroller = scrollRef.current;
     if (!visible || !editor || !scroller) return;
-    return attachScrollMemory(doc.docId, scroller, scrollScope);
+    return attachScrollMemory(doc.docId, scroller, scrollScope, editorScrollAnchors(editor.view, scroller));
   }, [visible, editor, doc.docId, scrollScope, scrollRef]);
 
   useEffect(() => {
@@ -291,7 +298,8 @@ export function DocumentEditor(props: DocumentEditorProps) {
     props.onFlush();
   };
 
-  const themeCss = visible ? buildThemeCss(theme) : '';
+  // Every pane keeps its own theme, scoped to its area: switching panes then restyles nothing.
+  const themeCss = useMemo(() => buildThemeCss(theme, doc.docId), [theme, doc.docId]);
   const titleField = <TitleField value={title} placeholder={texts.titlePlaceholder} onChange={changeTitle} onEnter={() => editor?.commands.focus('start')} />;
 
   return (
@@ -338,7 +346,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
           />
           <div ref={scrollRef} className="vt-editor-scroll min-h-0 flex-1 overflow-y-auto">
             {themeCss && <style data-vantrel-document-theme="">{themeCss}</style>}
-            <div data-vantrel-print-source="" className={`mx-auto max-w-3xl px-6 py-6 ${theme ? THEMED_CLASS : ''}`}>
+            <div
+              data-vantrel-print-source={visible ? '' : undefined}
+              {...{ [THEME_SCOPE_ATTRIBUTE]: doc.docId }}
+              className={`mx-auto max-w-3xl px-6 py-6 ${theme ? THEMED_CLASS : ''}`}
+            >
               {props.onOpenCover && (
                 <div className="vantrel-doc-title-cover-controls mb-2 print:hidden">
                   <button type="button" className="text-sm text-neutral-500 hover:text-neutral-800" onClick={props.onOpenCover}>

@@ -1,4 +1,5 @@
 import { registerWindowCloseFlush } from '../../frame/desktop/windowClose';
+import type { ScrollAnchor, ScrollAnchors } from './scrollAnchor';
 
 // Where each document was scrolled, per account: kept in a small in-page map
 // for instant tab switches and in local storage across restarts.
@@ -6,6 +7,11 @@ import { registerWindowCloseFlush } from '../../frame/desktop/windowClose';
 export interface ScrollPosition {
   scrollTop: number;
   scrollLeft: number;
+  /**
+   * The block at the top edge and the offset into it. Where it still resolves it wins over
+   * `scrollTop`, which stays beside it for older readers and as the fallback.
+   */
+  anchor?: ScrollAnchor;
 }
 
 const STORAGE_PREFIX = 'vantrel:document-scroll:';
@@ -32,10 +38,20 @@ function remember(key: string, position: ScrollPosition): void {
   if (memory.size > MEMORY_LIMIT) memory.delete(memory.keys().next().value!);
 }
 
+const validOffset = (n: unknown): n is number => typeof n === 'number' && Number.isFinite(n) && n >= 0;
+
+function validAnchor(value: unknown): ScrollAnchor | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { pos, offset } = value as Partial<Record<keyof ScrollAnchor, unknown>>;
+  return validOffset(pos) && Number.isInteger(pos) && validOffset(offset) ? { pos, offset } : null;
+}
+
+/** A stored position; a broken anchor is dropped and its pixel offsets still count. */
 function validPosition(value: unknown): ScrollPosition | null {
-  const { scrollTop, scrollLeft } = (value ?? {}) as Partial<Record<keyof ScrollPosition, unknown>>;
-  const valid = (n: unknown): n is number => typeof n === 'number' && Number.isFinite(n) && n >= 0;
-  return valid(scrollTop) && valid(scrollLeft) ? { scrollTop, scrollLeft } : null;
+  const { scrollTop, scrollLeft, anchor } = (value ?? {}) as Partial<Record<keyof ScrollPosition, unknown>>;
+  if (!validOffset(scrollTop) || !validOffset(scrollLeft)) return null;
+  const block = validAnchor(anchor);
+  return block ? { scrollTop, scrollLeft, anchor: block } : { scrollTop, scrollLeft };
 }
 
 function store(docId: string, scope: string, position: ScrollPosition): void {
@@ -65,8 +81,12 @@ export function readScrollPosition(docId: string, scope: string): ScrollPosition
  * Puts the element back at the document's saved position (following size
  * changes while images above it load, until the user takes over) and records
  * every later scroll. The answer detaches and stores the last position.
+ *
+ * With `anchors`, positions also record the block at the top edge, and a
+ * restore aims at that block: blocks out of view may be laid out at estimated
+ * heights, so the pixel offset alone could land on other text.
  */
-export function attachScrollMemory(docId: string, element: HTMLElement, scope: string): () => void {
+export function attachScrollMemory(docId: string, element: HTMLElement, scope: string, anchors?: ScrollAnchors): () => void {
   const key = memoryKey(docId, scope);
   const target = readScrollPosition(docId, scope);
   let restoring = target !== null;
@@ -76,9 +96,13 @@ export function attachScrollMemory(docId: string, element: HTMLElement, scope: s
   let observer: ResizeObserver | null = null;
   const sizes = new Map<Element, string>();
 
+  // An anchored target moves as the blocks above it take their real heights.
+  const targetTop = () => (target!.anchor && anchors?.scrollTopOf(target!.anchor)) ?? target!.scrollTop;
+  const anchored = () => target!.anchor !== undefined && anchors !== undefined;
+
   const reached = () =>
     element.clientHeight > 0 &&
-    Math.abs(element.scrollTop - target!.scrollTop) <= 1 &&
+    Math.abs(element.scrollTop - targetTop()) <= 1 &&
     Math.abs(element.scrollLeft - target!.scrollLeft) <= 1;
 
   const stopRestoring = () => {
@@ -92,21 +116,31 @@ export function attachScrollMemory(docId: string, element: HTMLElement, scope: s
   };
 
   const apply = () => {
-    element.scrollTop = target!.scrollTop;
+    element.scrollTop = targetTop();
     element.scrollLeft = target!.scrollLeft;
-    if (reached()) stopRestoring();
+    // An anchored place counts as reached only once a frame has laid out the blocks it revealed.
+    if (!anchored() && reached()) stopRestoring();
   };
 
   const onFrame = () => {
     frame = null;
     if (!restoring) return;
+    if (anchored() && reached()) {
+      stopRestoring();
+      return;
+    }
     apply();
     frames += 1;
     if (frames >= RESTORE_FRAME_LIMIT) stopRestoring();
     else if (restoring) frame = requestAnimationFrame(onFrame);
   };
 
-  const current = (): ScrollPosition => ({ scrollTop: Math.max(0, element.scrollTop), scrollLeft: Math.max(0, element.scrollLeft) });
+  const current = (): ScrollPosition => {
+    const position: ScrollPosition = { scrollTop: Math.max(0, element.scrollTop), scrollLeft: Math.max(0, element.scrollLeft) };
+    const anchor = anchors?.read();
+    if (anchor) position.anchor = anchor;
+    return position;
+  };
 
   const storeNow = () => {
     if (storeTimer !== null) clearTimeout(storeTimer);

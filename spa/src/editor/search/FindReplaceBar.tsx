@@ -41,7 +41,8 @@ const TITLE_MATCH_CLASS = 'vt-page-search-title-match';
 const TITLE_CURRENT_CLASS = 'vt-page-search-title-current';
 const NO_COUNTS: ShownCounts = { total: 0, current: -1, titleCounts: false };
 
-const isShown = (root: HTMLElement | null) => Boolean(root && root.getClientRects().length > 0);
+// A pane kept aside (inert, whether or not it is laid out) has no find bar to open.
+const isShown = (root: HTMLElement | null) => Boolean(root && root.getClientRects().length > 0 && root.closest('[inert]') === null);
 
 function markTitle(root: HTMLElement | null, counts: ShownCounts): void {
   const title = root?.querySelector(`.${TITLE_CLASS}`);

@@ -83,10 +83,21 @@ function scopeBlock(scope: string, rules: ThemeRules, dark: boolean): string {
   ].join('\n');
 }
 
-export function buildThemeCss(id: string | null | undefined): string {
+/** The attribute that names the themed area a document's theme rules apply to. */
+export const THEME_SCOPE_ATTRIBUTE = 'data-vantrel-theme-scope';
+
+const cssString = (value: string) => `"${value.replace(/[\\"]/g, '\\$&').replace(/\n/g, '\\a ')}"`;
+
+/**
+ * The theme's rules for every themed area, or with `scope` only for the area
+ * whose THEME_SCOPE_ATTRIBUTE has that value (weighing no more than the
+ * unscoped rules), so documents with different themes can stay laid out side
+ * by side.
+ */
+export function buildThemeCss(id: string | null | undefined, scope?: string): string {
   if (!id) return '';
   const theme = getDocumentTheme(id);
-  const light = `.${THEMED_CLASS}`;
-  const dark = `.dark .${THEMED_CLASS}`;
+  const light = scope === undefined ? `.${THEMED_CLASS}` : `:where([${THEME_SCOPE_ATTRIBUTE}=${cssString(scope)}]).${THEMED_CLASS}`;
+  const dark = `.dark ${light}`;
   return `${scopeBlock(light, theme.rules, false)}\n${scopeBlock(dark, mergeRules(theme.rules, theme.dark), true)}\n`;
 }

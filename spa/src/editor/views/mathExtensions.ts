@@ -5,7 +5,7 @@ import { MathView } from './mathView';
 
 export const SurfaceInlineMath = InlineMath.extend({
   addNodeView() {
-    return ({ node }) => new MathView(node, 'inline');
+    return ({ node, view }) => new MathView(node, 'inline', view.dom);
   },
   addInputRules() {
     return [inlineMathInputRule(this.type)];
@@ -14,7 +14,7 @@ export const SurfaceInlineMath = InlineMath.extend({
 
 export const SurfaceBlockMath = BlockMath.extend({
   addNodeView() {
-    return ({ node }) => new MathView(node, 'block');
+    return ({ node, view }) => new MathView(node, 'block', view.dom);
   },
   addInputRules() {
     return [blockMathInputRule(this.type)];

@@ -10,6 +10,8 @@ export interface UploadedImage {
   url: string;
   size?: number;
   contentType?: string;
+  /** True when an animated GIF over the size limit was stored as a still image. */
+  flattenedAnimation?: boolean;
 }
 
 export interface LaterStoreFunctions {

@@ -1,3 +1,4 @@
+import { prepareImportedImage } from '../../library/images/compression/prepareImportedImage';
 import { confirmAction } from '../ui/confirmAction';
 
 /**
@@ -7,5 +8,5 @@ import { confirmAction } from '../ui/confirmAction';
  */
 export function exposeShellTestHooks(target: Window = window): void {
   if (!('__VANTREL_TEST_MENU__' in target) || '__VANTREL_TEST_PAGE__' in target) return;
-  Object.defineProperty(target, '__VANTREL_TEST_PAGE__', { value: Object.freeze({ confirmAction }) });
+  Object.defineProperty(target, '__VANTREL_TEST_PAGE__', { value: Object.freeze({ confirmAction, prepareImportedImage }) });
 }

@@ -16,3 +16,15 @@ export function errorText(t: Dictionary, error: unknown, fallback: string): stri
   if (error instanceof ApiError) return lookupText(t.errors, error.code) ?? error.message;
   return fallback;
 }
+
+/** The code a failure carries: an ApiError's code, or a coded error's snake_case message. */
+export function failureCode(failure: unknown): string | undefined {
+  if (failure instanceof ApiError) return failure.code;
+  if (failure instanceof Error && /^[a-z][a-z0-9_]*$/.test(failure.message)) return failure.message;
+  return undefined;
+}
+
+/** The dictionary's text for a failure's code, else the generic request failure. */
+export function failureText(t: Dictionary, failure: unknown): string {
+  return lookupText(t.errors, failureCode(failure)) ?? t.auth.requestFailed;
+}

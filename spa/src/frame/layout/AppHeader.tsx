@@ -26,6 +26,7 @@ export function AppHeader({
   localMode,
   theme,
   onToggleTheme,
+  search,
   account,
 }: {
   pathname: string;
@@ -33,6 +34,8 @@ export function AppHeader({
   localMode: boolean;
   theme: ColorTheme;
   onToggleTheme: () => void;
+  /** The document search for a signed-in user, or nothing. */
+  search: ReactNode;
   /** The user menu, the sign-in link, or nothing while the session loads. */
   account: ReactNode;
 }) {
@@ -78,6 +81,7 @@ export function AppHeader({
         </div>
         <div ref={refs.right} className="ml-auto flex shrink-0 items-center gap-1">
           {desktop && !localMode && <DesktopSyncStatus />}
+          {search}
           <LanguageMenu locale={locale} setLocale={setLocale} label={t.common.language} />
           <button
             type="button"

@@ -1,7 +1,10 @@
 import { Link, Outlet, useRouterState } from '@tanstack/react-router';
 import { useCallback, useEffect, useState } from 'react';
 import { DesktopExportActions } from '../../export/DesktopExportActions';
+import { QuickOpenDialog } from '../../workspace/search/QuickOpenDialog';
 import { isDesktopLocalModeSelected } from '../../library/localMode/localMode';
+import { DocumentImportNotice } from '../../library/transfer/DocumentImportNotice';
+import { DocumentImportProvider } from '../../library/transfer/DocumentImportProvider';
 import { isDesktopApp } from '../desktop/bridge';
 import { useI18n } from '../i18n/I18nProvider';
 import { useSession } from '../query/session';
@@ -90,7 +93,15 @@ export function AppLayout() {
   const showFooter = !desktop && !editorRoute && !matchesRoute(pathname, '/share');
   return (
     <div className={editorRoute ? 'flex min-h-screen flex-col lg:h-screen lg:overflow-hidden' : 'flex min-h-screen flex-col'}>
-      <AppHeader pathname={pathname} desktop={desktop} localMode={localMode} theme={theme} onToggleTheme={toggleTheme} account={account} />
+      <AppHeader
+        pathname={pathname}
+        desktop={desktop}
+        localMode={localMode}
+        theme={theme}
+        onToggleTheme={toggleTheme}
+        search={user ? <QuickOpenDialog /> : null}
+        account={account}
+      />
       {flows.error && (
         <div role="alert" className="flex items-start justify-between gap-3 border-b border-[var(--cinnabar)] bg-[var(--cinnabar-soft)] px-4 py-2 text-sm text-[var(--ink-black)]">
           <span>{flows.error}</span>
@@ -100,9 +111,12 @@ export function AppLayout() {
         </div>
       )}
       <DesktopExportActions />
-      <main className={editorRoute ? 'flex min-h-0 flex-1 flex-col' : 'flex-1'}>
-        {localMode && !isLocalModeRoute(pathname) ? <LocalModeRouteCard onUseAccount={() => void flows.useAccount()} /> : <Outlet />}
-      </main>
+      <DocumentImportProvider owner={user?.authUserId ?? null}>
+        <DocumentImportNotice />
+        <main className={editorRoute ? 'flex min-h-0 flex-1 flex-col' : 'flex-1'}>
+          {localMode && !isLocalModeRoute(pathname) ? <LocalModeRouteCard onUseAccount={() => void flows.useAccount()} /> : <Outlet />}
+        </main>
+      </DocumentImportProvider>
       {showFooter && <AppFooter />}
       <StorageQuotaDialog />
       {helpOpen && <KeyboardShortcutsDialog onClose={closeShortcuts} />}

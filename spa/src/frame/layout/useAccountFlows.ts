@@ -5,20 +5,12 @@ import { runLockLocalMode, runSignOut, runUseAccount, type AccountFlowDeps, type
 import { leaveDesktopLocalMode, lockDesktopLocalMode, selectLockedDesktopLocalMode } from '../../library/localMode/localMode';
 import { desktopSyncSummary } from '../../library/sync/engine';
 import { isDesktopApp } from '../desktop/bridge';
-import { ApiError } from '../api/apiError';
 import { useI18n } from '../i18n/I18nProvider';
-import { lookupText } from '../i18n/errorText';
+import { failureText } from '../i18n/errorText';
 import { queryKeys } from '../query/keys';
 import { useSignOut, type SessionData } from '../query/session';
 import { confirmAction } from '../ui/confirmAction';
 import { prepareDesktopLogout } from '../ui/desktopPreparation';
-
-/** The code a failure carries: an ApiError's code, or a coded error's snake_case message. */
-function failureCode(failure: unknown): string | undefined {
-  if (failure instanceof ApiError) return failure.code;
-  if (failure instanceof Error && /^[a-z][a-z0-9_]*$/.test(failure.message)) return failure.message;
-  return undefined;
-}
 
 /** What this device still holds that the service has not. */
 async function readSyncCounts() {
@@ -54,7 +46,7 @@ export function useAccountFlows() {
         const { beginDesktopAuthorization } = await import('../../accounts/desktopAuth/authorization');
         await beginDesktopAuthorization();
       },
-      failureText: (failure) => lookupText(t.errors, failureCode(failure)) ?? t.auth.requestFailed,
+      failureText: (failure) => failureText(t, failure),
     }),
     [t, queryClient, navigate, signOut],
   );

@@ -22,14 +22,15 @@ async function desktopFetches() {
 }
 
 async function libraryModules() {
-  const [store, sync, images, upload, database] = await Promise.all([
+  const [store, sync, images, upload, database, exportArchive] = await Promise.all([
     import('../../library/offline/store'),
     import('../../library/sync/engine'),
     import('../api/operations/images'),
     import('../../library/images/upload'),
     import('../../library/offline/database'),
+    import('../../library/transfer/exportArchive'),
   ]);
-  return { store, sync, images, upload, database };
+  return { store, sync, images, upload, database, exportArchive };
 }
 
 /** Under automation only: lets shell tests sign out the way the user menu will, and time the fetches. */

@@ -18,6 +18,7 @@ import {
   renameFolder,
   reorderDocuments,
   restoreTrashedDocument,
+  searchDocuments,
   trashDocument,
   updateDocument,
   type CreateDocumentInput,
@@ -154,7 +155,7 @@ export function useUpdateDocument() {
 }
 
 /** A tree mutation whose success makes the tree (and optionally the trash) stale. */
-function useTreeMutation<Input>(mutationFn: (input: Input) => Promise<unknown>, alsoTrash = false) {
+function useTreeMutation<Input, Output>(mutationFn: (input: Input) => Promise<Output>, alsoTrash = false) {
   const queryClient = useQueryClient();
   return useMutation({
     mutationFn,
@@ -222,5 +223,19 @@ export function useRevokeShare() {
   return useMutation({
     mutationFn: (docId: string) => revokeShare(docId),
     onSuccess: (_answer, docId) => setCachedShare(queryClient, docId, null),
+  });
+}
+
+/** A search answer is fresh for 15 s: the same term typed again within that time is not asked again. */
+export const DOCUMENT_SEARCH_FRESH_MS = 15_000;
+
+/** Full-text search for a settled, non-empty term; a failure is shown, not retried. */
+export function useDocumentSearch(term: string, enabled: boolean) {
+  return useQuery({
+    queryKey: [...queryKeys.documentSearch, term],
+    queryFn: async () => (await searchDocuments(term)).results,
+    enabled: enabled && term !== '',
+    retry: false,
+    staleTime: DOCUMENT_SEARCH_FRESH_MS,
   });
 }

@@ -40,12 +40,12 @@ export function currentShortcutPlatform(): ShortcutPlatform {
 }
 
 /** Keys that never count: already handled, composing, held down, or with Alt/Option. */
-function isInert(event: ShortcutKeyEvent): boolean {
+export function isInertShortcutKey(event: ShortcutKeyEvent): boolean {
   return event.defaultPrevented || event.isComposing || event.repeat || event.altKey;
 }
 
 /** Exactly one of Control and Command is held, and it is the platform's modifier. */
-function holdsOnlyPlatformModifier(event: ShortcutKeyEvent, platform: ShortcutPlatform): boolean {
+export function holdsOnlyPlatformModifier(event: ShortcutKeyEvent, platform: ShortcutPlatform): boolean {
   if (event.ctrlKey === event.metaKey) return false;
   return platform === 'mac' ? event.metaKey : event.ctrlKey;
 }
@@ -58,7 +58,7 @@ const LETTER_ACTIONS: Readonly<Record<string, GlobalShortcutAction>> = {
 };
 
 export function matchGlobalShortcut(event: ShortcutKeyEvent, platform: ShortcutPlatform): GlobalShortcutAction | null {
-  if (isInert(event)) return null;
+  if (isInertShortcutKey(event)) return null;
   // Control+Tab switches tabs on every platform (Command+Tab belongs to the system).
   if (event.key === 'Tab' && event.ctrlKey && !event.metaKey) {
     return event.shiftKey ? 'previous-tab' : 'next-tab';
@@ -75,7 +75,7 @@ export function selectTabNumber(action: GlobalShortcutAction): number | null {
 }
 
 export function isShortcutHelpKey(event: ShortcutKeyEvent, platform: ShortcutPlatform): boolean {
-  if (isInert(event) || event.shiftKey) return false;
+  if (isInertShortcutKey(event) || event.shiftKey) return false;
   if (!holdsOnlyPlatformModifier(event, platform)) return false;
   return event.key === '/' || event.code === 'Slash';
 }

@@ -18,3 +18,9 @@ export function confirmAction(message: string, implementations: ConfirmImplement
   if (isDesktopApp()) return (implementations.desktop ?? desktopConfirm)(message);
   return (implementations.browser ?? browserConfirm)(message);
 }
+
+/** Tells the user something went wrong: a native message box in the shell, an alert in a browser. */
+export function alertMessage(message: string): void {
+  if (isDesktopApp()) void showMessageDialog(message, { title: 'Vantrel', kind: 'error', buttons: 'Ok' }).catch(() => undefined);
+  else window.alert(message);
+}

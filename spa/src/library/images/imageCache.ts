@@ -2,6 +2,7 @@
 // offline. Cached rows (is_local_origin 0) are bounded per account; the
 // user's own images (is_local_origin 1) share the table and are never
 // reclaimed here.
+import { isResponseTooLarge } from '../../accounts/desktopAuth/nativeFetch';
 import { desktopFetch } from '../../accounts/desktopFetch';
 import { getImageHostOrigin } from '../../frame/config';
 import { bytesToBase64 } from '../localMode/base64';
@@ -113,7 +114,12 @@ export async function cacheRemoteImage(accountId: string, source: string): Promi
   const db = await openOfflineDatabase();
   const existing = await rowByKey(db, accountId, key);
   if (existing) return existing;
-  const response = await desktopFetch(toImageProxyPath(source.trim(), null, getImageHostOrigin()));
+  // The shell stops reading past the bound too, so an endless answer is held by neither process.
+  const response = await desktopFetch(toImageProxyPath(source.trim(), null, getImageHostOrigin()), {
+    maxBodyBytes: IMAGE_UPLOAD_MAX_BYTES,
+  }).catch((error: unknown) => {
+    throw isResponseTooLarge(error) ? codedError('image_too_large') : error;
+  });
   if (!response.ok) {
     await response.body?.cancel().catch(() => undefined);
     throw codedError(`image_cache_${response.status}`);

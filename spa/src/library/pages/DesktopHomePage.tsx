@@ -1,5 +1,5 @@
 import { Link, useNavigate } from '@tanstack/react-router';
-import { FileText, HardDrive, Laptop, Loader2, Plus, RefreshCw, WifiOff } from 'lucide-react';
+import { FileText, HardDrive, Laptop, Loader2, Plus, RefreshCw, Upload, WifiOff } from 'lucide-react';
 import { useState, type ReactNode } from 'react';
 import { DesktopLoginPage } from '../../accounts/pages/DesktopLoginPage';
 import { DesktopSessionErrorPanel, isDesktopAccountMismatch } from '../../accounts/pages/DesktopSessionErrorPanel';
@@ -13,6 +13,8 @@ import { Card } from '../../frame/ui/components/Card';
 import { buildTemplateDocument, DocumentTemplateDialog, type TemplateId } from '../../workspace/templates';
 import { formatShortDate } from './libraryDates';
 import { showsLocalLibrary } from './LibraryPageFrame';
+import { ImportPickerButton, PageImportRecovery, usePageImport } from './libraryImport';
+import { LocalModeImportCard } from './LocalModeImportCard';
 import type { DocumentSummary } from '../offline/types';
 
 const RECENT_COUNT = 5;
@@ -131,6 +133,8 @@ function Workspace({ user }: { user: SessionUser }) {
   const [choosing, setChoosing] = useState(false);
   const [createFailed, setCreateFailed] = useState(false);
   const localLibrary = showsLocalLibrary(user);
+  const pageImport = usePageImport();
+  const importNotice = pageImport.importer.pending || pageImport.importer.waiting ? null : pageImport.notice;
 
   const openTemplates = () => {
     setCreateFailed(false);
@@ -163,11 +167,27 @@ function Workspace({ user }: { user: SessionUser }) {
           </h1>
           <p className="mt-2 max-w-2xl text-sm text-[var(--ink-mid)]">{localLibrary ? localTexts.localSubtitle : texts.subtitle}</p>
         </div>
-        <button type="button" className="inline-flex items-center gap-1.5 rounded-md bg-[var(--cinnabar)] px-4 py-2 text-sm text-white" onClick={openTemplates}>
-          <Plus aria-hidden="true" className="h-4 w-4" />
-          {texts.newDocument}
-        </button>
+        <div className="flex flex-wrap items-center gap-2">
+          <ImportPickerButton
+            disabled={pageImport.importer.blocked}
+            className="inline-flex items-center gap-1.5 rounded-md border border-[var(--ink-line)] px-4 py-2 text-sm text-[var(--ink-strong)] hover:bg-[var(--ink-wash-strong)] disabled:opacity-50"
+            onFiles={(files) => pageImport.start(files)}
+          >
+            {pageImport.importer.busy ? <Loader2 aria-hidden="true" className="h-4 w-4 animate-spin" /> : <Upload aria-hidden="true" className="h-4 w-4" />}
+            {texts.importDocuments}
+          </ImportPickerButton>
+          <button type="button" className="inline-flex items-center gap-1.5 rounded-md bg-[var(--cinnabar)] px-4 py-2 text-sm text-white" onClick={openTemplates}>
+            <Plus aria-hidden="true" className="h-4 w-4" />
+            {texts.newDocument}
+          </button>
+        </div>
       </header>
+      <PageImportRecovery pageImport={pageImport} />
+      {importNotice ? (
+        <p role={importNotice.error ? 'alert' : 'status'} className={`mb-4 text-sm ${importNotice.error ? 'text-[var(--cinnabar)]' : 'text-[var(--ink-strong)]'}`}>
+          {importNotice.message}
+        </p>
+      ) : null}
       {createFailed && !choosing ? (
         <p role="alert" className="mb-4 text-sm text-[var(--cinnabar)]">
           {texts.createFailed}
@@ -190,6 +210,7 @@ function Workspace({ user }: { user: SessionUser }) {
             <p>{localLibrary ? localTexts.networkDisabled : texts.offlineDescription}</p>
             {documents.isSuccess ? <p className="font-medium text-[var(--ink-strong)]">{formatMessage(texts.documentCount, { count: documents.data.length })}</p> : null}
           </SideCard>
+          {localLibrary ? null : <LocalModeImportCard />}
         </aside>
       </div>
       {choosing ? (

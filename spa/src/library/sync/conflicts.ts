@@ -30,14 +30,35 @@ function parseSnapshot(snapshot: string | null): Document | null {
   }
 }
 
+/**
+ * Rows per read of conflicted documents. Each carries two copies of a
+ * document; the web view takes in one answer of many megabytes far more
+ * slowly per byte than a few smaller ones side by side.
+ */
+const CONFLICT_ROWS_PER_READ = 10;
+
 /** Every conflicted document of the account, so the list always agrees with the summary's count. */
 export async function desktopListConflicts(): Promise<ConflictEntry[]> {
   const scope = await storeScope();
   if (scope.isLocal) return [];
-  const rows = await scope.db.select<DocumentRow>(
-    `SELECT * FROM offline_documents WHERE account_id = $1 AND sync_state = 'conflict' ORDER BY updated_at DESC, doc_id`,
+  const ids = await scope.db.select<{ doc_id: string }>(
+    `SELECT doc_id FROM offline_documents WHERE account_id = $1 AND sync_state = 'conflict' ORDER BY updated_at DESC, doc_id`,
     [scope.accountId],
   );
+  const batches: string[][] = [];
+  for (let i = 0; i < ids.length; i += CONFLICT_ROWS_PER_READ) batches.push(ids.slice(i, i + CONFLICT_ROWS_PER_READ).map((row) => row.doc_id));
+  const read = await Promise.all(
+    batches.map((batch) =>
+      scope.db.select<DocumentRow>(
+        `SELECT * FROM offline_documents WHERE account_id = $1 AND sync_state = 'conflict'
+           AND doc_id IN (${batch.map((_, i) => `$${i + 2}`).join(', ')})`,
+        [scope.accountId, ...batch],
+      ),
+    ),
+  );
+  const byId = new Map(read.flat().map((row) => [row.doc_id, row]));
+  // A row settled between the two reads is no longer a conflict and is left out.
+  const rows = ids.flatMap(({ doc_id }) => byId.get(doc_id) ?? []);
   return rows.map((row) => ({
     docId: row.doc_id,
     title: row.title,

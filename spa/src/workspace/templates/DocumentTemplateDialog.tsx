@@ -20,6 +20,7 @@ import {
 } from 'lucide-react';
 import { useEffect, useId, useRef } from 'react';
 import { useI18n } from '../../frame/i18n/I18nProvider';
+import { useBodyScrollLock } from '../../frame/ui/useBodyScrollLock';
 import { useDialogFocus } from '../../frame/ui/useDialogFocus';
 import { useOpenModalRegistration } from '../../frame/ui/useOpenModalRegistration';
 import { DOCUMENT_TEMPLATES, TEMPLATE_CATEGORIES, type TemplateId } from './catalogue';
@@ -50,17 +51,6 @@ export interface DocumentTemplateDialogProps {
   onClose: () => void;
 }
 
-/** Keeps the page behind a modal from scrolling while it is mounted. */
-function useBodyScrollLock() {
-  useEffect(() => {
-    const previous = document.body.style.overflow;
-    document.body.style.overflow = 'hidden';
-    return () => {
-      document.body.style.overflow = previous;
-    };
-  }, []);
-}
-
 /** Chooses how a new document starts: blank or from a template. The caller creates it. */
 export function DocumentTemplateDialog({ creating, createFailed, onCreate, onClose }: DocumentTemplateDialogProps) {
   const { t } = useI18n();
@@ -69,7 +59,7 @@ export function DocumentTemplateDialog({ creating, createFailed, onCreate, onClo
   const dialog = useRef<HTMLDivElement>(null);
   const closeButton = useRef<HTMLButtonElement>(null);
   useOpenModalRegistration(true);
-  useBodyScrollLock();
+  useBodyScrollLock(true);
   useDialogFocus(true, dialog, closeButton);
 
   const latest = useRef({ creating, onClose });

@@ -74,6 +74,27 @@ describe('caching hosted images', () => {
     expect(imageRows()).toEqual([]);
   });
 
+  it("holds the shell's read to 10 MiB too and reports the shell's refusal as too large", async () => {
+    const image = hosted(64);
+    const shellHttp = window.__VANTREL_HTTP__!;
+    const bounds: unknown[] = [];
+    window.__VANTREL_HTTP__ = {
+      // What the shell's plug-in answers once the body passes the request's bound.
+      fetch: async (_input, init) => {
+        const bound = (init as { maxBodyBytes?: number } | undefined)?.maxBodyBytes;
+        bounds.push(bound);
+        throw `http_response_too_large: the response body is larger than ${bound} bytes`;
+      },
+    };
+    try {
+      await expect(desktopCacheRemoteImage(image.url)).rejects.toThrow('image_too_large');
+    } finally {
+      window.__VANTREL_HTTP__ = shellHttp;
+    }
+    expect(bounds).toEqual([10 * MiB]);
+    expect(imageRows()).toEqual([]);
+  });
+
   it('clears what only clean documents use, keeps what a pending one needs, and stops filling afterwards', async () => {
     const pending = hosted();
     const clean = hosted();
@@ -99,7 +120,8 @@ describe('retention and reclaiming own images', () => {
     seedDoc({ id: 'other', state: 'clean', content: `![](${world.service.url}/${key})` });
     seedDoc({ id: 'binned', state: 'trash', content: `![](${world.service.url}/${key})` });
     world.db.runSync(`UPDATE offline_documents SET sync_state = 'update' WHERE doc_id = $1`, [document.docId]);
-    world.service.store.releaseImages(world.account, [key]);
+    // The service lost the image although a document still uses it.
+    world.service.store.db.prepare('DELETE FROM images WHERE key = ?').run(key);
 
     expect(await checkImageRetention(world.account)).toEqual(new Map());
     expect(world.service.store.getImage(key)).toBeDefined();
@@ -124,6 +146,7 @@ describe('retention and reclaiming own images', () => {
     const [image] = imageRows();
     expect(image).toMatchObject({ is_local_origin: 0 });
     world.db.runSync('DELETE FROM offline_documents WHERE doc_id = $1', [document.docId]);
+    world.service.store.db.prepare('DELETE FROM documents WHERE doc_id = ?').run(document.docId);
     await cleanupCachedImages(world.account);
     expect(imageRows()).toHaveLength(1);
     vi.setSystemTime(Date.now() + 10 * 60 * 1000 + 1);

@@ -55,7 +55,7 @@ describe('pull', () => {
     seedDoc({ id: uid('a'), state: 'clean', base: 1, order: 0, content: 'x' });
     seedDoc({ id: uid('b'), state: 'clean', base: 1, order: 1, content: 'y' });
     world.db.runSync('UPDATE offline_documents SET order_dirty = 1 WHERE doc_id = $1', [uid('a')]);
-    library().orderDocuments(world.account, null, [uid('b'), uid('a')]);
+    library().orderDocuments(world.account, uid('b'), null, [uid('b'), uid('a')]);
     await pull();
     expect(docRow(uid('a'))).toMatchObject({ sort_order: 0, order_dirty: 1 });
     expect(docRow(uid('b'))).toMatchObject({ sort_order: 0, change_seq: 6 });

@@ -35,6 +35,7 @@
     };
     if (init && typeof init.connectTimeout === 'number') clientConfig.connectTimeout = init.connectTimeout;
     if (init && typeof init.maxRedirections === 'number') clientConfig.maxRedirections = init.maxRedirections;
+    if (init && typeof init.maxBodyBytes === 'number') clientConfig.maxBodyBytes = init.maxBodyBytes;
 
     // The listener is in place before the first call, and the signal is
     // checked after every await: an abort at any point cancels what the

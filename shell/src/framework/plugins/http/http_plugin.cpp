@@ -97,6 +97,13 @@ Result<http::HttpRequest> decode_client_config(const PluginArgs& args) {
         timeout.is_number_unsigned() && timeout.get<std::uint64_t>() > 0) {
         request.connect_timeout = std::chrono::milliseconds(timeout.get<std::uint64_t>());
     }
+    // The page may hold a request to less than the plug-in's own bound (an
+    // image it refuses past 10 MiB), so neither process buffers more.
+    if (const Json& limit = fields.value("maxBodyBytes"); !limit.is_null()) {
+        if (!limit.is_number_integer() || limit.get<std::int64_t>() <= 0)
+            return fail(args.invalid("clientConfig", "maxBodyBytes must be a positive integer"));
+        request.max_body_bytes = limit.get<std::uint64_t>();
+    }
     if (const Json& redirects = fields.value("maxRedirections"); redirects.is_number_unsigned()) {
         request.max_redirections =
             static_cast<int>(std::min<std::uint64_t>(redirects.get<std::uint64_t>(), 50));
@@ -154,7 +161,7 @@ Result<Json> HttpPlugin::fetch(const std::string& command, const Json& args) {
     if (!m_options.url_allowed(request->url))
         return fail(http::scope_error(request->url));
     request->timeout = m_options.timeout;
-    request->max_body_bytes = m_options.max_body_bytes;
+    request->max_body_bytes = std::min(request->max_body_bytes, m_options.max_body_bytes);
     auto pending = std::make_shared<PendingRequest>();
     pending->request = std::move(*request);
     {

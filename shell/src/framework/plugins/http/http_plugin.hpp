@@ -3,10 +3,12 @@
 // The "http" plug-in: the page's fetch through the shell.
 //
 //   fetch {clientConfig: {method, url, headers: [[name, value]...], data: Base64 | null,
-//          connectTimeout?: ms, maxRedirections?}}                 -> request rid
+//          connectTimeout?: ms, maxRedirections?, maxBodyBytes?}}  -> request rid
 //       The method must be one token and not CONNECT, TRACE or TRACK; headers
 //       a browser keeps from pages (Host, Content-Length, Connection, Cookie,
-//       Proxy-*, Sec-*, ...) are refused.
+//       Proxy-*, Sec-*, ...) are refused. maxBodyBytes lowers the plug-in's
+//       body bound for this request: the transfer stops, and fetch_send fails
+//       "http_response_too_large: ...", as soon as the body would pass it.
 //   fetch_send {rid}        -> {status, statusText, url, headers: [[name, value]...], rid: body rid}
 //   fetch_read_body {rid}   -> Base64 of the body (the body rid is freed)
 //   fetch_cancel {rid}      -> null; a running request stops and its rid is freed

@@ -5,6 +5,9 @@ import { loadDesktopStore, requireStoreFunction, isLocalModeSelected, type Uploa
 import { fetchAppResource } from '../fetchAppResource';
 import { importOwnerHeaders, rethrowImportAccountChanged } from '../importOwner';
 import { isLocalImageUrl } from '../localImages';
+import { prepareImportedImage } from '../../../library/images/compression/prepareImportedImage';
+import { IMAGE_UPLOAD_MAX_BYTES } from '../../../library/images/imageTypes';
+import { ImportValidationError } from '../../../library/transfer/documentTransferCore';
 
 export type { UploadedImage };
 
@@ -32,14 +35,24 @@ async function uploadToService(file: Blob, purpose: string, owner?: string): Pro
   return answer.image;
 }
 
+const isImageTooLarge = (error: unknown) =>
+  (error instanceof ImportValidationError && error.reason === 'image_too_large') || (error instanceof Error && error.message === 'image_too_large');
+
+/** An image above the storage limit, re-encoded to fit; smaller ones as they are. */
+async function withinStorageLimit(file: Blob): Promise<{ file: Blob; flattenedAnimation: boolean }> {
+  if (file.size <= IMAGE_UPLOAD_MAX_BYTES) return { file, flattenedAnimation: false };
+  const named = file instanceof File ? file : new File([file], 'image', { type: file.type });
+  return prepareImportedImage(named);
+}
+
 async function storeLocally(file: Blob, owner?: string): Promise<UploadedImage> {
   const store = await loadDesktopStore();
   try {
-    return await requireStoreFunction(store, 'desktopStoreLocalImage')(file, owner);
+    const prepared = await withinStorageLimit(file);
+    const stored = await requireStoreFunction(store, 'desktopStoreLocalImage')(prepared.file, owner);
+    return prepared.flattenedAnimation ? { ...stored, flattenedAnimation: true } : stored;
   } catch (error) {
-    if (error instanceof Error && error.message === 'image_too_large') {
-      throw new ApiError(413, 'Image is too large', { code: 'image_too_large' });
-    }
+    if (isImageTooLarge(error)) throw new ApiError(413, 'Image is too large', { code: 'image_too_large' });
     return rethrowImportAccountChanged(error);
   }
 }
@@ -69,9 +82,9 @@ export async function releaseUnusedImages(keys: string[], owner?: string): Promi
   return apiJson('/api/storage/release-images', jsonRequest('POST', { keys: remoteKeys }, importOwnerHeaders(owner)));
 }
 
-export async function retainImportImages(keys: string[]): Promise<{ missingKeys: string[]; unrecordedKeys: string[] }> {
+export async function retainImportImages(keys: string[], owner?: string): Promise<{ missingKeys: string[]; unrecordedKeys: string[] }> {
   if (isDesktopApp()) return { missingKeys: [], unrecordedKeys: [] };
-  return apiJson('/api/storage/retain-import-images', jsonRequest('POST', { keys }));
+  return apiJson('/api/storage/retain-import-images', jsonRequest('POST', { keys }, importOwnerHeaders(owner)));
 }
 
 /** Has the service copy an outside image; the shell then caches it for offline use. */

@@ -16,4 +16,5 @@ export default {
   offlineTitle: "Ready for offline work",
   offlineDescription: "Documents and images live on this device. You can paste images and keep editing offline; they upload and switch to hosted URLs when connectivity returns.",
   documentCount: "{count} documents available locally",
+  importDocuments: "Import Markdown",
 };

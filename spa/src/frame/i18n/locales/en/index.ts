@@ -31,6 +31,7 @@ import desktopUpdate from './desktopUpdate';
 import feedback from './feedback';
 import settingsPage from './settingsPage';
 import auth from './auth';
+import search from './search';
 
 const en = {
   agentWorkspace,
@@ -64,6 +65,7 @@ const en = {
   feedback,
   settingsPage,
   auth,
+  search,
 };
 
 export type Dictionary = typeof en;

@@ -16,4 +16,5 @@ export default {
   offlineTitle: "Prêt pour le travail hors ligne",
   offlineDescription: "Les documents et les images sont sur cet appareil. Vous pouvez coller des images et continuer hors ligne ; elles sont envoyées et passent à des adresses hébergées au retour de la connexion.",
   documentCount: "{count} documents disponibles sur cet appareil",
+  importDocuments: "Importer du Markdown",
 };

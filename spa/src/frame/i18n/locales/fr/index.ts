@@ -30,6 +30,7 @@ import desktopUpdate from './desktopUpdate';
 import feedback from './feedback';
 import settingsPage from './settingsPage';
 import auth from './auth';
+import search from './search';
 
 const fr: Dictionary = {
   agentWorkspace,
@@ -63,6 +64,7 @@ const fr: Dictionary = {
   feedback,
   settingsPage,
   auth,
+  search,
 };
 
 export default fr;

@@ -16,4 +16,5 @@ export default {
   offlineTitle: "オフラインでも作業できます",
   offlineDescription: "ドキュメントと画像はこのデバイスにあります。オフラインでも画像を貼り付けて編集を続けられ、接続が戻るとアップロードされてホストされた URL に切り替わります。",
   documentCount: "このデバイスで {count} 件のドキュメントを利用できます",
+  importDocuments: "Markdown をインポート",
 };

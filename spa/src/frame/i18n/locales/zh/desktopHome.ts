@@ -16,4 +16,5 @@ export default {
   offlineTitle: "随时离线工作",
   offlineDescription: "文档和图片都保存在本机。离线时也可以粘贴图片、继续编辑；恢复联网后图片会上传并换成托管地址。",
   documentCount: "本机共有 {count} 篇文档",
+  importDocuments: "导入 Markdown",
 };

@@ -1,0 +1,123 @@
+import { ChevronRight, FileText, Folder as FolderIcon, FolderOpen, GripVertical, Pencil, Trash2 } from 'lucide-react';
+import type { ReactNode } from 'react';
+import type { DocumentSummary, Folder } from '../../frame/api/operations/library';
+import type { EditorPageTexts } from '../editorPageTexts';
+
+export const TREE_ROW_HEIGHT = 30;
+const MAX_SHOWN_TAGS = 2;
+
+/** The vertical guide lines of the expanded folders a row lies in. */
+export function GuideLines({ count }: { count: number }) {
+  return (
+    <>
+      {Array.from({ length: count }, (_, level) => (
+        <span key={level} aria-hidden="true" className="pointer-events-none absolute inset-y-0 w-px bg-neutral-200 dark:bg-neutral-800" style={{ left: level * 8 + 14 }} />
+      ))}
+    </>
+  );
+}
+
+function HoverButton({ label, danger = false, onClick, children }: { label: string; danger?: boolean; onClick: () => void; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      tabIndex={-1}
+      className={`inline-flex rounded p-0.5 ${danger ? 'text-red-600 hover:bg-red-50 dark:hover:bg-red-950' : 'text-neutral-500 hover:bg-neutral-200 dark:hover:bg-neutral-700'}`}
+      onClick={(event) => {
+        event.stopPropagation();
+        onClick();
+      }}
+      onDoubleClick={(event) => event.stopPropagation()}
+    >
+      {children}
+    </button>
+  );
+}
+
+interface FolderRowContentProps {
+  folder: Folder;
+  expanded: boolean;
+  texts: EditorPageTexts;
+  nameSlot: ReactNode | null;
+  /** The rename and delete buttons, drawn only while the row is hovered or focused. */
+  actions: boolean;
+  onRename: () => void;
+  onDelete: () => void;
+  onNameDoubleClick: () => void;
+}
+
+export function FolderRowContent({ folder, expanded, texts, nameSlot, actions, onRename, onDelete, onNameDoubleClick }: FolderRowContentProps) {
+  const Icon = expanded ? FolderOpen : FolderIcon;
+  const name = folder.name.trim() === '' ? texts.untitledFolder : folder.name;
+  return (
+    <>
+      <ChevronRight aria-hidden="true" className={`h-3.5 w-3.5 shrink-0 text-neutral-400 transition-transform ${expanded ? 'rotate-90' : ''}`} />
+      <Icon aria-hidden="true" className="h-4 w-4 shrink-0 text-amber-500" />
+      {nameSlot ?? (
+        <span className="min-w-0 flex-1 truncate" onDoubleClick={onNameDoubleClick}>
+          {name}
+        </span>
+      )}
+      {!nameSlot && actions && (
+        <span className="ml-auto flex shrink-0 gap-0.5">
+          <HoverButton label={texts.renameFolder} onClick={onRename}>
+            <Pencil aria-hidden="true" className="h-3.5 w-3.5" />
+          </HoverButton>
+          <HoverButton label={texts.deleteFolder} danger onClick={onDelete}>
+            <Trash2 aria-hidden="true" className="h-3.5 w-3.5" />
+          </HoverButton>
+        </span>
+      )}
+    </>
+  );
+}
+
+interface DocumentRowContentProps {
+  doc: DocumentSummary;
+  texts: EditorPageTexts;
+  /** The rename and delete buttons, drawn only while the row is hovered or focused. */
+  actions: boolean;
+  untitled: string;
+  date: string;
+  nameSlot: ReactNode | null;
+  onRename: () => void;
+  onDelete: () => void;
+  onTitleClick: (event: React.MouseEvent) => void;
+  onTitleDoubleClick: () => void;
+}
+
+export function DocumentRowContent({ doc, texts, actions, untitled, date, nameSlot, onRename, onDelete, onTitleClick, onTitleDoubleClick }: DocumentRowContentProps) {
+  const tags = doc.tags ?? [];
+  return (
+    <>
+      <GripVertical aria-hidden="true" className="h-3.5 w-3.5 shrink-0 text-neutral-300" />
+      <FileText aria-hidden="true" className="h-4 w-4 shrink-0 text-neutral-400" />
+      {nameSlot ?? (
+        <span className="min-w-0 flex-1 truncate" onClick={onTitleClick} onDoubleClick={onTitleDoubleClick}>
+          {doc.title.trim() === '' ? untitled : doc.title}
+        </span>
+      )}
+      {!nameSlot && tags.length > 0 && (
+        <span className="flex shrink-0 gap-1 text-[11px] text-neutral-500" title={tags.map((tag) => `#${tag}`).join(' ')}>
+          {tags.slice(0, MAX_SHOWN_TAGS).map((tag) => (
+            <span key={tag}>#{tag}</span>
+          ))}
+          {tags.length > MAX_SHOWN_TAGS && <span>+{tags.length - MAX_SHOWN_TAGS}</span>}
+        </span>
+      )}
+      {!nameSlot && !actions && <span className="shrink-0 text-[11px] text-neutral-400">{date}</span>}
+      {!nameSlot && actions && (
+        <span className="ml-auto flex shrink-0 gap-0.5">
+          <HoverButton label={texts.renameDocument} onClick={onRename}>
+            <Pencil aria-hidden="true" className="h-3.5 w-3.5" />
+          </HoverButton>
+          <HoverButton label={texts.deleteDocument} danger onClick={onDelete}>
+            <Trash2 aria-hidden="true" className="h-3.5 w-3.5" />
+          </HoverButton>
+        </span>
+      )}
+    </>
+  );
+}
