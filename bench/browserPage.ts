@@ -51,3 +51,13 @@ export async function withBenchPage<T>(
 export async function addBuiltStyles(page: Page, outDir: string): Promise<void> {
   for (const name of readdirSync(outDir).filter((file) => file.endsWith('.css'))) await page.addStyleTag({ path: join(outDir, name) });
 }
+
+/**
+ * Puts `html` into the page at a loopback address without a server: the page is then a secure
+ * context, as the application always is, so interfaces that only exist there (the editor picks
+ * its engine-specific layout by one) are present.
+ */
+export async function setSecureContent(page: Page, html: string): Promise<void> {
+  await page.route('http://localhost/', (route) => route.fulfill({ contentType: 'text/html', body: html }));
+  await page.goto('http://localhost/');
+}

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
-import { addBuiltStyles } from '../browserPage';
+import { addBuiltStyles, setSecureContent } from '../browserPage';
 
 const MEDIAN_BAR_MS = 16;
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 60);
@@ -36,7 +36,7 @@ try {
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
   try {
     const page = await browser.newPage();
-    await page.setContent('<!doctype html><html><body><div id="root"></div></body></html>');
+    await setSecureContent(page, '<!doctype html><html><body><div id="root"></div></body></html>');
     await addBuiltStyles(page, outDir);
     await page.addScriptTag({ path: join(outDir, 'bench.js') });
     const r = await page.evaluate(

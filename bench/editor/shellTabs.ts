@@ -11,7 +11,7 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import MarkdownIt from 'markdown-it';
 // @ts-expect-error: plain JavaScript helpers of the shell's end-to-end suite
-import { VISIBLE_PANE, closeWindow, openEditor, pressControl, setUpLocalLibrary, unlockLocalLibrary } from '../../shell/e2e/editorActions.mjs';
+import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressControl, setUpLocalLibrary, unlockLocalLibrary } from '../../shell/e2e/editorActions.mjs';
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { makeProfile, startShell } from '../../shell/e2e/webdriver.mjs';
 import { mixedMarkdown } from '../markdown/corpus';
@@ -91,6 +91,7 @@ try {
   for (const title of titles.slice(1)) {
     const count = await shell.execute(`return document.querySelectorAll('[data-vantrel-editor-tab]').length;`);
     await pressControl(shell, 'n');
+    await chooseBlankDocument(shell);
     await shell.waitFor(`document.querySelectorAll('[data-vantrel-editor-tab]').length === ${count + 1} && ${visibleTitle} === ''`, 15000);
     await fillVisibleDocument(shell, title);
   }

@@ -4,6 +4,8 @@ import { Editor } from '@tiptap/core';
 // The interactive editor's stylesheet, which the application always has loaded around a body.
 import '../../spa/src/editor/themes/editorBase.css';
 import { createEditorExtensions } from '../../spa/src/editor/extensions';
+import { offscreenSkippingClass } from '../../spa/src/editor/themes/offscreenSkipping';
+import texts from '../../spa/src/frame/i18n/locales/en/editor';
 import { setMarkdown } from '../../spa/src/editor/markdown/bridge';
 import { activatePageSearchMatch, replacePageSearchMatches, setPageSearchQuery } from '../../spa/src/editor/search/pageSearch';
 import { mixedMarkdown } from '../markdown/corpus';
@@ -28,7 +30,12 @@ function figures(samples: number[]): Figures {
 function mountEditor(markdown: string): Editor {
   const element = document.createElement('div');
   document.body.appendChild(element);
-  const editor = new Editor({ element, extensions: createEditorExtensions('') });
+  // The document editor's own configuration: its code block view, highlighter and image view.
+  const editor = new Editor({
+    element,
+    extensions: createEditorExtensions(texts.placeholder, { texts, errorText: () => undefined }),
+    editorProps: { attributes: { class: offscreenSkippingClass() } },
+  });
   setMarkdown(editor, markdown);
   return editor;
 }

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
-import { addBuiltStyles } from '../browserPage';
+import { addBuiltStyles, setSecureContent } from '../browserPage';
 import type { Figures, run as runPage } from './page';
 
 const KEYSTROKE_BAR_MS = 50;
@@ -32,7 +32,7 @@ try {
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
   try {
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
-    await page.setContent('<!doctype html><html><body></body></html>');
+    await setSecureContent(page, '<!doctype html><html><body></body></html>');
     await addBuiltStyles(page, outDir);
     await page.addScriptTag({ path: join(outDir, 'bench.js') });
     type Result = Awaited<ReturnType<typeof runPage>>;

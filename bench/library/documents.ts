@@ -9,30 +9,12 @@
 // Run: cd spa && npx vite-node ../bench/library/documents.ts   (after a page build;
 // TRACE_FILE=path keeps the trace, TRACE_INVALIDATIONS=1 adds why styles were recalculated)
 import { startStack } from '../../spa/e2e/support/stack';
+import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
 
 const COUNT = 10_000;
 const SHOWN_BAR_MS = 500;
 const FRAME_BAR_MS = 16;
 const RUNS = Number(process.env.RUNS ?? 5);
-
-interface TraceEvent {
-  name: string;
-  ph: string;
-  pid: number;
-  tid: number;
-  dur?: number;
-  tdur?: number;
-  args?: { name?: string };
-}
-
-/** The top-level tasks of the renderer's main thread, in ms of wall and thread time. */
-function rendererTasks(trace: { traceEvents: TraceEvent[] }): Array<{ wall: number; cpu: number }> {
-  const main = trace.traceEvents.filter((event) => event.ph === 'M' && event.name === 'thread_name' && event.args?.name === 'CrRendererMain');
-  const threads = new Set(main.map((event) => `${event.pid}:${event.tid}`));
-  return trace.traceEvents
-    .filter((event) => event.ph === 'X' && (event.name === 'ThreadControllerImpl::RunTask' || event.name === 'RunTask') && threads.has(`${event.pid}:${event.tid}`))
-    .map((event) => ({ wall: (event.dur ?? 0) / 1000, cpu: (event.tdur ?? event.dur ?? 0) / 1000 }));
-}
 
 const stack = await startStack();
 try {
@@ -74,7 +56,9 @@ try {
   // The scroll is traced: each main-thread task of the page's renderer (a frame's input, animation-frame
   // callbacks, style, layout and paint, or the list's render) with its wall and thread (CPU) time. Thread time
   // is what the page itself costs; wall time also counts waiting for a core on a shared machine.
-  await stack.chromium.browser.startTracing(page, { categories: ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline', ...(process.env.TRACE_INVALIDATIONS ? ['disabled-by-default-devtools.timeline.invalidationTracking'] : [])] });
+  await stack.chromium.browser.startTracing(page, {
+    categories: [...RENDERER_TRACE_CATEGORIES, ...(process.env.TRACE_INVALIDATIONS ? ['disabled-by-default-devtools.timeline.invalidationTracking'] : [])],
+  });
   const frames = await page.evaluate(
     () =>
       new Promise<number[]>((resolve) => {
@@ -91,9 +75,7 @@ try {
         requestAnimationFrame(step);
       }),
   );
-  const traceText = (await stack.chromium.browser.stopTracing()).toString('utf8');
-  if (process.env.TRACE_FILE) (await import('node:fs')).writeFileSync(process.env.TRACE_FILE, traceText);
-  const tasks = rendererTasks(JSON.parse(traceText));
+  const tasks = rendererTasks((await stack.chromium.browser.stopTracing()).toString('utf8'));
   const lastRowShown = await page.getByText(`Note ${COUNT - 1} about the quiet river`).isVisible();
   const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
   const median = (values: number[]) => sorted(values)[Math.floor(values.length / 2)];
@@ -103,13 +85,8 @@ try {
   console.log(`My documents, ${COUNT} documents, Chromium against the stand-in service`);
   console.log(`  list shown: median ${median(shown).toFixed(0)} ms, max ${Math.max(...shown).toFixed(0)} ms over ${RUNS} visits (bar < ${SHOWN_BAR_MS} ms) ${median(shown) < SHOWN_BAR_MS ? 'ok' : 'OVER BAR'}`);
   console.log(`  scrolling: ${frames.length} frames, median ${median(frames).toFixed(1)} ms, p99 ${p99(frames).toFixed(1)} ms, ${over} frames over ${FRAME_BAR_MS} ms (missed a 60 Hz interval) ${over === 0 ? 'ok' : 'OVER BAR'}`);
-  const cpu = tasks.map((task) => task.cpu);
-  const wall = tasks.map((task) => task.wall);
-  const longCpu = cpu.filter((ms) => ms > FRAME_BAR_MS).length;
-  console.log(
-    `  main-thread tasks while scrolling: ${tasks.length}; thread time median ${median(cpu).toFixed(2)} ms, p99 ${p99(cpu).toFixed(1)} ms, longest ${Math.max(...cpu).toFixed(1)} ms; ` +
-      `wall longest ${Math.max(...wall).toFixed(1)} ms; ${longCpu} over ${FRAME_BAR_MS} ms of thread time ${longCpu === 0 ? 'ok' : 'OVER BAR'}`,
-  );
+  const work = describeTasks(tasks, FRAME_BAR_MS);
+  console.log(`  work while scrolling: ${work.line} ${work.met ? 'ok' : 'OVER BAR'}`);
   console.log(`  last row in view after scrolling to the end: ${lastRowShown ? 'yes' : 'NO'}`);
   await context.close();
 } finally {

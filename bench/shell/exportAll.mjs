@@ -91,6 +91,7 @@ try {
   if (manifest.failedImages.length > 0) failed = true;
   line('Export all (load, pack, compress, save)', `${(outcome.ms / 1000).toFixed(2)} s`, 'under 20 s', outcome.ms < 20000);
   line('web process peak RSS over idle', `${ratio.toFixed(2)}x`, 'at most 3x the archive', ratio <= 3);
+  console.log(`  (${(overIdle / MiB).toFixed(0)} MiB over an idle ${(idle / MiB).toFixed(0)} MiB)`);
   if (failed) process.exitCode = 1;
 } finally {
   await shell?.close();

@@ -122,6 +122,10 @@ describe('application frame in the shell', () => {
     await shell.waitFor('window.__menuActions.length > 0', 5000);
     await sleep(400);
     assert.deepEqual(await shell.execute('return window.__menuActions;'), ['search-all-documents']);
+    // The action reached the page, which opened full-text search; put it aside.
+    await shell.waitFor('document.querySelector("[role=dialog]")?.getAttribute("aria-label") === "Search all documents"');
+    pressKeys('Escape');
+    await shell.waitFor('!document.querySelector("[role=dialog]")');
 
     await shell.execute(`
       window.__menuActions.length = 0;

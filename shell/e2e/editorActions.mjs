@@ -61,3 +61,10 @@ export async function closeWindow(shell) {
   await shell.executeAsync('const done = arguments[0]; window.__VANTREL_WINDOW_CLOSING__().then(() => done(true));');
   await shell.command('DELETE', '/window');
 }
+
+/** Picks "Blank document" in the template dialog that a new-document action opens. */
+export async function chooseBlankDocument(shell) {
+  const card = `[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim().startsWith('Blank document') && !b.disabled)`;
+  await shell.waitFor(`${card} !== undefined`, 10000);
+  await shell.execute(`${card}.click();`);
+}

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 
 import { after, describe, test } from 'node:test';
 
-import { VISIBLE_PANE, closeWindow, openEditor, pressControl, setUpLocalLibrary, typeDocument, unlockLocalLibrary } from './editorActions.mjs';
+import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressControl, setUpLocalLibrary, typeDocument, unlockLocalLibrary } from './editorActions.mjs';
 import { giveOwnRuntimeDir, makeProfile, startShell } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -43,6 +43,7 @@ describe('editor tabs across a restart', () => {
     await typeDocument(shell, 'First', first);
     const typedAt = await readScrollTop(shell);
     await pressControl(shell, 'n');
+    await chooseBlankDocument(shell);
     await shell.waitFor(`document.querySelectorAll('[data-vantrel-editor-tab]').length === 2`, 10000);
     await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror') !== null`);
     await typeDocument(shell, 'Second', ['Second document.']);

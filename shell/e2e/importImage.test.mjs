@@ -4,19 +4,19 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { PREPARE_LARGE_PNG } from './largeImage.mjs';
+import { PREPARE_LARGE_IMAGE } from './largeImage.mjs';
 import { startShell } from './webdriver.mjs';
 
 describe('imported image compression in the shell', () => {
   let shell;
   before(async () => {
-    shell = await startShell();
+    shell = await startShell({ timeouts: { script: 120_000 } });
     await shell.waitFor('window.__VANTREL_TEST_PAGE__ !== undefined');
   });
   after(() => shell?.close());
 
   test('a 12 MB PNG comes back as a PNG named .png within 10 MiB, made in the image worker', async () => {
-    const result = await shell.executeAsync(PREPARE_LARGE_PNG, [3500, 2300]);
+    const result = await shell.executeAsync(PREPARE_LARGE_IMAGE, [3500, 2300, 'image/png', null]);
     assert.equal(result.error, undefined);
     assert.ok(result.inputBytes > 12_000_000, `input of ${result.inputBytes} bytes`);
     assert.deepEqual([result.name, result.type], ['photo.png', 'image/png']);

@@ -1,18 +1,21 @@
 // A page script shared by the shell test and benchmark of imported image
 // compression.
 
-/** Paints a photo-like PNG in the page and prepares it; answers the input size, the result and the workers started. */
-export const PREPARE_LARGE_PNG = `
-  const [width, height, done] = arguments;
+/** Paints a photo-like picture in the page, encodes it (PNG, or JPEG at a quality) and prepares it; answers the input size, the result and the workers started. */
+export const PREPARE_LARGE_IMAGE = `
+  const [width, height, type, quality, done] = arguments;
   (async () => {
-    const workers = [];
-    const NativeWorker = window.Worker;
-    window.Worker = class extends NativeWorker {
-      constructor(url, options) {
-        super(url, options);
-        workers.push(options?.name ?? 'worker');
-      }
-    };
+    // Workers started by this page so far; the image worker is started once and then reused.
+    if (!window.__startedWorkers) {
+      const workers = (window.__startedWorkers = []);
+      const NativeWorker = window.Worker;
+      window.Worker = class extends NativeWorker {
+        constructor(url, options) {
+          super(url, options);
+          workers.push(options?.name ?? 'worker');
+        }
+      };
+    }
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
@@ -28,9 +31,9 @@ export const PREPARE_LARGE_PNG = `
       pixels.data[i * 4 + 3] = 255;
     }
     context.putImageData(pixels, 0, 0);
-    const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
-    const input = new File([blob], 'photo.png', { type: 'image/png' });
+    const blob = await new Promise((resolve) => canvas.toBlob(resolve, type, quality ?? undefined));
+    const input = new File([blob], type === 'image/png' ? 'photo.png' : 'photo.jpg', { type });
     const start = performance.now();
     const { file } = await window.__VANTREL_TEST_PAGE__.prepareImportedImage(input);
-    return { inputBytes: input.size, name: file.name, type: file.type, size: file.size, ms: performance.now() - start, workers };
+    return { inputBytes: input.size, name: file.name, type: file.type, size: file.size, ms: performance.now() - start, workers: [...window.__startedWorkers] };
   })().then(done, (error) => done({ error: String(error) }));`;

@@ -79,3 +79,23 @@ export async function comparableLibrary(library, hashOf, rewrite, extract) {
   }
   return entries.sort((a, b) => (a.path + '/' + a.title < b.path + '/' + b.title ? -1 : 1));
 }
+
+/** The comparable form a copy imported from the archive must have: folder names and titles as file names carry them. */
+export function inFileNameForm(entries, safeFilename) {
+  return entries.map((entry) => ({
+    ...entry,
+    path: entry.path.split('/').filter(Boolean).map((name) => safeFilename(name, 'Folder')).join('/'),
+    title: safeFilename(entry.title, 'Untitled'),
+  }));
+}
+
+/** Paths ("folders/title") in order, and the bodies of the copy that differ from the expected ones. */
+export function compareLibraries(expected, copy) {
+  const key = (entry) => `${entry.path}/${entry.title}`;
+  const bodies = new Map(copy.map((entry) => [key(entry), entry.body]));
+  return {
+    expectedPaths: expected.map(key).sort(),
+    copyPaths: copy.map(key).sort(),
+    differentBodies: expected.filter((entry) => bodies.get(key(entry)) !== entry.body).map(key),
+  };
+}

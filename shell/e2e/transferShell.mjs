@@ -3,7 +3,8 @@
 
 import { browserCookie } from './devservice.mjs';
 import { inLibrary } from './library.mjs';
-import { imageBytes, sha256 } from './transferLibrary.mjs';
+import { findElement, goTo } from './pageActions.mjs';
+import { comparableLibrary, imageBytes, inFileNameForm, sha256 } from './transferLibrary.mjs';
 
 /** Puts the service's images on the service and writes the rest of the plan with the page's store. */
 export async function seedTransferLibrary(shell, service, username, plan) {
@@ -83,4 +84,22 @@ export async function readTransferLibrary(shell, service, username) {
     return response.ok ? sha256(Buffer.from(await response.arrayBuffer())) : `missing:${key}`;
   };
   return { library: read, hashOf };
+}
+
+/** The page's own rules for comparing libraries, loaded through Vite (`modules` from pageModuleLoader). */
+export async function transferComparison(modules) {
+  const { safeFilename } = await modules.ssrLoadModule('/src/export/safeFilename.ts');
+  const { extractImageReferences, rewriteImageReferences } = await modules.ssrLoadModule('/src/library/transfer/documentTransferCore.ts');
+  return {
+    comparable: ({ library, hashOf }) => comparableLibrary(library, hashOf, rewriteImageReferences, extractImageReferences),
+    expectedCopy: (entries) => inFileNameForm(entries, safeFilename),
+  };
+}
+
+/** Picks the archive on My documents through WebDriver's file upload, as a person would in the picker. */
+export async function pickArchive(shell, archive) {
+  await goTo(shell, '/documents');
+  await shell.waitFor(`document.querySelector('input[type=file][accept]') !== null`);
+  const picker = await findElement(shell, 'input[type=file][accept]');
+  await shell.command('POST', `/element/${picker}/value`, { text: archive });
 }

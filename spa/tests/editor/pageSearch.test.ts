@@ -62,6 +62,25 @@ describe('finding in the document', () => {
     expect(highlighted().map((item) => item.index)).toEqual([1]);
   });
 
+  it('finds, while the query is typed on, what a fresh search finds, also in text edited between keys', () => {
+    editor = surfaceEditor('Paragraph one\n\n- a list item with para\n\n> no such thing\n\n| pa | x |\n|---|---|\n| y | PAR |\n\ndone');
+    const fresh = (query: string) => {
+      clearPageSearch(editor);
+      return setPageSearchQuery(editor, query).total;
+    };
+    const sequence = ['p', 'pa', 'par', 'para'];
+    const expected = sequence.map(fresh);
+    expect(expected).toEqual([5, 4, 3, 2]);
+    clearPageSearch(editor);
+    expect(sequence.map((query) => setPageSearchQuery(editor, query).total)).toEqual(expected);
+    // A block without the shorter query gains the longer one between two keys.
+    setPageSearchQuery(editor, 'p');
+    select(editor, editor.state.doc.content.size - 1);
+    typeText(editor, ' para');
+    expect(setPageSearchQuery(editor, 'pa').total).toBe(fresh('pa'));
+    expect(setPageSearchQuery(editor, 'para').total).toBe(3);
+  });
+
   it('keeps the active match through edits before it', () => {
     editor = surfaceEditor('cat dog cat\n\nmore cat');
     setPageSearchQuery(editor, 'cat');

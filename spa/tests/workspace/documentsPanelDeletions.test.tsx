@@ -67,6 +67,12 @@ const treeRow = async (name: string) => {
   const tree = screen.getAllByRole('tree')[0];
   return waitFor(() => within(tree).getAllByRole('treeitem').find((item) => item.textContent?.includes(name))!);
 };
+/** A row's own buttons show while the pointer is over it. */
+const rowButton = async (name: string, label: string) => {
+  const row = await treeRow(name);
+  fireEvent.mouseEnter(row);
+  return within(row).getByRole('button', { name: label });
+};
 const states = () => Object.fromEntries(rows<{ doc_id: string; sync_state: string }>(db, 'SELECT doc_id, sync_state FROM offline_documents').map((row) => [row.doc_id, row.sync_state]));
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 50)));
 
@@ -77,7 +83,7 @@ describe('deleting from the documents panel', () => {
     fireEvent.change(await screen.findByDisplayValue('Alpha'), { target: { value: 'Alpha edited' } });
     // Another writer moved the stored copy on: the page's save is refused.
     db.raw.prepare(`UPDATE offline_documents SET local_revision = 9, sync_state = 'update' WHERE doc_id = 'a'`).run();
-    fireEvent.click(within(await treeRow('Alpha')).getByRole('button', { name: texts.deleteDocument }));
+    fireEvent.click(await rowButton('Alpha', texts.deleteDocument));
     await waitFor(() => expect(messages).toContain(texts.deleteSaveFailed));
     expect(states()).toEqual({ a: 'update' });
   });
@@ -86,7 +92,7 @@ describe('deleting from the documents panel', () => {
     seedDocument(db, { id: 'a', title: 'Alpha' });
     seedDocument(db, { id: 'b', title: 'Beta' });
     await openEditor('/editor/a');
-    fireEvent.click(within(await treeRow('Beta')).getByRole('button', { name: texts.deleteDocument }));
+    fireEvent.click(await rowButton('Beta', texts.deleteDocument));
     await waitFor(() => expect(states()).toEqual({ a: 'clean', b: 'trash' }));
     expect(messages).toEqual([formatMessage(texts.deleteConfirm, { title: 'Beta' })]);
   });
@@ -130,7 +136,7 @@ describe('deleting from the documents panel', () => {
     for (const [id, folder] of [['a', 'f'], ['b', 'f'], ['c', 'g']] as const) seedDocument(db, { id, title: id.toUpperCase(), folder });
     seedDocument(db, { id: 'z', title: 'Outside' });
     await openEditor('/editor/a');
-    fireEvent.click(within(await treeRow('Projects')).getByRole('button', { name: texts.deleteFolder }));
+    fireEvent.click(await rowButton('Projects', texts.deleteFolder));
     await waitFor(() => expect(states()).toEqual({ a: 'trash', b: 'trash', c: 'trash', z: 'clean' }));
     expect(messages).toEqual([formatMessage(texts.deleteFolderConfirm, { name: 'Projects', documents: 3 })]);
     expect(rows(db, 'SELECT folder_id, sync_state FROM offline_folders ORDER BY folder_id')).toEqual([

@@ -203,6 +203,7 @@ describe('EditorPage', () => {
     const panelRow = (name: string) => within(screen.getByRole('tree')).getAllByRole('treeitem').find((item) => item.textContent?.includes(name))!;
     await waitFor(() => expect(panelRow('B')).toBeTruthy());
     const rename = async (title: string) => {
+      fireEvent.mouseEnter(panelRow('B'));
       fireEvent.click(within(panelRow('B')).getByRole('button', { name: 'Rename document' }));
       const field = screen.getByRole('textbox', { name: 'Rename document' });
       fireEvent.change(field, { target: { value: title } });
@@ -214,6 +215,7 @@ describe('EditorPage', () => {
     await waitFor(() => expect(screen.queryByRole('textbox', { name: 'Rename document' })).toBeNull());
 
     service.down = true;
+    fireEvent.mouseEnter(panelRow('Beta'));
     fireEvent.click(within(panelRow('Beta')).getByRole('button', { name: 'Rename document' }));
     const field = screen.getByRole('textbox', { name: 'Rename document' });
     fireEvent.change(field, { target: { value: 'Gamma' } });
@@ -236,6 +238,7 @@ describe('EditorPage', () => {
     vi.stubGlobal('confirm', () => true);
     await openPage('/editor/a');
     const row = await waitFor(() => within(screen.getByRole('tree')).getAllByRole('treeitem').find((item) => item.textContent?.includes('A'))!);
+    fireEvent.mouseEnter(row);
     fireEvent.click(within(row).getByRole('button', { name: 'Move to trash' }));
     await waitFor(() => expect(pathname()).toBe('/editor/b'));
     expect(service.trashed).toEqual(['a']);

@@ -1,11 +1,11 @@
 import { Editor } from '@tiptap/core';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
 import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
-import { collectOutline, OutlinePanel } from '../../src/workspace/panels/outline';
+import { collectOutline, OutlinePanel, useDocumentOutline } from '../../src/workspace/panels/outline';
 import { initialPanelWidth, ResizablePanel } from '../../src/workspace/panels/ResizablePanel';
 
 beforeEach(() => localStorage.setItem(LOCALE_STORAGE_KEY, 'en'));
@@ -63,6 +63,50 @@ describe('outline', () => {
     expect(screen.getByRole('button', { name: 'Top' }).style.paddingLeft).toBe('0.5rem');
     act(() => fireEvent.click(deep));
     expect(jumped).toEqual([outline[1].pos]);
+    editor.destroy();
+  });
+
+  it('finds headings inside quotes and lists at their own positions, also after an edit in that block', () => {
+    const editor = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(editor, 'text\n\n> ## Quoted\n\n- item\n\n  ### Listed\n');
+    const headingsAt = () => collectOutline(editor).map(({ text, pos }) => [text, editor.state.doc.nodeAt(pos)?.textContent]);
+    expect(headingsAt()).toEqual([
+      ['Quoted', 'Quoted'],
+      ['Listed', 'Listed'],
+    ]);
+    editor.commands.insertContentAt(editor.state.doc.child(0).nodeSize + 2, 'Re-');
+    editor.commands.insertContentAt(1, 'more ');
+    expect(headingsAt()).toEqual([
+      ['Re-Quoted', 'Re-Quoted'],
+      ['Listed', 'Listed'],
+    ]);
+    editor.destroy();
+  });
+
+  it('follows typing outside headings without a new outline, and still jumps to where each heading now is', () => {
+    const editor = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(editor, 'intro\n\n# Top\n\ntext\n\n## Next\n');
+    let renders = 0;
+    const { result } = renderHook(() => {
+      renders += 1;
+      return useDocumentOutline(editor);
+    });
+    const first = result.current;
+    const rendersBefore = renders;
+    act(() => void editor.commands.insertContentAt(2, 'typed '));
+    expect(result.current).toBe(first);
+    expect(renders).toBe(rendersBefore);
+    const jumped: number[] = [];
+    render(
+      <I18nProvider>
+        <OutlinePanel outline={result.current} onJump={(pos) => jumped.push(pos)} onCollapse={() => undefined} />
+      </I18nProvider>,
+    );
+    act(() => fireEvent.click(screen.getByRole('button', { name: 'Next' })));
+    expect(editor.state.doc.nodeAt(jumped[0])?.textContent).toBe('Next');
+    // A changed heading is a new outline.
+    act(() => void editor.commands.insertContentAt(jumped[0] + 1, 'The '));
+    expect(result.current.map((entry) => entry.text)).toEqual(['Top', 'The Next']);
     editor.destroy();
   });
 

@@ -138,6 +138,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
       extensions,
       immediatelyRender: true,
       shouldRerenderOnTransaction: false,
+      // Nothing listens for the framework's "delete" events, whose collection replays every
+      // transaction's steps after it (a whole replace-all again).
+      enableCoreExtensions: { delete: false },
       editorProps: {
         attributes: { class: editorProseClass(doc.theme), 'data-vantrel-editor-instance': doc.docId },
         transformPastedHTML: cleanPastedHtml,

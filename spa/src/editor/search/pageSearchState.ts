@@ -1,6 +1,7 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { decorationSetByBlock } from '../views/blockDecorations';
 import { matchesOf, queryPattern, type TextMatch } from './findTextMatches';
 
 export const HIGHLIGHT_WINDOW = 2000;
@@ -14,7 +15,10 @@ export interface PageSearchState {
   total: number;
   activeIndex: number;
   decorations: DecorationSet;
-  /** Matches per text block for this query, so an edit re-searches only the blocks it replaced. */
+  /**
+   * Matches per top-level block for this query, relative to the block's start: an edit
+   * re-searches only the blocks it replaced, and the walk of the document stays at its top level.
+   */
   blockMatches: WeakMap<ProseMirrorNode, readonly TextMatch[]>;
 }
 
@@ -40,22 +44,66 @@ function blockText(block: ProseMirrorNode): string {
   return text;
 }
 
-function findDocumentMatches(doc: ProseMirrorNode, query: string, cache: PageSearchState['blockMatches']): TextMatch[] {
+interface SearchableText {
+  /** Where the text block's content starts, relative to the start of its top-level block. */
+  offset: number;
+  text: string;
+}
+
+/** The text blocks of each top-level block, whatever the query: a new query reuses them. */
+const searchableTexts = new WeakMap<ProseMirrorNode, readonly SearchableText[]>();
+
+function textsOf(block: ProseMirrorNode): readonly SearchableText[] {
+  let texts = searchableTexts.get(block);
+  if (texts) return texts;
+  if (block.isTextblock) {
+    texts = [{ offset: 1, text: blockText(block) }];
+  } else {
+    const found: SearchableText[] = [];
+    block.descendants((node, pos) => {
+      if (!node.isTextblock) return true;
+      found.push({ offset: pos + 2, text: blockText(node) });
+      return false;
+    });
+    texts = found;
+  }
+  searchableTexts.set(block, texts);
+  return texts;
+}
+
+function blockMatchesOf(block: ProseMirrorNode, pattern: RegExp): readonly TextMatch[] {
+  const matches: TextMatch[] = [];
+  for (const { offset, text } of textsOf(block)) {
+    for (const match of matchesOf(pattern, text, Infinity, true)) matches.push({ from: offset + match.from, to: offset + match.to });
+  }
+  return matches;
+}
+
+/**
+ * `cache` holds each top-level block's matches; `cannotMatch` names blocks known to hold none
+ * (a query that extends one a block did not match cannot match it either).
+ */
+function findDocumentMatches(
+  doc: ProseMirrorNode,
+  query: string,
+  cache: PageSearchState['blockMatches'],
+  cannotMatch?: (block: ProseMirrorNode) => boolean,
+): TextMatch[] {
   const ranges: TextMatch[] = [];
   const pattern = queryPattern(query);
   if (!pattern) return ranges;
-  doc.descendants((node, pos) => {
-    if (!node.isTextblock) return true;
-    let local = cache.get(node);
+  doc.forEach((block, pos) => {
+    let local = cache.get(block);
     if (!local) {
-      local = matchesOf(pattern, blockText(node), Infinity, true);
-      cache.set(node, local);
+      local = cannotMatch?.(block) ? NO_MATCHES : blockMatchesOf(block, pattern);
+      cache.set(block, local);
     }
-    for (const match of local) ranges.push({ from: pos + 1 + match.from, to: pos + 1 + match.to });
-    return false;
+    for (const match of local) ranges.push({ from: pos + match.from, to: pos + match.to });
   });
   return ranges;
 }
+
+const NO_MATCHES: readonly TextMatch[] = [];
 
 /** Highlights for the window of matches around the active one. */
 export function highlightDecorations(doc: ProseMirrorNode, ranges: readonly TextMatch[], activeIndex: number): DecorationSet {
@@ -63,22 +111,34 @@ export function highlightDecorations(doc: ProseMirrorNode, ranges: readonly Text
   const start = activeIndex >= 0 ? Math.floor(activeIndex / HIGHLIGHT_WINDOW) * HIGHLIGHT_WINDOW : 0;
   const end = Math.min(ranges.length, start + HIGHLIGHT_WINDOW);
   const active = activeIndex >= 0 ? ranges[activeIndex] : null;
-  const decorations: Decoration[] = [];
+  const shown: number[] = [];
   let previousEnd = -1;
   for (let index = start; index < end; index++) {
     const range = ranges[index];
     const isActive = index === activeIndex;
     if (!isActive && active && range.from < active.to && range.to > active.from) continue;
     if (range.from < previousEnd) continue;
-    decorations.push(
-      Decoration.inline(range.from, range.to, {
-        class: isActive ? `${MATCH_CLASS} ${CURRENT_MATCH_CLASS}` : MATCH_CLASS,
-        [MATCH_INDEX_ATTRIBUTE]: String(index),
-      }),
-    );
+    shown.push(index);
     previousEnd = range.to;
   }
-  return DecorationSet.create(doc, decorations);
+  // Matches lie inside text blocks and come in document order: each top-level block takes the next run.
+  let next = 0;
+  return decorationSetByBlock(doc, (block, pos) => {
+    const blockEnd = pos + block.nodeSize;
+    const contentStart = pos + 1;
+    const decorations: Decoration[] = [];
+    for (; next < shown.length && ranges[shown[next]].from < blockEnd; next++) {
+      const index = shown[next];
+      const range = ranges[index];
+      decorations.push(
+        Decoration.inline(range.from - contentStart, range.to - contentStart, {
+          class: index === activeIndex ? `${MATCH_CLASS} ${CURRENT_MATCH_CLASS}` : MATCH_CLASS,
+          [MATCH_INDEX_ATTRIBUTE]: String(index),
+        }),
+      );
+    }
+    return decorations.length > 0 ? DecorationSet.create(block, decorations) : null;
+  });
 }
 
 function withMatches(
@@ -87,8 +147,9 @@ function withMatches(
   cache: PageSearchState['blockMatches'],
   chooseActive: (ranges: readonly TextMatch[]) => number,
   reuse?: (ranges: readonly TextMatch[], activeIndex: number) => DecorationSet | null,
+  cannotMatch?: (block: ProseMirrorNode) => boolean,
 ): PageSearchState {
-  const ranges = findDocumentMatches(doc, query, cache);
+  const ranges = findDocumentMatches(doc, query, cache, cannotMatch);
   const activeIndex = ranges.length > 0 ? chooseActive(ranges) : -1;
   const decorations = reuse?.(ranges, activeIndex) ?? highlightDecorations(doc, ranges, activeIndex);
   return { query, ranges, total: ranges.length, activeIndex, decorations, blockMatches: cache };
@@ -110,6 +171,9 @@ function mappedHighlights(tr: Transaction, previous: PageSearchState, ranges: re
   return previous.decorations.map(tr.mapping, tr.doc);
 }
 
+/** A query ending in the first half of a pair matches only a lone half, which the extended query cannot. */
+const endsInHalfPair = (query: string) => /[\uD800-\uDBFF]$/.test(query);
+
 const firstAtOrAfter = (ranges: readonly TextMatch[], pos: number) => ranges.findIndex((range) => range.from >= pos);
 
 export function applyPageSearchTransaction(
@@ -121,8 +185,16 @@ export function applyPageSearchTransaction(
   if (message?.type === 'clear') return clearedPageSearchState();
   if (message?.type === 'query') {
     const initial = message.initial;
-    return withMatches(doc, message.query, new WeakMap(), (ranges) =>
-      initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1,
+    // Typing on in the query field: text without the previous query holds none of the new one.
+    const extended = !tr.docChanged && previous.query !== '' && message.query.startsWith(previous.query) && !endsInHalfPair(previous.query);
+    const cannotMatch = extended ? (block: ProseMirrorNode) => previous.blockMatches.get(block)?.length === 0 : undefined;
+    return withMatches(
+      doc,
+      message.query,
+      new WeakMap(),
+      (ranges) => (initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1),
+      undefined,
+      cannotMatch,
     );
   }
   if (message?.type === 'activate') {

@@ -1,7 +1,8 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { common, createLowlight } from 'lowlight';
+import { decorationSetByBlock } from './blockDecorations';
 
 type Lowlight = ReturnType<typeof createLowlight>;
 type HastNode = ReturnType<Lowlight['highlight']>['children'][number];
@@ -56,85 +57,48 @@ export class CodeTokenizer {
   }
 }
 
-interface PlacedBlock {
-  node: ProseMirrorNode;
-  pos: number;
-}
-
-function codeBlocksOf(doc: ProseMirrorNode, nodeName: string, from = 0, to = doc.content.size): PlacedBlock[] {
-  const blocks: PlacedBlock[] = [];
-  doc.nodesBetween(from, to, (node, pos) => {
-    if (node.type.name === nodeName) blocks.push({ node, pos });
-    return !node.isTextblock;
-  });
-  return blocks;
-}
-
-/**
- * The stretches of the new document that a transaction wrote, each widened by one position so
- * that blocks meeting an edit at their edge count as touched. Everything outside them is old
- * content that the mapping only moved.
- */
-function changedRanges(tr: Transaction): Array<{ from: number; to: number }> {
-  const ranges: Array<{ from: number; to: number }> = [];
-  const maps = tr.mapping.maps;
-  maps.forEach((map, index) => {
-    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
-      let from = newStart;
-      let to = newEnd;
-      for (let later = index + 1; later < maps.length; later++) {
-        from = maps[later].map(from, -1);
-        to = maps[later].map(to, 1);
-      }
-      ranges.push({ from: Math.max(0, from - 1), to: Math.min(tr.doc.content.size, to + 1) });
-    });
-  });
-  return ranges;
-}
-
-/** The code blocks touching the changed stretches, each once. */
-function touchedCodeBlocks(tr: Transaction, nodeName: string): PlacedBlock[] {
-  const seen = new Set<number>();
-  const blocks: PlacedBlock[] = [];
-  for (const { from, to } of changedRanges(tr)) {
-    for (const block of codeBlocksOf(tr.doc, nodeName, from, to)) {
-      if (seen.has(block.pos)) continue;
-      seen.add(block.pos);
-      blocks.push(block);
-    }
-  }
-  return blocks;
-}
-
-function blockDecorations(tokenizer: CodeTokenizer, { node, pos }: PlacedBlock): Decoration[] {
-  const start = pos + 1;
+/** The code block's colours, positions counted from `contentStart`. */
+function blockDecorations(tokenizer: CodeTokenizer, node: ProseMirrorNode, contentStart: number): Decoration[] {
   return tokenizer
     .tokens(node.attrs.language as string | null, node.textContent)
-    .map((token) => Decoration.inline(start + token.from, start + token.to, { class: token.className }));
+    .map((token) => Decoration.inline(contentStart + token.from, contentStart + token.to, { class: token.className }));
+}
+
+/** The colours of the code blocks in one top-level block, counted from the start of its content. */
+function topLevelBlockSet(tokenizer: CodeTokenizer, nodeName: string, block: ProseMirrorNode): DecorationSet {
+  if (block.type.name === nodeName) return DecorationSet.create(block, blockDecorations(tokenizer, block, 0));
+  if (block.isTextblock || block.isAtom) return DecorationSet.empty;
+  const decorations: Decoration[] = [];
+  block.descendants((node, pos) => {
+    if (node.type.name === nodeName) decorations.push(...blockDecorations(tokenizer, node, pos + 1));
+    return !node.isTextblock;
+  });
+  return decorations.length > 0 ? DecorationSet.create(block, decorations) : DecorationSet.empty;
 }
 
 export const codeHighlightKey = new PluginKey<DecorationSet>('vantrelCodeHighlight');
 
 /**
- * Colours every code block. After a change only the blocks inside the stretches the
- * transaction wrote are highlighted again; the others' decorations are mapped through it.
+ * Colours every code block. Blocks are immutable, so each top-level block's colours are kept
+ * with it: after a change only the blocks the change replaced are highlighted again, and a
+ * keystroke costs one pass over the top level of the document.
  */
 export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokenizer()): Plugin<DecorationSet> {
+  const byBlock = new WeakMap<ProseMirrorNode, DecorationSet>();
+  const highlight = (doc: ProseMirrorNode) =>
+    decorationSetByBlock(doc, (block) => {
+      let set = byBlock.get(block);
+      if (!set) {
+        set = topLevelBlockSet(tokenizer, nodeName, block);
+        byBlock.set(block, set);
+      }
+      return set;
+    });
   return new Plugin<DecorationSet>({
     key: codeHighlightKey,
     state: {
-      init: (_, state) =>
-        DecorationSet.create(state.doc, codeBlocksOf(state.doc, nodeName).flatMap((block) => blockDecorations(tokenizer, block))),
-      apply: (tr, decorations) => {
-        if (!tr.docChanged) return decorations;
-        // Only blocks the transaction wrote into (edited, pasted or moved ones) are highlighted again;
-        // the others keep their decorations through the mapping, so a keystroke costs no walk of the document.
-        let next = decorations.map(tr.mapping, tr.doc);
-        for (const block of touchedCodeBlocks(tr, nodeName)) {
-          next = next.remove(next.find(block.pos, block.pos + block.node.nodeSize)).add(tr.doc, blockDecorations(tokenizer, block));
-        }
-        return next;
-      },
+      init: (_, state) => highlight(state.doc),
+      apply: (tr, decorations) => (tr.docChanged ? highlight(tr.doc) : decorations),
     },
     props: {
       decorations: (state) => codeHighlightKey.getState(state),

@@ -20,7 +20,10 @@ export function responseFromDataUrl(source: string): Response | null {
   try {
     if (match[2]) {
       const binary = atob(payload.replace(/\s+/g, ''));
-      bytes = Uint8Array.from(binary, (char) => char.charCodeAt(0));
+      // A plain loop: mapping each character through a callback costs several
+      // times more on an image of a few megabytes.
+      bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
     } else {
       bytes = new TextEncoder().encode(decodeURIComponent(payload)) as Uint8Array<ArrayBuffer>;
     }

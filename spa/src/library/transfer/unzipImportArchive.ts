@@ -41,7 +41,8 @@ const DIRECTORY = 0o040000;
 /** Deflate cannot expand one input byte to more than about 1032 output bytes. */
 const DEFLATE_MAX_RATIO = 1032;
 const INFLATE_MAX_CHUNK = 64 * 1024;
-const INFLATE_MIN_CHUNK = 16;
+/** Smaller steps cost more in copying than they save: 16 KiB of input inflates to at most about 16 MiB. */
+const INFLATE_MIN_CHUNK = 16 * 1024;
 
 const damaged = () => new ImportValidationError('archive_failed');
 
@@ -199,8 +200,8 @@ function inflateEntry(data: Uint8Array, declared: number): Uint8Array {
     if (final) finished = true;
   });
   for (let at = 0; at < data.length && !finished; ) {
-    // Small steps while little room is left, so a bomb never produces much
-    // more than its declared size before it is caught.
+    // Smaller steps while little room is left, so a bomb is caught after
+    // one step's worth of output; nothing past the declared size is kept.
     const room = declared + 1 - written;
     const step = Math.max(INFLATE_MIN_CHUNK, Math.min(INFLATE_MAX_CHUNK, Math.floor(room / DEFLATE_MAX_RATIO)));
     const end = Math.min(data.length, at + step);

@@ -34,8 +34,8 @@ import {
   type TreeDragPayload,
 } from '../../library/tree/treeDrag';
 import { EMPTY_TREE_SELECTION, nextFocusIndex, parentRowIndex, rowsInBand, treeSelectionReducer } from '../../library/tree/treeSelection';
-import { RenameField } from './RenameField';
-import { DocumentRowContent, FolderRowContent, GuideLines, TREE_ROW_HEIGHT } from './treeRowViews';
+import { TREE_ROW_HEIGHT } from './treeRowViews';
+import { TreeRowItem, type TreeRowApi } from './TreeRowItem';
 import { TreeSelectionBar, type MoveTarget } from './TreeSelectionBar';
 import { useScrolledRows } from './useScrolledRows';
 import { IMPORT_FILE_ACCEPT } from '../../library/transfer/documentTransferCore';
@@ -104,8 +104,8 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const tree = useMemo(() => buildFolderTree(folders, documents), [folders, documents]);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const rows = useMemo(() => visibleTreeRows(tree, expanded), [tree, expanded]);
-  const rowKeys = useMemo(() => rows.map((row) => row.key), [rows]);
-  const rowIndex = useMemo(() => new Map(rowKeys.map((key, index) => [key, index])), [rowKeys]);
+  const keysOf = (list: readonly TreeRow[]) => list.map((row) => row.key);
+  const indexOfKey = (key: string | null) => (key === null ? -1 : rows.findIndex((row) => row.key === key));
   const folderDepths = useMemo(() => new Map(folderOrder(tree).map(({ folder, depth }) => [folder.folderId, depth])), [tree]);
   const folderById = useMemo(() => new Map(folders.map((folder) => [folder.folderId, folder])), [folders]);
 
@@ -122,7 +122,21 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
 
   const scroller = useRef<HTMLDivElement>(null);
   const window_ = useScrolledRows(scroller, rows.length, TREE_ROW_HEIGHT);
-  const dateFormat = useMemo(() => new Intl.DateTimeFormat(DATE_LOCALE_TAGS[locale]), [locale]);
+  // Dates of the interface locale, each formatted once.
+  const dateText = useMemo(() => {
+    const format = new Intl.DateTimeFormat(DATE_LOCALE_TAGS[locale]);
+    const cache = new Map<string, string>();
+    return (iso: string | null) => {
+      if (!iso) return '';
+      let text = cache.get(iso);
+      if (text === undefined) {
+        const date = new Date(iso);
+        text = Number.isNaN(date.getTime()) ? '' : format.format(date);
+        cache.set(iso, text);
+      }
+      return text;
+    };
+  }, [locale]);
   const acceptsFiles = Boolean(onImport) && !props.importing && !props.importBlocked;
 
   // Selected keys whose items are gone leave the selection.
@@ -167,8 +181,10 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
     latest.current.onAutoEditDone?.();
   }, [autoEditFolderId, folderById]);
   useEffect(() => {
-    if (editing) scrollToIndex(rowIndex.get(editing.kind === 'folder' ? folderKey(editing.id) : docKey(editing.id)) ?? -1);
-  }, [editing, rowIndex, scrollToIndex]);
+    if (!editing) return;
+    const key = editing.kind === 'folder' ? folderKey(editing.id) : docKey(editing.id);
+    scrollToIndex(rows.findIndex((row) => row.key === key));
+  }, [editing, rows, scrollToIndex]);
 
   const selectedItems = useCallback((): TreeItem[] => [...selectionRef.current.selected].flatMap((key) => itemOfKey(key) ?? []), []);
   const normalizedSelection = () => normalizeTreeSelection(selectedItems(), folders, documents);
@@ -190,7 +206,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
       return;
     }
     if (modifiers.shift) {
-      dispatch({ type: 'range', key: row.key, rows: rowKeys });
+      dispatch({ type: 'range', key: row.key, rows: keysOf(rows) });
       return;
     }
     dispatch({ type: 'select', key: row.key });
@@ -221,11 +237,11 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const onTreeKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (isTextTarget(event.target) || event.nativeEvent.isComposing) return;
     const toggle = event.metaKey || event.ctrlKey;
-    const focusIndex = selection.focus === null ? -1 : (rowIndex.get(selection.focus) ?? -1);
+    const focusIndex = indexOfKey(selection.focus);
     const focused = focusIndex >= 0 ? rows[focusIndex] : undefined;
     const focusAt = (index: number, extend = false, select = false) => {
       if (index < 0 || index >= rows.length) return;
-      dispatch({ type: 'focus', key: rowKeys[index], rows: rowKeys, extend, select });
+      dispatch({ type: 'focus', key: rows[index].key, rows: keysOf(rows), extend, select });
       scrollToIndex(index);
     };
     switch (event.key) {
@@ -294,7 +310,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
       const x = event.clientX - box.left;
       const y = contentY(event.clientY);
       if (!current.active && Math.hypot(x - current.startX, y - current.startY) < MARQUEE_THRESHOLD) return;
-      const band = rowsInBand(rowKeys.length, TREE_ROW_HEIGHT, current.startY, y);
+      const band = rowsInBand(rows.length, TREE_ROW_HEIGHT, current.startY, y);
       const next: Marquee = {
         ...current,
         active: true,
@@ -302,7 +318,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
       };
       marqueeRef.current = next;
       setMarquee(next);
-      dispatch({ type: 'marquee', base: current.base, hit: band.last >= band.first ? rowKeys.slice(band.first, band.last + 1) : [] });
+      dispatch({ type: 'marquee', base: current.base, hit: band.last >= band.first ? keysOf(rows.slice(band.first, band.last + 1)) : [] });
     };
     const onUp = () => end(false);
     const onCancel = () => end(true);
@@ -318,7 +334,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
     };
     // The listeners live for one marquee; they read the latest state through refs.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [marquee !== null, rowKeys]);
+  }, [marquee !== null, rows]);
 
   // Drag and drop.
   const runDrop = (payload: TreeDragPayload, target: string | null) => {
@@ -479,106 +495,33 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
     return [target(null, texts.rootFolder, 0), ...folderOrder(tree).map(({ folder, depth }) => target(folder.folderId, folder.name.trim() || texts.untitledFolder, depth))];
   };
 
+  // Rows are memoised: they read the panel's latest handlers through one stable object.
+  const rowApi = useRef({} as TreeRowApi).current;
+  Object.assign(rowApi, {
+    click,
+    startRename,
+    commitFolderName,
+    commitDocumentTitle: (doc: DocumentSummary, value: string, failedBefore: boolean) => void commitDocumentTitle(doc, value, failedBefore),
+    cancelRename: () => setEditing(null),
+    deleteFolder: (folder: Folder) => latest.current.onDeleteFolder(folder.folderId, folder.name),
+    deleteDocument: (doc: DocumentSummary) => latest.current.onDelete(doc.docId, doc.title),
+    renameActive: (row: TreeRow) => {
+      dispatch({ type: 'select', key: row.key });
+      startRename(row);
+    },
+    contextMenu: (event: MouseEvent, row: TreeRow) => setMenu({ x: event.clientX, y: event.clientY, row }),
+    dragStart: onRowDragStart,
+    dragEnd: () => {
+      setActiveTreeDrag(null);
+      endDrag();
+    },
+    dragOver: onRowDragOver,
+    drop: onRowDrop,
+  } satisfies TreeRowApi);
   const multiple = selection.selected.size > 1;
-  const renderRow = (row: TreeRow, index: number) => {
-    const isEditing = editing !== null && editing.kind === row.kind && editing.id === row.id;
-    const selected = multiple && selection.selected.has(row.key);
-    const active = row.kind === 'doc' && row.id === activeDocId;
-    const focused = selection.focus === row.key;
-    const mark = drop && drop.key === row.key ? drop.place : null;
-    const fileMark = row.kind === 'folder' && fileTarget === row.id;
-    const indent = row.kind === 'folder' ? row.depth * 8 : row.depth * 8 + 26;
-    const name = isEditing ? (
-      row.kind === 'folder' ? (
-        <RenameField
-          initial={row.folder.name}
-          label={texts.renameFolder}
-          placeholder={texts.folderNamePlaceholder}
-          onCommit={(value) => commitFolderName(row.folder, value)}
-          onCancel={() => setEditing(null)}
-        />
-      ) : (
-        <RenameField
-          initial={row.doc.title}
-          label={texts.renameDocument}
-          saving={editing.saving}
-          error={editing.failed ? texts.renameDocumentFailed : null}
-          onCommit={(value) => void commitDocumentTitle(row.doc, value, editing.failed)}
-          onCancel={() => setEditing(null)}
-        />
-      )
-    ) : null;
-    return (
-      <div
-        key={row.key}
-        id={`vt-tree-row-${index}`}
-        role="treeitem"
-        data-tree-row={row.key}
-        aria-level={row.depth + 1}
-        aria-selected={selection.selected.has(row.key)}
-        aria-expanded={row.kind === 'folder' ? row.expanded : undefined}
-        aria-current={active ? 'page' : undefined}
-        draggable={!isEditing}
-        className={`group absolute left-0 right-0 flex cursor-default select-none items-center gap-1 pr-2 text-sm ${isEditing ? 'z-10 min-h-[30px] bg-white dark:bg-neutral-900' : 'h-[30px]'} ${
-          selected ? 'bg-blue-100 dark:bg-blue-950' : active ? 'bg-neutral-100 font-medium dark:bg-neutral-800' : 'hover:bg-neutral-50 dark:hover:bg-neutral-900'
-        } ${mark === 'into' || fileMark ? 'ring-2 ring-inset ring-blue-400' : ''} ${focused ? 'outline outline-1 -outline-offset-1 outline-blue-300' : ''}`}
-        style={{ top: index * TREE_ROW_HEIGHT, paddingLeft: indent + 4 }}
-        onClick={(event) => click(row, { shift: event.shiftKey, toggle: event.metaKey || event.ctrlKey })}
-        onContextMenu={(event) => {
-          event.preventDefault();
-          event.stopPropagation();
-          setMenu({ x: event.clientX, y: event.clientY, row });
-        }}
-        onKeyDown={(event) => {
-          if (event.key === 'F2' && row.kind === 'doc') startRename(row);
-        }}
-        onDragStart={(event) => onRowDragStart(event, row)}
-        onDragEnd={() => {
-          setActiveTreeDrag(null);
-          endDrag();
-        }}
-        onDragOver={(event) => onRowDragOver(event, row)}
-        onDrop={(event) => onRowDrop(event, row)}
-      >
-        <GuideLines count={row.guides} />
-        {mark === 'before' && <span aria-hidden="true" className="absolute inset-x-0 top-0 h-0.5 bg-blue-500" />}
-        {mark === 'after' && <span aria-hidden="true" className="absolute inset-x-0 bottom-0 h-0.5 bg-blue-500" />}
-        {row.kind === 'folder' ? (
-          <FolderRowContent
-            folder={row.folder}
-            expanded={row.expanded}
-            texts={texts}
-            nameSlot={name}
-            onRename={() => startRename(row)}
-            onDelete={() => latest.current.onDeleteFolder(row.id, row.folder.name)}
-            onNameDoubleClick={() => startRename(row)}
-          />
-        ) : (
-          <DocumentRowContent
-            doc={row.doc}
-            texts={texts}
-            untitled={texts.untitled}
-            date={row.doc.updatedAt ? dateFormat.format(new Date(row.doc.updatedAt)) : ''}
-            nameSlot={name}
-            onRename={() => startRename(row)}
-            onDelete={() => latest.current.onDelete(row.id, row.doc.title)}
-            onTitleClick={(event: MouseEvent) => {
-              // A real click on the open document's title renames it.
-              if (active && event.detail > 0 && !event.shiftKey && !event.metaKey && !event.ctrlKey && !event.altKey) {
-                event.stopPropagation();
-                dispatch({ type: 'select', key: row.key });
-                startRename(row);
-              }
-            }}
-            onTitleDoubleClick={() => startRename(row)}
-          />
-        )}
-      </div>
-    );
-  };
 
   const empty = !loading && folders.length === 0 && documents.length === 0;
-  const focusIndex = selection.focus === null ? -1 : (rowIndex.get(selection.focus) ?? -1);
+  const focusIndex = useMemo(() => (selection.focus === null ? -1 : rows.findIndex((row) => row.key === selection.focus)), [rows, selection.focus]);
   const headerButton = 'rounded p-1 text-neutral-500 hover:bg-neutral-100 disabled:opacity-40 dark:hover:bg-neutral-800';
 
   return (
@@ -643,7 +586,25 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
         onDrop={onTreeDrop}
       >
         <div className="relative" style={{ height: Math.max(rows.length * TREE_ROW_HEIGHT, 1) }}>
-          {rows.slice(window_.first, window_.last).map((row, offset) => renderRow(row, window_.first + offset))}
+          {rows.slice(window_.first, window_.last).map((row, offset) => {
+            const isEditing = editing !== null && editing.kind === row.kind && editing.id === row.id;
+            return (
+              <TreeRowItem
+                key={row.key}
+                row={row}
+                index={window_.first + offset}
+                selected={selection.selected.has(row.key)}
+                highlighted={multiple && selection.selected.has(row.key)}
+                active={row.kind === 'doc' && row.id === activeDocId}
+                focused={selection.focus === row.key}
+                mark={drop && drop.key === row.key ? drop.place : row.kind === 'folder' && fileTarget === row.id ? 'into' : null}
+                editing={isEditing ? editing : null}
+                date={row.kind === 'doc' ? dateText(row.doc.updatedAt) : ''}
+                texts={texts}
+                api={rowApi}
+              />
+            );
+          })}
         </div>
         {marquee?.rect && (
           <div

@@ -24,7 +24,7 @@ function HoverButton({ label, danger = false, onClick, children }: { label: stri
       title={label}
       aria-label={label}
       tabIndex={-1}
-      className={`hidden rounded p-0.5 group-hover:inline-flex ${danger ? 'text-red-600 hover:bg-red-50 dark:hover:bg-red-950' : 'text-neutral-500 hover:bg-neutral-200 dark:hover:bg-neutral-700'}`}
+      className={`inline-flex rounded p-0.5 ${danger ? 'text-red-600 hover:bg-red-50 dark:hover:bg-red-950' : 'text-neutral-500 hover:bg-neutral-200 dark:hover:bg-neutral-700'}`}
       onClick={(event) => {
         event.stopPropagation();
         onClick();
@@ -41,12 +41,14 @@ interface FolderRowContentProps {
   expanded: boolean;
   texts: EditorPageTexts;
   nameSlot: ReactNode | null;
+  /** The rename and delete buttons, drawn only while the row is hovered or focused. */
+  actions: boolean;
   onRename: () => void;
   onDelete: () => void;
   onNameDoubleClick: () => void;
 }
 
-export function FolderRowContent({ folder, expanded, texts, nameSlot, onRename, onDelete, onNameDoubleClick }: FolderRowContentProps) {
+export function FolderRowContent({ folder, expanded, texts, nameSlot, actions, onRename, onDelete, onNameDoubleClick }: FolderRowContentProps) {
   const Icon = expanded ? FolderOpen : FolderIcon;
   const name = folder.name.trim() === '' ? texts.untitledFolder : folder.name;
   return (
@@ -58,7 +60,7 @@ export function FolderRowContent({ folder, expanded, texts, nameSlot, onRename, 
           {name}
         </span>
       )}
-      {!nameSlot && (
+      {!nameSlot && actions && (
         <span className="ml-auto flex shrink-0 gap-0.5">
           <HoverButton label={texts.renameFolder} onClick={onRename}>
             <Pencil aria-hidden="true" className="h-3.5 w-3.5" />
@@ -75,6 +77,8 @@ export function FolderRowContent({ folder, expanded, texts, nameSlot, onRename, 
 interface DocumentRowContentProps {
   doc: DocumentSummary;
   texts: EditorPageTexts;
+  /** The rename and delete buttons, drawn only while the row is hovered or focused. */
+  actions: boolean;
   untitled: string;
   date: string;
   nameSlot: ReactNode | null;
@@ -84,7 +88,7 @@ interface DocumentRowContentProps {
   onTitleDoubleClick: () => void;
 }
 
-export function DocumentRowContent({ doc, texts, untitled, date, nameSlot, onRename, onDelete, onTitleClick, onTitleDoubleClick }: DocumentRowContentProps) {
+export function DocumentRowContent({ doc, texts, actions, untitled, date, nameSlot, onRename, onDelete, onTitleClick, onTitleDoubleClick }: DocumentRowContentProps) {
   const tags = doc.tags ?? [];
   return (
     <>
@@ -103,11 +107,9 @@ export function DocumentRowContent({ doc, texts, untitled, date, nameSlot, onRen
           {tags.length > MAX_SHOWN_TAGS && <span>+{tags.length - MAX_SHOWN_TAGS}</span>}
         </span>
       )}
-      {!nameSlot && (
-        <span className="shrink-0 text-[11px] text-neutral-400 group-hover:hidden">{date}</span>
-      )}
-      {!nameSlot && (
-        <span className="ml-auto hidden shrink-0 gap-0.5 group-hover:flex">
+      {!nameSlot && !actions && <span className="shrink-0 text-[11px] text-neutral-400">{date}</span>}
+      {!nameSlot && actions && (
+        <span className="ml-auto flex shrink-0 gap-0.5">
           <HoverButton label={texts.renameDocument} onClick={onRename}>
             <Pencil aria-hidden="true" className="h-3.5 w-3.5" />
           </HoverButton>

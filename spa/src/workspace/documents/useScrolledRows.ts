@@ -1,42 +1,55 @@
 import { useEffect, useState, type RefObject } from 'react';
+import { flushSync } from 'react-dom';
 import { visibleRows, type RowWindow } from '../../library/pages/useWindowedRows';
+
+interface Viewport {
+  /** The first row at the top of the view. */
+  topRow: number;
+  height: number;
+}
 
 /**
  * The rows of a list of fixed-height rows inside its own scrolling element
  * that are in view (and a few around), so a tree of ten thousand rows mounts
- * only a screenful. Before layout the window's height stands in for the element's.
+ * only a screenful. Only the scroll offset in whole rows and the element's
+ * height are state: a change of the row count re-renders nothing extra.
+ * Before layout the window's height stands in for the element's.
  */
 export function useScrolledRows(scroller: RefObject<HTMLElement | null>, count: number, rowHeight: number): RowWindow {
-  const measure = () => {
-    const element = scroller.current;
-    const height = element && element.clientHeight > 0 ? element.clientHeight : window.innerHeight;
-    return visibleRows(count, rowHeight, -(element?.scrollTop ?? 0), height);
-  };
-  const [rows, setRows] = useState<RowWindow>(() => visibleRows(count, rowHeight, 0, window.innerHeight));
+  const [viewport, setViewport] = useState<Viewport>({ topRow: 0, height: 0 });
   useEffect(() => {
     const element = scroller.current;
+    if (!element) return;
     let frame = 0;
+    let height = element.clientHeight;
+    const apply = () => {
+      const next = { topRow: Math.floor(element.scrollTop / rowHeight), height };
+      setViewport((previous) => (previous.topRow === next.topRow && previous.height === next.height ? previous : next));
+    };
+    // Rows scrolled into view are rendered in the same frame, before it is painted.
     const update = () => {
       frame = 0;
-      const next = measure();
-      setRows((previous) => (previous.first === next.first && previous.last === next.last ? previous : next));
+      flushSync(apply);
     };
-    const schedule = () => {
+    const onScroll = () => {
       if (!frame) frame = requestAnimationFrame(update);
     };
-    update();
-    element?.addEventListener('scroll', schedule, { passive: true });
-    window.addEventListener('resize', schedule);
-    const resize = typeof ResizeObserver === 'undefined' || !element ? null : new ResizeObserver(schedule);
-    resize?.observe(element!);
+    const onResize = () => {
+      height = element.clientHeight;
+      onScroll();
+    };
+    apply();
+    element.addEventListener('scroll', onScroll, { passive: true });
+    window.addEventListener('resize', onResize);
+    const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(onResize);
+    resize?.observe(element);
     return () => {
       if (frame) cancelAnimationFrame(frame);
-      element?.removeEventListener('scroll', schedule);
-      window.removeEventListener('resize', schedule);
+      element.removeEventListener('scroll', onScroll);
+      window.removeEventListener('resize', onResize);
       resize?.disconnect();
     };
-    // `measure` reads the element through the ref.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [scroller, count, rowHeight]);
-  return rows;
+  }, [scroller, rowHeight]);
+  const height = viewport.height > 0 ? viewport.height : window.innerHeight;
+  return visibleRows(count, rowHeight, -viewport.topRow * rowHeight, height + rowHeight);
 }

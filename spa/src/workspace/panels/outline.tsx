@@ -1,6 +1,7 @@
 import type { Editor } from '@tiptap/core';
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { PanelRightClose } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 
 export interface OutlineEntry {
@@ -11,32 +12,80 @@ export interface OutlineEntry {
 
 const INDENT_REM = [0.5, 1.25, 2, 2.75, 3.5, 4];
 
+type HeadingPart = Omit<OutlineEntry, 'pos'> & { offset: number };
+
+const NO_HEADINGS: readonly HeadingPart[] = [];
+
+/**
+ * The non-empty headings inside each top-level block, by node: nodes are immutable, so a
+ * keystroke in one block leaves every other block's answer cached and the walk stays at the
+ * top level of a long body.
+ */
+const headingsByBlock = new WeakMap<ProseMirrorNode, readonly HeadingPart[]>();
+
+function headingPart(node: ProseMirrorNode, offset: number): HeadingPart | null {
+  const text = node.textContent.trim();
+  return text ? { level: Math.min(6, Math.max(1, Number(node.attrs.level) || 1)), text, offset } : null;
+}
+
+function headingsIn(block: ProseMirrorNode): readonly HeadingPart[] {
+  let parts = headingsByBlock.get(block);
+  if (parts) return parts;
+  if (block.type.name === 'heading') {
+    const part = headingPart(block, 0);
+    parts = part ? [part] : NO_HEADINGS;
+  } else {
+    const found: HeadingPart[] = [];
+    block.descendants((node, pos) => {
+      // Text blocks hold no headings: their inline content is never walked.
+      if (node.type.name !== 'heading') return !node.isTextblock && !node.isAtom;
+      const part = headingPart(node, pos + 1);
+      if (part) found.push(part);
+      return false;
+    });
+    parts = found.length > 0 ? found : NO_HEADINGS;
+  }
+  headingsByBlock.set(block, parts);
+  return parts;
+}
+
 /** The non-empty headings of the document, in order. */
 export function collectOutline(editor: Editor | null): OutlineEntry[] {
   if (!editor || editor.isDestroyed) return [];
   const entries: OutlineEntry[] = [];
-  editor.state.doc.descendants((node, pos) => {
-    // Text blocks hold no headings: their inline content is never walked.
-    if (node.type.name !== 'heading') return !node.isTextblock && !node.isAtom;
-    const text = node.textContent.trim();
-    if (text) entries.push({ level: Math.min(6, Math.max(1, Number(node.attrs.level) || 1)), text, pos });
-    return false;
+  editor.state.doc.forEach((block, blockPos) => {
+    for (const { level, text, offset } of headingsIn(block)) entries.push({ level, text, pos: blockPos + offset });
   });
   return entries;
 }
 
-function sameOutline(a: OutlineEntry[], b: OutlineEntry[]): boolean {
-  return a.length === b.length && a.every((entry, index) => entry.level === b[index].level && entry.text === b[index].text && entry.pos === b[index].pos);
+/**
+ * The next outline, keeping the current entry objects where level and text are unchanged.
+ * Typing anywhere moves the position of every heading after it, so positions are brought up
+ * to date in those kept entries rather than making a new outline: the page (and every row)
+ * renders again only when a heading itself changed. Answers `current` when nothing but
+ * positions moved.
+ */
+export function mergeOutline(current: OutlineEntry[], next: OutlineEntry[]): OutlineEntry[] {
+  const kept = next.map((entry, index) => {
+    const previous = current[index];
+    if (!previous || previous.level !== entry.level || previous.text !== entry.text) return entry;
+    previous.pos = entry.pos;
+    return previous;
+  });
+  return kept.length === current.length && kept.every((entry, index) => entry === current[index]) ? current : kept;
 }
 
-/** The outline of the editor's document, recomputed on every update. */
+/** The outline of the editor's document, kept up to date on every update. */
 export function useDocumentOutline(editor: Editor | null): OutlineEntry[] {
   const [outline, setOutline] = useState<OutlineEntry[]>(() => collectOutline(editor));
+  const shown = useRef(outline);
+  shown.current = outline;
   useEffect(() => {
-    const refresh = () => setOutline((current) => {
-      const next = collectOutline(editor);
-      return sameOutline(current, next) ? current : next;
-    });
+    const refresh = () => {
+      const next = mergeOutline(shown.current, collectOutline(editor));
+      if (next !== shown.current) setOutline((shown.current = next));
+    };
     refresh();
     if (!editor) return;
     editor.on('update', refresh);
@@ -56,8 +105,28 @@ export function jumpToHeading(editor: Editor, pos: number): void {
   });
 }
 
+/** One heading's button; kept entries keep their row from rendering again. */
+const OutlineRow = memo(function OutlineRow({ entry, onJump }: { entry: OutlineEntry; onJump: (entry: OutlineEntry) => void }) {
+  return (
+    <button
+      type="button"
+      data-vantrel-outline-level={entry.level}
+      title={entry.text}
+      className={`block w-full truncate py-1 pr-2 text-left text-sm hover:bg-neutral-100 dark:hover:bg-neutral-800 ${entry.level === 1 ? 'font-medium' : ''}`}
+      style={{ paddingLeft: `${INDENT_REM[entry.level - 1]}rem` }}
+      onClick={() => onJump(entry)}
+    >
+      {entry.text}
+    </button>
+  );
+});
+
 export function OutlinePanel({ outline, onJump, onCollapse }: { outline: OutlineEntry[]; onJump: (pos: number) => void; onCollapse: () => void }) {
   const texts = useI18n().t.editor;
+  const latestJump = useRef(onJump);
+  latestJump.current = onJump;
+  // The entry's position is read at the click: it follows edits without a render.
+  const jumpTo = useCallback((entry: OutlineEntry) => latestJump.current(entry.pos), []);
   return (
     <nav className="vt-outline-panel flex min-h-0 flex-1 flex-col" aria-label={texts.outlinePanel}>
       <div className="flex items-center justify-between px-3 py-2 text-xs font-semibold uppercase tracking-wide text-neutral-500">
@@ -70,19 +139,8 @@ export function OutlinePanel({ outline, onJump, onCollapse }: { outline: Outline
         {outline.length === 0 ? (
           <p className="px-3 py-2 text-sm text-neutral-500">{texts.emptyOutline}</p>
         ) : (
-          outline.map((entry) => (
-            <button
-              key={entry.pos}
-              type="button"
-              data-vantrel-outline-level={entry.level}
-              title={entry.text}
-              className={`block w-full truncate py-1 pr-2 text-left text-sm hover:bg-neutral-100 dark:hover:bg-neutral-800 ${entry.level === 1 ? 'font-medium' : ''}`}
-              style={{ paddingLeft: `${INDENT_REM[entry.level - 1]}rem` }}
-              onClick={() => onJump(entry.pos)}
-            >
-              {entry.text}
-            </button>
-          ))
+          // Rows are keyed by place: positions shift with every keystroke above them.
+          outline.map((entry, index) => <OutlineRow key={index} entry={entry} onJump={jumpTo} />)
         )}
       </div>
     </nav>

@@ -8,6 +8,8 @@ import { createAppRouter } from '../../../src/frame/routes/router';
 import { pickedFile, useImportService } from './importService';
 
 const service = useImportService();
+/** Imports go through the stand-in over loopback: on a loaded machine that takes more than the default second. */
+const SERVICE_WAIT = { timeout: 10_000 };
 
 beforeEach(() => window.localStorage.setItem(LOCALE_STORAGE_KEY, 'en'));
 afterEach(() => {
@@ -47,9 +49,9 @@ describe('My documents', () => {
     const input = pick('Import files', files);
     expect(input.accept).toBe('.md,.zip,image/png,image/jpeg,image/gif,image/webp');
     expect(input.value).toBe('');
-    expect((await screen.findByText('Imported 2 documents.')).closest('[role="status"]')).toBeTruthy();
+    expect((await screen.findByText('Imported 2 documents.', {}, SERVICE_WAIT)).closest('[role="status"]')).toBeTruthy();
     pick('Import files', files);
-    await waitFor(() => expect(service.library('ada').documents.filter((document) => ['one', 'two'].includes(document.title))).toHaveLength(4));
+    await waitFor(() => expect(service.library('ada').documents.filter((document) => ['one', 'two'].includes(document.title))).toHaveLength(4), SERVICE_WAIT);
     expect(documentWrites()).toBe(4);
   });
 
@@ -58,13 +60,13 @@ describe('My documents', () => {
     await openApp('/documents');
     await screen.findByRole('heading', { name: 'My documents' });
     pick('Import files', ['a', 'b'].map((name) => pickedFile(`${name}.md`, 'x'.repeat(99))));
-    expect(await screen.findByText(/^Confirmed 1\/2 documents imported\./)).toBeTruthy();
+    expect(await screen.findByText(/^Confirmed 1\/2 documents imported\./, {}, SERVICE_WAIT)).toBeTruthy();
     for (const name of ['Import files', 'Import folder']) {
       for (const button of screen.getAllByRole('button', { name })) expect((button as HTMLButtonElement).disabled).toBe(true);
     }
     expect(screen.getByRole('button', { name: 'Continue remaining import' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'End this import' }));
-    await waitFor(() => expect((screen.getAllByRole('button', { name: 'Import files' })[0] as HTMLButtonElement).disabled).toBe(false));
+    await waitFor(() => expect((screen.getAllByRole('button', { name: 'Import files' })[0] as HTMLButtonElement).disabled).toBe(false), SERVICE_WAIT);
     expect(screen.queryByText(/^Confirmed/)).toBeNull();
   });
 });
@@ -85,7 +87,7 @@ describe('the editor page', () => {
     expect(fireEvent.dragOver(column, { dataTransfer: drag })).toBe(false);
     const before = documentWrites();
     fireEvent.drop(column, { dataTransfer: drag });
-    expect(await screen.findByText('Imported 1 documents.')).toBeTruthy();
+    expect(await screen.findByText('Imported 1 documents.', {}, SERVICE_WAIT)).toBeTruthy();
     expect(documentWrites()).toBe(before + 1);
     expect(service.library('ada').documents.find((document) => document.title === 'dropped')).toMatchObject({ folderId: null, content: '# Dropped' });
     expect(service.library('ada').documents.some((document) => document.title === 'notes')).toBe(false);

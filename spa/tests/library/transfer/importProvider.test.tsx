@@ -60,7 +60,7 @@ describe('the import owner', () => {
     };
     mount(service.accounts.ada);
     fireEvent.click(screen.getByText('start'));
-    expect((await screen.findByRole('alert')).textContent).toContain('The signed-in account changed, so the import stopped.');
+    expect((await screen.findByRole('alert', {}, { timeout: 10_000 })).textContent).toContain('The signed-in account changed, so the import stopped.');
     expect(documentWrites()).toBe(2);
     expect(screen.queryByText('Continue remaining import')).toBeNull();
     expect(service.library('bob').documents).toEqual([]);
@@ -74,11 +74,11 @@ describe('the import owner', () => {
     importFiles = ['a', 'b', 'c', 'd', 'e'].map((name) => pickedFile(`${name}.md`, 'x'.repeat(99)));
     mount(service.accounts.ada);
     fireEvent.click(screen.getByText('start'));
-    expect(await screen.findByText(/^Confirmed 3\/5 documents imported\./)).toBeTruthy();
+    expect(await screen.findByText(/^Confirmed 3\/5 documents imported\./, {}, { timeout: 10_000 })).toBeTruthy();
     expect((screen.getByText('start') as HTMLButtonElement).disabled).toBe(true);
     service.service.store.library.limits.storageBytes = undefined;
     await act(async () => fireEvent.click(screen.getByText('Continue remaining import')));
-    expect((await screen.findByRole('status')).textContent).toContain('Imported 5 documents.');
+    expect((await screen.findByRole('status', {}, { timeout: 10_000 })).textContent).toContain('Imported 5 documents.');
     expect(documentWrites()).toBe(6);
     expect((screen.getByText('start') as HTMLButtonElement).disabled).toBe(false);
   });

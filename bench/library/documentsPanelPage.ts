@@ -1,0 +1,173 @@
+// Runs inside the browser engine: mounts the documents panel over 10,000
+// documents in 500 folders (100 top-level folders with 4 subfolders each, 20
+// documents in every folder), then measures its first render, the expansion
+// of every folder one by one, and scrolling the fully expanded tree.
+import { createElement } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import type { DocumentSummary, Folder } from '../../spa/src/frame/api/operations/library';
+import { I18nProvider } from '../../spa/src/frame/i18n/I18nProvider';
+import { DocumentsPanel, type DocumentsPanelProps } from '../../spa/src/workspace/documents/DocumentsPanel';
+
+const TOP_LEVEL = 100;
+const SUBFOLDERS = 4;
+const PER_FOLDER = 20;
+
+export interface Figures {
+  median: number;
+  p95: number;
+  max: number;
+  count: number;
+}
+
+export interface PanelResult {
+  folders: number;
+  documents: number;
+  rows: number;
+  firstRender: number;
+  expand: Figures;
+  scroll: Figures;
+  /** Animation frames during the scroll that came more than one 60 Hz interval late. */
+  scrollMissed: number;
+  /** Main-thread work of each frame: the update, style, layout and paint, without the wait for the frame. */
+  expandWork: Figures;
+  scrollWork: Figures;
+  lastRowShown: boolean;
+}
+
+function figures(samples: number[]): Figures {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return {
+    median: sorted[Math.floor(sorted.length / 2)] ?? 0,
+    p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))] ?? 0,
+    max: sorted[sorted.length - 1] ?? 0,
+    count: sorted.length,
+  };
+}
+
+function library(): { folders: Folder[]; documents: DocumentSummary[] } {
+  const folders: Folder[] = [];
+  for (let top = 0; top < TOP_LEVEL; top++) {
+    folders.push({ folderId: `f${top}`, name: `Project ${top}`, parentFolderId: null, organizerKind: null });
+    for (let sub = 0; sub < SUBFOLDERS; sub++) folders.push({ folderId: `f${top}-${sub}`, name: `Part ${sub + 1}`, parentFolderId: `f${top}`, organizerKind: null });
+  }
+  const documents: DocumentSummary[] = [];
+  for (const folder of folders) {
+    for (let index = 0; index < PER_FOLDER; index++) {
+      documents.push({
+        docId: `${folder.folderId}-d${index}`,
+        title: `Notes ${index} on the quiet river`,
+        folderId: folder.folderId,
+        sortOrder: index,
+        revision: 1,
+        createdAt: '2026-01-01T00:00:00.000Z',
+        updatedAt: '2026-02-03T00:00:00.000Z',
+        tags: index % 4 === 0 ? ['draft', 'team', 'q1'] : [],
+      });
+    }
+  }
+  return { folders, documents };
+}
+
+const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+
+/** The work of the coming frame after this point: the rest of its callbacks, style, layout and paint, up to the first task after it. */
+const frameWork = () =>
+  new Promise<number>((resolve) =>
+    requestAnimationFrame(() => {
+      const start = performance.now();
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(performance.now() - start);
+      channel.port2.postMessage(0);
+    }),
+  );
+
+export async function run(): Promise<PanelResult> {
+  const { folders, documents } = library();
+  const noop = () => undefined;
+  const props: DocumentsPanelProps = {
+    documents,
+    folders,
+    activeDocId: null,
+    loading: false,
+    creating: false,
+    onSelect: noop,
+    onCreate: noop,
+    onCreateFolder: noop,
+    onRenameFolder: noop,
+    onRenameDoc: async () => true,
+    onDelete: noop,
+    onDeleteMany: async () => true,
+    onDeleteFolder: noop,
+    onMoveDoc: noop,
+    onMoveMany: async () => true,
+    onReorderDocuments: noop,
+    onMoveFolder: noop,
+  };
+  const host = document.createElement('div');
+  host.style.cssText = 'position:fixed;inset:0;z-index:2147483647;background:#fff;display:flex';
+  const column = document.createElement('div');
+  column.style.cssText = 'width:320px;height:100%;display:flex;flex-direction:column;border-right:1px solid #ddd';
+  host.appendChild(column);
+  document.body.appendChild(host);
+  await nextFrame();
+
+  // First render: from mounting to the frame after the rows are in the page.
+  const started = performance.now();
+  const root = createRoot(column);
+  flushSync(() => root.render(createElement(I18nProvider, null, createElement(DocumentsPanel, props))));
+  const mounted = performance.now() - started;
+  const firstRender = mounted + (await frameWork());
+  const tree = column.querySelector<HTMLElement>('[role="tree"]')!;
+
+  // Every folder expanded by a click, as a user would: the time from each click to the next frame.
+  const expand: number[] = [];
+  const expandWork: number[] = [];
+  for (;;) {
+    const collapsed = tree.querySelector<HTMLElement>('[aria-expanded="false"]');
+    if (collapsed) {
+      const start = performance.now();
+      collapsed.click();
+      await Promise.resolve();
+      const clicked = performance.now() - start;
+      expandWork.push(clicked + (await frameWork()));
+      expand.push(performance.now() - start);
+      continue;
+    }
+    if (tree.scrollTop + tree.clientHeight >= tree.scrollHeight - 1) break;
+    tree.scrollTop += tree.clientHeight;
+    await nextFrame();
+    await nextFrame();
+  }
+  const rows = Math.round(tree.scrollHeight / 30);
+
+  // Scrolling the expanded tree from top to bottom, 400 px a frame.
+  tree.scrollTop = 0;
+  await nextFrame();
+  await nextFrame();
+  const deltas: number[] = [];
+  const scrollWork: number[] = [];
+  let last = await nextFrame();
+  while (tree.scrollTop + tree.clientHeight < tree.scrollHeight - 1 && deltas.length < 5000) {
+    tree.scrollTop += 400;
+    scrollWork.push(await frameWork());
+    const now = performance.now();
+    deltas.push(now - last);
+    last = now;
+  }
+  await nextFrame();
+  // The last row in tree order: the last top-level folder lists its subfolders first, then its own documents.
+  const lastRowShown = tree.querySelector(`[data-tree-row="doc:f${TOP_LEVEL - 1}-d${PER_FOLDER - 1}"]`) !== null;
+  return {
+    folders: folders.length,
+    documents: documents.length,
+    rows,
+    firstRender,
+    expand: figures(expand),
+    scroll: figures(deltas),
+    scrollMissed: deltas.filter((delta) => delta > 1.5 * (1000 / 60)).length,
+    expandWork: figures(expandWork),
+    scrollWork: figures(scrollWork),
+    lastRowShown,
+  };
+}

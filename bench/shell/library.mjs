@@ -1,0 +1,115 @@
+// The library pages in the real shell, signed in with 10,000 documents in the
+// offline store (the service out of reach, so nothing else runs meanwhile):
+//   - from Trash to the desktop home, the click to "Continue writing" painted (bar: under 300 ms);
+//   - a new document from the "Meeting notes" template, the click on the template to its body
+//     shown in the editor (bar: under 500 ms), the first new document of a fresh start each time.
+// Each time is taken by the page's clock, up to the frame after the text appeared.
+//
+//   node bench/shell/library.mjs            (runs itself under a private bus and Xvfb)
+//   RUNS=7 TEMPLATE_RUNS=3 VANTREL_BINARY=...   to override
+
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { desktopSession, startDevService } from '../../shell/e2e/devservice.mjs';
+import { goTo, waitForText } from '../../shell/e2e/pageActions.mjs';
+import { giveOwnRuntimeDir, makeProfile, startShell } from '../../shell/e2e/webdriver.mjs';
+import { median, runUnderPrivateBus } from './common.mjs';
+
+await runUnderPrivateBus(import.meta.url);
+
+const DOCUMENTS = 10_000;
+const RUNS = Number(process.env.RUNS ?? 7);
+const TEMPLATE_RUNS = Number(process.env.TEMPLATE_RUNS ?? 3);
+const CHOOSING_MS = Number(process.env.CHOOSING_MS ?? 1500);
+const HOME_BAR_MS = 300;
+const TEMPLATE_BAR_MS = 500;
+const DB = 'sqlite:vantrel-offline.db';
+
+// A signed-in session whose service has gone: the page keeps the last known user and works offline.
+const service = await startDevService();
+const session = await desktopSession(service, 'reader');
+const profile = makeProfile();
+profile.env.VANTREL_SERVICE_ORIGIN = service.url;
+giveOwnRuntimeDir(profile);
+mkdirSync(profile.env.VANTREL_SECRET_STORE_DIR, { recursive: true, mode: 0o700 });
+writeFileSync(join(profile.env.VANTREL_SECRET_STORE_DIR, 'session'), JSON.stringify(session), { mode: 0o600 });
+await service.close();
+
+/** A page script: clicks what `selector` finds, then answers the ms until `done` holds, one frame later. */
+const timedClick = (selector, done) => `
+  const callback = arguments[0];
+  const start = performance.now();
+  document.querySelector(${JSON.stringify(selector)}).click();
+  const poll = () => (${done} ? requestAnimationFrame(() => callback(performance.now() - start)) : requestAnimationFrame(poll));
+  poll();`;
+
+const start = () => startShell({ profile, timeouts: { script: 60000 } });
+let shell = await start();
+try {
+  await shell.invoke('plugin:sql|load', { db: DB });
+  const now = Date.now();
+  const seeded = await shell.invoke('plugin:sql|execute', {
+    db: DB,
+    query: `WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $2 - 1)
+            INSERT INTO offline_documents (account_id, doc_id, title, content, local_revision, base_revision, sync_state, created_at, updated_at, sort_order)
+            SELECT $1, printf('%08x-0000-4000-8000-%012x', i, i), 'Note ' || i || ' about the quiet river', '# Note ' || i || char(10) || char(10) || 'Some text.',
+                   1, 1, 'clean', strftime('%Y-%m-%dT%H:%M:%fZ', $3 / 1000.0 - i, 'unixepoch'), strftime('%Y-%m-%dT%H:%M:%fZ', $3 / 1000.0 - i, 'unixepoch'), i
+            FROM n`,
+    values: [session.accountId, DOCUMENTS, now],
+  });
+  if (!seeded.ok) throw new Error(seeded.error);
+
+  await goTo(shell, '/trash');
+  await waitForText(shell, 'Trash', 15000);
+  const home = [];
+  for (let run = 0; run < RUNS; run++) {
+    await shell.waitFor('document.querySelector(\'a[href="/"]\') !== null && location.pathname === "/trash"', 15000);
+    home.push(await shell.executeAsync(timedClick('a[href="/"]', 'document.body.innerText.includes("Continue writing")')));
+    await goTo(shell, '/trash');
+  }
+
+  // The first new document of a session, each in a fresh start of the shell on the same profile.
+  const template = [];
+  const phases = [];
+  for (let run = 0; run < TEMPLATE_RUNS; run++) {
+    if (run > 0) {
+      await shell.close({ keepProfile: true });
+      shell = await start();
+    }
+    await goTo(shell, '/');
+    await waitForText(shell, 'Continue writing', 15000);
+    await shell.execute(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'New document').click();`);
+    await waitForText(shell, 'Create from a template');
+    // A person reads the list before choosing.
+    await new Promise((r) => setTimeout(r, CHOOSING_MS));
+    await shell.execute(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.startsWith('Meeting notes')).setAttribute('data-bench', 'template');`);
+    // Phases: the document made and the route on "/editor/<id>", then the editor pane in the page.
+    await shell.execute(`
+      window.__phases = {};
+      const t0 = performance.now();
+      const watch = () => {
+        if (window.__phases.route === undefined && location.pathname.startsWith('/editor/')) window.__phases.route = performance.now() - t0;
+        if (window.__phases.pane === undefined && document.querySelector('.vt-editor-pane')) window.__phases.pane = performance.now() - t0;
+        if (window.__phases.pane === undefined) requestAnimationFrame(watch);
+      };
+      watch();`);
+    template.push(
+      await shell.executeAsync(timedClick('[data-bench="template"]', 'document.querySelector(".vt-editor-pane .ProseMirror")?.innerText.includes("Meeting topic")')),
+    );
+    phases.push(await shell.execute('return window.__phases;'));
+  }
+
+  const list = (values) => values.map((ms) => ms.toFixed(0)).join(', ');
+  const line = (label, values, bar) =>
+    console.log(`  ${label.padEnd(44)} median ${median(values).toFixed(0).padStart(4)} ms, max ${Math.max(...values).toFixed(0).padStart(4)} ms  (${list(values)}; bar < ${bar} ms) ${median(values) < bar ? 'MET' : 'NOT MET'}`);
+  console.log(`library pages in the real shell, ${DOCUMENTS} documents offline (the first home visit reads the store cold)`);
+  line(`Trash -> home, "Continue writing" painted`, home, HOME_BAR_MS);
+  line('template chosen -> its body in the editor', template, TEMPLATE_BAR_MS);
+  console.log(`    of which: route on the new document ${list(phases.map((p) => p.route))} ms; editor pane in the page ${list(phases.map((p) => p.pane))} ms`);
+} catch (error) {
+  console.log('page at failure:', await shell.url(), JSON.stringify((await shell.execute('return document.body.innerText;')).slice(0, 500)));
+  throw error;
+} finally {
+  await shell.close();
+}

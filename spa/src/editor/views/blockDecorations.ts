@@ -1,0 +1,34 @@
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { DecorationSet, type Decoration } from '@tiptap/pm/view';
+
+/**
+ * Decoration sets for bodies with tens of thousands of top-level blocks.
+ *
+ * `DecorationSet.create` and `add` look through every given decoration once for each
+ * top-level block, which with 17,000 blocks and a few thousand decorations costs a large part
+ * of a second. Here each top-level block's decorations form their own set (cheap: a block has
+ * few children), and the document's set only lists those block sets by position, in one pass.
+ *
+ * The document-level set is put together the way the framework builds its own: block sets
+ * keyed by start and end under an empty local list. Its constructor is internal to the
+ * framework, so the tests compare what this builds with `DecorationSet.create`.
+ */
+type DecorationSetConstructor = new (local: readonly Decoration[], children: ReadonlyArray<number | DecorationSet>) => DecorationSet;
+const InternalDecorationSet = DecorationSet as unknown as DecorationSetConstructor;
+
+/**
+ * A document's decoration set from each top-level block's own set (`DecorationSet.create` on
+ * the block, positions counted from the start of the block's content); a block without
+ * decorations answers null or the empty set.
+ */
+export function decorationSetByBlock(
+  doc: ProseMirrorNode,
+  blockSet: (block: ProseMirrorNode, pos: number, index: number) => DecorationSet | null,
+): DecorationSet {
+  const children: Array<number | DecorationSet> = [];
+  doc.forEach((block, pos, index) => {
+    const set = block.isLeaf ? null : blockSet(block, pos, index);
+    if (set && set !== DecorationSet.empty) children.push(pos, pos + block.nodeSize, set);
+  });
+  return children.length === 0 ? DecorationSet.empty : new InternalDecorationSet([], children);
+}
