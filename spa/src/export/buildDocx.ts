@@ -60,6 +60,7 @@ const NO_BREAK_SPACE = '\u00a0';
 
 class DocxWriter {
   private readonly numbering: INumberingOptions['config'][number][] = [];
+  private readonly definitions = new Set<string>();
   private listCount = 0;
 
   constructor(
@@ -71,11 +72,23 @@ class DocxWriter {
     return { config: this.numbering };
   }
 
-  private newList(kind: 'ordered' | 'bullet', start: number, level: number): string {
+  /**
+   * Each list is numbered on its own: a new instance of a numbering restarts
+   * the count of its first level. Word counts deeper levels on across the
+   * instances of one definition, so an ordered list below the top gets a
+   * definition of its own; bullets and top-level ordered lists share one per
+   * kind, level and start.
+   */
+  private newList(kind: 'ordered' | 'bullet', start: number, level: number): { reference: string; instance: number } {
     this.listCount += 1;
-    const reference = `vantrel-${kind}-${this.listCount}`;
-    this.numbering.push({ reference, levels: [listLevel(kind, start, level)] });
-    return reference;
+    const first = kind === 'ordered' ? start : 1;
+    const shared = kind === 'bullet' || level === 0;
+    const reference = `vantrel-${kind}-${level}-${first}${shared ? '' : `-${this.listCount}`}`;
+    if (!this.definitions.has(reference)) {
+      this.definitions.add(reference);
+      this.numbering.push({ reference, levels: [listLevel(kind, first, level)] });
+    }
+    return { reference, instance: this.listCount };
   }
 
   inline(node: ProseMirrorNode): ParagraphChild[] {
@@ -224,14 +237,14 @@ class DocxWriter {
     const kind = node.type.name === 'orderedList' ? 'ordered' : 'bullet';
     const start = Math.max(1, Number.isInteger(node.attrs.start) ? Number(node.attrs.start) : 1);
     const level = Math.min(depth, MAX_LIST_DEPTH);
-    const reference = this.newList(kind, start, level);
+    const { reference, instance } = this.newList(kind, start, level);
     const out: Block[] = [];
     for (const item of childrenOf(node)) {
       let numbered = false;
       for (const child of childrenOf(item)) {
         if (child.type.name === 'paragraph' && !numbered) {
           numbered = true;
-          out.push(new Paragraph({ children: this.inline(child), numbering: { reference, level }, ...LIST_PARAGRAPH }));
+          out.push(new Paragraph({ children: this.inline(child), numbering: { reference, level, instance }, ...LIST_PARAGRAPH }));
         } else {
           out.push(...(await this.listChild(child, depth, baseIndent)));
         }

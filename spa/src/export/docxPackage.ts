@@ -70,7 +70,8 @@ if (compiler?.imageReplacer) {
 
 /** Already compressed: stored as they are rather than deflated again. */
 const STORED = { level: 0 } as const;
-const XML_LEVEL = 6;
+// Fast deflate: the parts are large and mostly markup, which packs well at any level.
+const XML_LEVEL = 1;
 
 function packParts(file: DocxFile): Uint8Array | null {
   const fonts = file.FontTable?.fontOptionsWithKey;
