@@ -140,11 +140,17 @@ try {
   const drift: number[] = [];
   let revision = library.getDocument(user.id, docId)!.revision;
   for (let run = 0; run < RUNS; run += 1) {
-    const scroller = await page.evaluate((pane) => {
+    // Scrolled to the middle with the wheel, as a person does (the editor remembers where a person scrolled to).
+    const box = (await page.locator(`${PANE} .ProseMirror`).boundingBox())!;
+    await page.mouse.move(box.x + 200, 400);
+    const half = await page.evaluate((pane) => {
       const element = [...document.querySelectorAll(`${pane} *`)].find((candidate) => candidate.scrollHeight > candidate.clientHeight + 1000) as HTMLElement;
-      element.scrollTop = Math.floor(element.scrollHeight / 2);
-      return element.scrollTop;
+      return Math.floor(element.scrollHeight / 2);
     }, PANE);
+    const scrollTop = () =>
+      page.evaluate((pane) => ([...document.querySelectorAll(`${pane} *`)].find((candidate) => candidate.scrollHeight > candidate.clientHeight + 1000) as HTMLElement).scrollTop, PANE);
+    while ((await scrollTop()) < half) await page.mouse.wheel(0, 4000);
+    const scroller = await scrollTop();
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
     const tag = `elsewhere ${run}`;
     library.updateDocument(user.id, docId, { ...blank, title: 'Spread', content: changedEvenly(tag) }, revision);
