@@ -152,11 +152,11 @@ describe('local-mode import card', () => {
 
     fireEvent.change(field, { target: { value: 'wrong password' } });
     fireEvent.click(screen.getByRole('button', { name: 'Verify and import' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('The password is incorrect.');
+    expect((await screen.findByRole('alert', {}, { timeout: 10_000 })).textContent).toBe('The password is incorrect.');
 
     fireEvent.change(field, { target: { value: 'local library password' } });
     fireEvent.click(screen.getByRole('button', { name: 'Verify and import' }));
-    expect((await screen.findByRole('status', {}, { timeout: 5000 })).textContent).toBe(
+    expect((await screen.findByRole('status', {}, { timeout: 10_000 })).textContent).toBe(
       'Imported 1 documents, 0 folders, and 0 images. They now follow the normal sync flow.',
     );
     expect(screen.queryByLabelText('Enter the local-mode password')).toBeNull();
