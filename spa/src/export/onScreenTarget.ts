@@ -8,7 +8,9 @@ import type { ExportTarget } from './exportRunner';
 type EditorElement = HTMLElement & { editor?: Editor };
 
 export function onScreenExportTarget(root: ParentNode = document): ExportTarget {
-  const printSource = root.querySelector<HTMLElement>('[data-vantrel-print-source]');
+  // Panes kept aside stay in the page, hidden from assistive technology; the one on screen is not.
+  const printSource =
+    Array.from(root.querySelectorAll<HTMLElement>('[data-vantrel-print-source]')).find((source) => source.closest('[aria-hidden="true"]') === null) ?? null;
   const editorElement = (printSource ?? root).querySelector<EditorElement>('.ProseMirror');
   const title = printSource?.querySelector('.vt-doc-title')?.getAttribute('data-title') ?? '';
   return { editor: editorElement?.editor ?? null, title, printSource };

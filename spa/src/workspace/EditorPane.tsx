@@ -256,6 +256,22 @@ export function EditorPane(props: EditorPaneProps) {
     const focused = document.activeElement;
     if (!visible && focused instanceof HTMLElement && paneRef.current?.contains(focused)) focused.blur();
   }, [visible]);
+  // The engine may drop a scroll position as a pane goes aside or comes back
+  // while another pane is put in; the place it last showed is put back
+  // before anything reads or remembers it.
+  const shownTop = useRef(0);
+  useEffect(() => {
+    const scroller = scrollRef.current;
+    if (!visible || !scroller) return;
+    const onScroll = () => (shownTop.current = scroller.scrollTop);
+    onScroll();
+    scroller.addEventListener('scroll', onScroll, { passive: true });
+    return () => scroller.removeEventListener('scroll', onScroll);
+  }, [visible, seeded, reloads]);
+  useLayoutEffect(() => {
+    const scroller = scrollRef.current;
+    if (scroller && scroller.scrollTop !== shownTop.current) scroller.scrollTop = shownTop.current;
+  }, [visible]);
   const turnFocusAway = (event: FocusEvent<HTMLElement>) => {
     if (!latest.current.visible && event.target instanceof HTMLElement) event.target.blur();
   };

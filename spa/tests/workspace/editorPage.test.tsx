@@ -8,6 +8,7 @@ import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
 import { validateEditorSearch } from '../../src/frame/routes/search';
 import { resetConflictDraftState } from '../../src/workspace/conflictDrafts';
 import { DocumentImportProvider } from '../../src/library/transfer/DocumentImportProvider';
+import { onScreenExportTarget } from '../../src/export/onScreenTarget';
 import { EditorPage, LOCAL_DRAFT_KEY } from '../../src/workspace/EditorPage';
 import { FakeService, refusableStorage } from './fakeService';
 
@@ -135,8 +136,7 @@ describe('EditorPage', () => {
       expect(css!.split('}').filter((rule) => rule.includes('{')).every((rule) => rule.includes(`[data-vantrel-theme-scope="${docId}"]`))).toBe(true);
     }
     // Exports and printing find the document on screen, not a pane kept aside.
-    expect(document.querySelectorAll('[data-vantrel-print-source]')).toHaveLength(1);
-    expect(document.querySelector('[data-vantrel-print-source]')!.closest('[aria-hidden="true"]')).toBeNull();
+    expect(onScreenExportTarget().printSource?.closest('section')?.getAttribute('aria-hidden')).toBe('false');
     // A laid-out hidden pane has client rectangles too; Ctrl+F still opens only the visible pane's find bar.
     const rects = vi.spyOn(HTMLElement.prototype, 'getClientRects').mockReturnValue([{}] as unknown as DOMRectList);
     try {

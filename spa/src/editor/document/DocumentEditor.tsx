@@ -347,7 +347,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
           <div ref={scrollRef} className="vt-editor-scroll min-h-0 flex-1 overflow-y-auto">
             {themeCss && <style data-vantrel-document-theme="">{themeCss}</style>}
             <div
-              data-vantrel-print-source={visible ? '' : undefined}
+              data-vantrel-print-source=""
               {...{ [THEME_SCOPE_ATTRIBUTE]: doc.docId }}
               className={`mx-auto max-w-3xl px-6 py-6 ${theme ? THEMED_CLASS : ''}`}
             >
