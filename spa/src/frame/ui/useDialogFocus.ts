@@ -28,7 +28,8 @@ export function useDialogFocus(open: boolean, dialog: RefObject<HTMLElement | nu
     container.addEventListener('keydown', onKey);
     return () => {
       container.removeEventListener('keydown', onKey);
-      if (previous?.isConnected) previous.focus();
+      // Back where it was, without scrolling whatever holds it (a pane may have moved on meanwhile).
+      if (previous?.isConnected) previous.focus({ preventScroll: true });
     };
   }, [open, dialog, initial]);
 }
