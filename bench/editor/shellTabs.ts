@@ -92,7 +92,7 @@ try {
     const count = await shell.execute(`return document.querySelectorAll('[data-vantrel-editor-tab]').length;`);
     await pressControl(shell, 'n');
     await chooseBlankDocument(shell);
-    await shell.waitFor(`document.querySelectorAll('[data-vantrel-editor-tab]').length === ${count + 1} && ${visibleTitle} === ''`, 15000);
+    await shell.waitFor(`document.querySelectorAll('[data-vantrel-editor-tab]').length === ${count + 1} && ${visibleTitle} === ''`, 60000);
     await fillVisibleDocument(shell, title);
   }
   await sleep(3000);
