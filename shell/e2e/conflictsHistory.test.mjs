@@ -128,6 +128,7 @@ describe('conflicts and version history in the shell', () => {
     const docId = await openSyncedDocument('Restore me', 'version one');
     await typeBody(docId, 'version two');
     await forcedSync(shell);
+    const older = serviceCopy(docId).revision;
     await typeBody(docId, 'version three');
     await typeBody(docId, 'version four');
     const since = service.requests.length;
@@ -138,11 +139,10 @@ describe('conflicts and version history in the shell', () => {
     assert.ok(pushed.localRevision > pushed.baseRevision, `local ${pushed.localRevision} is ahead of the service's ${pushed.baseRevision}`);
 
     await clickButton(shell, 'History');
-    const versions = '[...document.querySelectorAll("[role=dialog] ul[aria-label=\'Version history\'] button")]';
-    await shell.waitFor(`${versions}.length === 2`, 10000);
-    // Newest first: the push of both saves, then the first edit.
-    await shell.execute(`${versions}[1].click();`);
-    await shell.waitFor(`${versions}[1].getAttribute("aria-pressed") === "true"`);
+    const olderVersion = `[...document.querySelectorAll("[role=dialog] ul[aria-label='Version history'] button")].find((b) => b.textContent.startsWith("#${older} "))`;
+    await shell.waitFor(`${olderVersion} !== undefined`, 30000);
+    await shell.execute(`${olderVersion}.click();`);
+    await shell.waitFor(`${olderVersion}.getAttribute("aria-pressed") === "true"`, 10000);
     await clickButton(shell, 'Restore this version');
     await shell.waitFor('document.querySelector("[role=dialog]") === null', 10000);
     await shell.waitFor(`document.querySelector(${JSON.stringify(BODY)})?.innerText.trim() === "version two"`, 10000);

@@ -139,8 +139,6 @@ function Workspace({ user }: { user: SessionUser }) {
   const openTemplates = () => {
     setCreateFailed(false);
     setChoosing(true);
-    // The editor opens as soon as a template is chosen: its code loads while the user chooses.
-    import('../../workspace/EditorPage').catch(() => undefined);
   };
   const createDocument = async (templateId: TemplateId | null) => {
     setCreateFailed(false);
