@@ -32,6 +32,7 @@ import {
 } from './imageTransfers';
 import { SaveStatus, type SaveState } from './SaveStatus';
 import { editorScrollAnchors, readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
+import { EDITOR_SCROLL_CLASS, ReadingPlace } from './readingPlace';
 import { attachScrollMemory } from './scrollMemory';
 import { TitleField } from './TitleField';
 
@@ -131,7 +132,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     [],
   );
 
-  const extensions = useMemo(() => createEditorExtensions(texts.placeholder, services), [services, texts.placeholder]);
+  const extensions = useMemo(() => [...createEditorExtensions(texts.placeholder, services), ReadingPlace], [services, texts.placeholder]);
 
   const editor = useEditor(
     {
@@ -344,7 +345,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
             )}
             renderTableActions={(current, shown) => <TableToolbarActions editor={current} texts={texts.table} tabbable={shown} />}
           />
-          <div ref={scrollRef} className="vt-editor-scroll min-h-0 flex-1 overflow-y-auto">
+          <div ref={scrollRef} className={`${EDITOR_SCROLL_CLASS} min-h-0 flex-1 overflow-y-auto`}>
             {themeCss && <style data-vantrel-document-theme="">{themeCss}</style>}
             <div
               data-vantrel-print-source=""
