@@ -267,7 +267,11 @@ export function DocumentEditor(props: DocumentEditorProps) {
       const replaced = replaceImageSource(editor, detail.localURL, detail.remoteURL);
       latest.current.onImageSourceMapped?.(detail.localURL, detail.remoteURL);
       if (!replaced || !scroller) return;
-      const restore = () => (scroller.scrollTop = (anchor && scrollTopOfAnchor(editor.view, scroller, anchor)) ?? top);
+      const restore = () => {
+        // The pane may be gone by the next frame; its editor then has no view to measure.
+        if (editor.isDestroyed) return;
+        scroller.scrollTop = (anchor && scrollTopOfAnchor(editor.view, scroller, anchor)) ?? top;
+      };
       restore();
       requestAnimationFrame(restore);
     };
