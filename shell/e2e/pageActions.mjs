@@ -20,12 +20,12 @@ export async function click(shell, css) {
 }
 
 /** Clicks the first button whose text is exactly `label`. */
+// Editor panes kept aside stay in the page under the visible one, marked aria-hidden; their buttons are not offered.
+const OFFERED_BUTTON = (label) => `(b) => b.textContent.trim() === ${JSON.stringify(label)} && !b.disabled && !b.closest('[aria-hidden="true"]')`;
+
 export async function clickButton(shell, label) {
-  await shell.waitFor(`[...document.querySelectorAll('button')].some((b) => b.textContent.trim() === ${JSON.stringify(label)} && !b.disabled)`);
-  await shell.execute(
-    `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0] && !b.disabled).click();`,
-    [label],
-  );
+  await shell.waitFor(`[...document.querySelectorAll('button')].some(${OFFERED_BUTTON(label)})`);
+  await shell.execute(`[...document.querySelectorAll('button')].find(${OFFERED_BUTTON(label)}).click();`);
 }
 
 export const bodyText = (shell) => shell.execute('return document.body.innerText;');
