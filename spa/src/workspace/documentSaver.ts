@@ -70,6 +70,8 @@ export interface DocumentSaverOptions {
   account?: string | null;
   /** Called after a save that included a title change. */
   onTitleSaved?: (docId: string) => void;
+  /** Called with each document the service or the store answered a save with. */
+  onSaved?: (document: Document) => void;
 }
 
 function isRevisionConflict(failure: unknown): boolean {
@@ -99,6 +101,7 @@ export class DocumentSaver {
   readonly account: string | null;
   private readonly markerSeen: RevocationMarker;
   private readonly onTitleSaved: (docId: string) => void;
+  private readonly onSaved: (document: Document) => void;
   private readonly entries = new Map<string, Entry>();
   private readonly statuses = new Map<string, StatusRecord>();
   private readonly listeners = new Set<() => void>();
@@ -108,6 +111,7 @@ export class DocumentSaver {
     this.account = options.account ?? getConflictDraftOwner();
     this.markerSeen = this.account ? readConflictDraftRevocation(this.account) : undefined;
     this.onTitleSaved = options.onTitleSaved ?? (() => undefined);
+    this.onSaved = options.onSaved ?? (() => undefined);
   }
 
   /** Calls the listener after every change of a status, an entry or its pending copy. */
@@ -346,6 +350,7 @@ export class DocumentSaver {
       }
       // A late answer for an entry that was replaced or dropped changes nothing.
       if (!this.isCurrent(docId, entry)) return true;
+      this.onSaved(document);
       entry.pending.revision = document.revision;
       entry.forceVersion = false;
       entry.revisionConflict = false;

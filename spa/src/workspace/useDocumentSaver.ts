@@ -17,6 +17,7 @@ export function useDocumentSaver(account: string | null): DocumentSaver {
       new DocumentSaver({
         account,
         onTitleSaved: () => void queryClient.invalidateQueries({ queryKey: queryKeys.documents }),
+        onSaved: (document) => queryClient.setQueryData(queryKeys.document(document.docId), document),
       }),
   );
   useEffect(() => {

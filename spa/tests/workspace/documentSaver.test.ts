@@ -87,6 +87,20 @@ describe('DocumentSaver', () => {
     expect([saver.isDirty(DOC), saver.peek(DOC)!.revision]).toEqual([false, 3]);
   });
 
+  it('hands each answer to the document query, so a reopened pane starts from what was saved', async () => {
+    const answers: Array<[number, string]> = [];
+    const saver = new DocumentSaver({ account: ACCOUNT, onSaved: (document) => answers.push([document.revision, document.content]) });
+    await saver.seed(DOC, loaded());
+    saver.queue(DOC, { content: 'first' });
+    await saver.flush(DOC);
+    saver.queue(DOC, { content: 'second' });
+    await saver.flush(DOC);
+    expect(answers).toEqual([
+      [2, 'first'],
+      [3, 'second'],
+    ]);
+  });
+
   it('keeps the text of a 409 in a conflict draft that a new page starts from without sending', async () => {
     service.documents.get(DOC)!.revision = 4;
     const saver = await seeded();

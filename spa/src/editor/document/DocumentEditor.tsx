@@ -21,6 +21,7 @@ import { THEMED_CLASS, editorProseClass } from '../themes/documentThemes';
 import { ThemePicker } from '../themes/ThemePicker';
 import { FormattingToolbar } from '../toolbar/FormattingToolbar';
 import { selectedCodeBlockText } from '../views/codeBlockCommands';
+import { copyTextToClipboard } from '../clipboard/copyTextToClipboard';
 import type { DocumentEditorServices } from './documentEditorServices';
 import {
   hasDataUrlImages,
@@ -387,8 +388,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
 
 function copyCodeBlockText(view: EditorView, event: ClipboardEvent): boolean {
   const text = selectedCodeBlockText(view.state);
-  if (text === null || !event.clipboardData) return false;
-  event.clipboardData.setData('text/plain', text);
+  if (text === null) return false;
   event.preventDefault();
+  if (event.clipboardData) event.clipboardData.setData('text/plain', text);
+  else void copyTextToClipboard(text);
   return true;
 }
