@@ -3,30 +3,14 @@
 // call is one transaction, finalize checks the staged counts, and a purge
 // without a staging id spares imports that started within the last day.
 import type { SqliteTestDatabase } from './sqliteDatabase';
+import type { LocalImportBatch } from '../../src/library/localMode/localImport';
 
 const PREFIX = 'local-import:';
 const STALE_AFTER_MS = 24 * 60 * 60 * 1000;
 const IMAGE_TYPES = ['image/png', 'image/jpeg', 'image/gif', 'image/webp'];
 const TABLES = ['offline_documents', 'offline_images', 'offline_folders'] as const;
 
-interface Batch {
-  stagingAccount: string;
-  folders: Array<{ folderId: string; name: string; parentFolderId: string | null; organizerKind: string | null }>;
-  images: Array<{ imageId: string; contentType: string; base64Data: string; byteSize: number; createdAt: string }>;
-  documents: Array<{
-    docId: string;
-    title: string;
-    theme: string;
-    content: string;
-    coverMode: string;
-    coverRatio: string;
-    coverImageSource: string;
-    coverPrompt: string;
-    folderId: string | null;
-    sortOrder: number;
-    createdAt: string;
-  }>;
-}
+type Batch = LocalImportBatch;
 
 interface FinalizeRequest {
   stagingAccount: string;

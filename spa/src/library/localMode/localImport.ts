@@ -54,7 +54,8 @@ interface LocalImportDocument {
   createdAt: string;
 }
 
-interface LocalImportBatch {
+/** One call's worth of rows for the shell's import command. */
+export interface LocalImportBatch {
   stagingAccount: string;
   folders: LocalImportFolder[];
   images: LocalImportImage[];

@@ -61,14 +61,7 @@ export function FolderRowContent({ folder, expanded, texts, nameSlot, actions, o
         </span>
       )}
       {!nameSlot && actions && (
-        <span className="ml-auto flex shrink-0 gap-0.5">
-          <HoverButton label={texts.renameFolder} onClick={onRename}>
-            <Pencil aria-hidden="true" className="h-3.5 w-3.5" />
-          </HoverButton>
-          <HoverButton label={texts.deleteFolder} danger onClick={onDelete}>
-            <Trash2 aria-hidden="true" className="h-3.5 w-3.5" />
-          </HoverButton>
-        </span>
+        <RowActions renameLabel={texts.renameFolder} deleteLabel={texts.deleteFolder} onRename={onRename} onDelete={onDelete} />
       )}
     </>
   );
@@ -109,15 +102,22 @@ export function DocumentRowContent({ doc, texts, actions, untitled, date, nameSl
       )}
       {!nameSlot && !actions && <span className="shrink-0 text-[11px] text-neutral-400">{date}</span>}
       {!nameSlot && actions && (
-        <span className="ml-auto flex shrink-0 gap-0.5">
-          <HoverButton label={texts.renameDocument} onClick={onRename}>
-            <Pencil aria-hidden="true" className="h-3.5 w-3.5" />
-          </HoverButton>
-          <HoverButton label={texts.deleteDocument} danger onClick={onDelete}>
-            <Trash2 aria-hidden="true" className="h-3.5 w-3.5" />
-          </HoverButton>
-        </span>
+        <RowActions renameLabel={texts.renameDocument} deleteLabel={texts.deleteDocument} onRename={onRename} onDelete={onDelete} />
       )}
     </>
+  );
+}
+
+/** A row's rename and delete buttons. */
+function RowActions({ renameLabel, deleteLabel, onRename, onDelete }: { renameLabel: string; deleteLabel: string; onRename: () => void; onDelete: () => void }) {
+  return (
+    <span className="ml-auto flex shrink-0 gap-0.5">
+      <HoverButton label={renameLabel} onClick={onRename}>
+        <Pencil aria-hidden="true" className="h-3.5 w-3.5" />
+      </HoverButton>
+      <HoverButton label={deleteLabel} danger onClick={onDelete}>
+        <Trash2 aria-hidden="true" className="h-3.5 w-3.5" />
+      </HoverButton>
+    </span>
   );
 }
