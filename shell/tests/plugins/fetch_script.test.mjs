@@ -30,35 +30,42 @@ const head = (status, headers = [['content-type', 'text/plain']]) => ({
   rid: 9,
 });
 
-test('a request is packed as the plug-in expects and the answer becomes a Response', async () => {
-  const { fetch, calls } = load({
-    'plugin:http|fetch': 7,
-    'plugin:http|fetch_send': head(200),
-    'plugin:http|fetch_read_body': Buffer.from('héllo').toString('base64'),
+const HELLO = Buffer.from('héllo').toString('base64');
+
+// The shell hands a small body over with the answer, and a larger one by its id.
+const bodyForms = [
+  ['with the answer', { ...head(200), rid: undefined, body: HELLO }, []],
+  ['by its id', head(200), [['plugin:http|fetch_read_body', { rid: 9 }]]],
+];
+
+for (const [form, answer, reads] of bodyForms) {
+  test(`a request is packed as the plug-in expects and the answer, its body ${form}, becomes a Response`, async () => {
+    const { fetch, calls } = load({
+      'plugin:http|fetch': 7,
+      'plugin:http|fetch_send': answer,
+      'plugin:http|fetch_read_body': HELLO,
+    });
+    const response = await fetch('https://api.vantrel.app/api/x', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', Authorization: 'Bearer t' },
+      body: '{"a":1}',
+    });
+    const [, { clientConfig }] = calls[0];
+    assert.equal(clientConfig.method, 'POST');
+    assert.equal(clientConfig.url, 'https://api.vantrel.app/api/x');
+    assert.deepEqual(Object.fromEntries(clientConfig.headers), {
+      authorization: 'Bearer t',
+      'content-type': 'application/json',
+    });
+    assert.equal(Buffer.from(clientConfig.data, 'base64').toString(), '{"a":1}');
+    assert.deepEqual(calls.slice(1), [['plugin:http|fetch_send', { rid: 7 }], ...reads]);
+    assert.equal(response.status, 200);
+    assert.equal(response.ok, true);
+    assert.equal(response.url, 'https://api.vantrel.app/final');
+    assert.equal(response.headers.get('content-type'), 'text/plain');
+    assert.equal(await response.text(), 'héllo');
   });
-  const response = await fetch('https://api.vantrel.app/api/x', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', Authorization: 'Bearer t' },
-    body: '{"a":1}',
-  });
-  const [, { clientConfig }] = calls[0];
-  assert.equal(clientConfig.method, 'POST');
-  assert.equal(clientConfig.url, 'https://api.vantrel.app/api/x');
-  assert.deepEqual(Object.fromEntries(clientConfig.headers), {
-    authorization: 'Bearer t',
-    'content-type': 'application/json',
-  });
-  assert.equal(Buffer.from(clientConfig.data, 'base64').toString(), '{"a":1}');
-  assert.deepEqual(calls.slice(1), [
-    ['plugin:http|fetch_send', { rid: 7 }],
-    ['plugin:http|fetch_read_body', { rid: 9 }],
-  ]);
-  assert.equal(response.status, 200);
-  assert.equal(response.ok, true);
-  assert.equal(response.url, 'https://api.vantrel.app/final');
-  assert.equal(response.headers.get('content-type'), 'text/plain');
-  assert.equal(await response.text(), 'héllo');
-});
+}
 
 for (const status of [204, 304]) {
   test(`a ${status} answer has a null body and its body id is released`, async () => {
@@ -72,6 +79,10 @@ for (const status of [204, 304]) {
     assert.equal(response.body, null);
     assert.deepEqual(calls.at(-1), ['plugin:http|fetch_cancel_body', { rid: 9 }]);
     assert.equal(calls[0][1].clientConfig.data, null);
+
+    const inline = load({ 'plugin:http|fetch': 1, 'plugin:http|fetch_send': { ...head(status, []), rid: undefined, body: '' } });
+    assert.equal((await inline.fetch('https://api.vantrel.app/api/x')).body, null);
+    assert.deepEqual(inline.calls.at(-1)[0], 'plugin:http|fetch_send');
   });
 }
 

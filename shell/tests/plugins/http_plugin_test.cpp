@@ -40,7 +40,11 @@ class HttpPluginCommands : public ::testing::Test {
     }
 };
 
-TEST_F(HttpPluginCommands, fetch_send_and_read_body_give_the_answer) {
+TEST_F(HttpPluginCommands, fetch_send_gives_the_answer_with_a_small_body_and_an_id_for_a_larger_one) {
+    const auto body_text = [](const Json& base64) {
+        auto bytes = decode_base64(base64.get<std::string>()).value();
+        return std::string(bytes.begin(), bytes.end());
+    };
     auto rid = call_plugin(plugin, "fetch", config("/echo"));
     ASSERT_TRUE(rid) << rid.error();
     auto head = call_plugin(plugin, "fetch_send", {{"rid", *rid}});
@@ -50,13 +54,24 @@ TEST_F(HttpPluginCommands, fetch_send_and_read_body_give_the_answer) {
     EXPECT_EQ((*head)["url"], server.url("/echo"));
     EXPECT_TRUE(std::find((*head)["headers"].begin(), (*head)["headers"].end(),
                           Json({"Content-Type", "text/plain"})) != (*head)["headers"].end());
-    auto body = call_plugin(plugin, "fetch_read_body", {{"rid", (*head)["rid"]}});
-    ASSERT_TRUE(body) << body.error();
-    auto bytes = decode_base64(body->get<std::string>()).value();
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "POST hi");
+    EXPECT_EQ(body_text((*head)["body"]), "POST hi");
+    EXPECT_FALSE(head->contains("rid"));
     EXPECT_EQ(server.requests().at(0).headers.at("x-trace"), "1");
+
+    // The echo body is "POST hi": 7 bytes, one more than this plug-in hands over inline.
+    HttpPluginOptions options{runtime, resources, [this](std::string_view url) { return url.rfind(server.url("/"), 0) == 0; }};
+    options.inline_body_bytes = 6;
+    HttpPlugin by_id{std::move(options)};
+    rid = call_plugin(by_id, "fetch", config("/echo"));
+    ASSERT_TRUE(rid) << rid.error();
+    head = call_plugin(by_id, "fetch_send", {{"rid", *rid}});
+    ASSERT_TRUE(head) << head.error();
+    EXPECT_FALSE(head->contains("body"));
+    auto body = call_plugin(by_id, "fetch_read_body", {{"rid", (*head)["rid"]}});
+    ASSERT_TRUE(body) << body.error();
+    EXPECT_EQ(body_text(*body), "POST hi");
     // Reading frees the body.
-    EXPECT_FALSE(call_plugin(plugin, "fetch_read_body", {{"rid", (*head)["rid"]}}));
+    EXPECT_FALSE(call_plugin(by_id, "fetch_read_body", {{"rid", (*head)["rid"]}}));
 }
 
 TEST_F(HttpPluginCommands, an_out_of_scope_fetch_is_refused_with_no_request_made) {

@@ -48,19 +48,43 @@ function failureCode(failure: unknown): string {
   return MAINTENANCE_FAILED;
 }
 
+/** Texts read per answer while filling: a few hundred small documents, or a few large ones. */
+const FILL_READ_ROWS = 200;
+const FILL_READ_CHARS = 4 * 1024 * 1024;
+
+/** The account's non-trash documents as batches of ids whose texts together stay within one answer's bound. */
+async function fillBatches(db: SqlDatabase, accountId: string): Promise<string[][]> {
+  const rows = await db.select<{ doc_id: string; size: number }>(
+    `SELECT doc_id, length(content) + length(cover_image_source) AS size FROM offline_documents
+     WHERE account_id = $1 AND sync_state <> 'trash' ORDER BY doc_id`,
+    [accountId],
+  );
+  const batches: string[][] = [];
+  let batch: string[] = [];
+  let size = 0;
+  for (const row of rows) {
+    if (batch.length > 0 && (batch.length === FILL_READ_ROWS || size + row.size > FILL_READ_CHARS)) {
+      batches.push(batch);
+      batch = [];
+      size = 0;
+    }
+    batch.push(row.doc_id);
+    size += row.size;
+  }
+  if (batch.length > 0) batches.push(batch);
+  return batches;
+}
+
 async function fillImageCache(db: SqlDatabase, accountId: string): Promise<void> {
   if ((await readMeta(db, accountId, REMOTE_IMAGE_CACHE_MANUAL_KEY)) === '1' || isImageCacheFull(accountId)) return;
   if ((await cachedBytes(db, accountId)) >= DESKTOP_REMOTE_IMAGE_CACHE_LIMIT_BYTES - IMAGE_UPLOAD_MAX_BYTES) return;
-  const rows = await db.select<{ doc_id: string }>(
-    `SELECT doc_id FROM offline_documents WHERE account_id = $1 AND sync_state <> 'trash' ORDER BY doc_id`,
-    [accountId],
-  );
-  for (const { doc_id } of rows) {
-    const [row] = await db.select<{ content: string; cover_image_source: string }>(
-      'SELECT content, cover_image_source FROM offline_documents WHERE account_id = $1 AND doc_id = $2',
-      [accountId, doc_id],
+  for (const batch of await fillBatches(db, accountId)) {
+    const rows = await db.select<{ content: string; cover_image_source: string }>(
+      `SELECT content, cover_image_source FROM offline_documents
+       WHERE account_id = $1 AND doc_id IN (${batch.map((_, i) => `$${i + 2}`).join(', ')}) ORDER BY doc_id`,
+      [accountId, ...batch],
     );
-    if (row) await cacheImagesOf(accountId, row.content, row.cover_image_source);
+    for (const row of rows) await cacheImagesOf(accountId, row.content, row.cover_image_source);
   }
 }
 

@@ -17,6 +17,8 @@ const documentPath = (id: string) => `/api/documents/${encodeURIComponent(id)}`;
 const ROW_REFUSAL_CODES = new Set(['document_count_limit_reached', 'storage_quota_exceeded', 'image_unavailable']);
 
 type Row = DocumentRow;
+/** What the folder and order steps need of a row, read again after its text went out. */
+type Placement = Pick<Row, 'doc_id' | 'sync_state' | 'change_seq' | 'base_revision' | 'folder_id' | 'folder_dirty' | 'order_dirty'>;
 
 async function readRow(ctx: SyncContext, docId: string): Promise<Row | undefined> {
   const [row] = await ctx.db.select<Row>('SELECT * FROM offline_documents WHERE account_id = $1 AND doc_id = $2', [
@@ -27,7 +29,7 @@ async function readRow(ctx: SyncContext, docId: string): Promise<Row | undefined
 }
 
 /** Drops a row that is still what it was when read (the service no longer needs it, or never had it). */
-async function dropRowIfUnchanged(ctx: SyncContext, row: Row, extra = ''): Promise<void> {
+async function dropRowIfUnchanged(ctx: SyncContext, row: Pick<Row, 'doc_id' | 'sync_state' | 'change_seq'>, extra = ''): Promise<void> {
   await ctx.db.execute(
     `DELETE FROM offline_documents
      WHERE account_id = $1 AND doc_id = $2 AND sync_state = $3 AND change_seq = $4 ${extra}`,
@@ -109,7 +111,7 @@ export async function applyPushedDocument(ctx: SyncContext, row: Row, sent: Docu
  * Sends one document's folder; answers false when the service no longer has
  * the document, in which case the untouched row goes.
  */
-async function sendFolderMove(ctx: SyncContext, row: Row): Promise<boolean> {
+async function sendFolderMove(ctx: SyncContext, row: Placement): Promise<boolean> {
   try {
     await requestJson(`${documentPath(row.doc_id)}/folder`, { method: 'PUT', body: { folderId: row.folder_id } });
     return true;
@@ -227,21 +229,16 @@ async function sendDocument(ctx: SyncContext, row: Row, body: DocumentBody): Pro
   await applyPushedDocument(ctx, row, body, document);
 }
 
-async function pushFolderOf(ctx: SyncContext, docId: string): Promise<'done' | 'gone'> {
-  const row = await readRow(ctx, docId);
-  if (!row || row.folder_dirty !== 1) return 'done';
-  if (!(await sendFolderMove(ctx, row))) return 'gone';
-  await ctx.db.execute('UPDATE offline_documents SET folder_dirty = 0 WHERE account_id = $1 AND doc_id = $2 AND change_seq = $3', [
-    ctx.accountId,
-    docId,
-    row.change_seq,
-  ]);
-  return 'done';
+async function readPlacement(ctx: SyncContext, docId: string): Promise<Placement | undefined> {
+  const [row] = await ctx.db.select<Placement>(
+    `SELECT doc_id, sync_state, change_seq, base_revision, folder_id, folder_dirty, order_dirty
+     FROM offline_documents WHERE account_id = $1 AND doc_id = $2`,
+    [ctx.accountId, docId],
+  );
+  return row;
 }
 
-async function pushOrderOf(ctx: SyncContext, docId: string): Promise<void> {
-  const row = await readRow(ctx, docId);
-  if (!row || row.order_dirty !== 1) return;
+async function pushOrderOf(ctx: SyncContext, row: Placement): Promise<void> {
   const members = await ctx.db.select<Pick<Row, 'doc_id' | 'sync_state' | 'folder_dirty' | 'change_seq'>>(
     `SELECT doc_id, sync_state, folder_dirty, change_seq FROM offline_documents
      WHERE account_id = $1 AND folder_id IS $2 AND sync_state <> 'trash'
@@ -250,7 +247,7 @@ async function pushOrderOf(ctx: SyncContext, docId: string): Promise<void> {
   );
   // The service cannot order documents it does not hold in that folder yet.
   if (members.some((member) => member.sync_state === 'create' || member.folder_dirty === 1)) return;
-  await requestJson(`${documentPath(docId)}/order`, {
+  await requestJson(`${documentPath(row.doc_id)}/order`, {
     method: 'PUT',
     body: { folderId: row.folder_id, docIds: members.map((member) => member.doc_id) },
   });
@@ -261,6 +258,25 @@ async function pushOrderOf(ctx: SyncContext, docId: string): Promise<void> {
       member.change_seq,
     ]);
   }
+}
+
+/**
+ * Sends the document's folder, then its order, when the row as it is now
+ * marks them. The row is read again only when the folder step wrote to it.
+ */
+async function pushPlacementOf(ctx: SyncContext, docId: string): Promise<void> {
+  let row = await readPlacement(ctx, docId);
+  if (row?.folder_dirty === 1) {
+    // The service no longer has the document: the row went, nothing to order.
+    if (!(await sendFolderMove(ctx, row))) return;
+    await ctx.db.execute('UPDATE offline_documents SET folder_dirty = 0 WHERE account_id = $1 AND doc_id = $2 AND change_seq = $3', [
+      ctx.accountId,
+      docId,
+      row.change_seq,
+    ]);
+    row = await readPlacement(ctx, docId);
+  }
+  if (row?.order_dirty === 1) await pushOrderOf(ctx, row);
 }
 
 /** The hosted images of a row's text and cover. */
@@ -290,6 +306,13 @@ async function markConflict(ctx: SyncContext, row: Row, sent: DocumentBody): Pro
   );
 }
 
+/** Starts reading a row; a failure surfaces where it is awaited, never as an unhandled rejection. */
+function readAhead(ctx: SyncContext, docId: string): Promise<Row | undefined> {
+  const read = readRow(ctx, docId);
+  read.catch(() => undefined);
+  return read;
+}
+
 const PUSH_ORDER = `ORDER BY CASE sync_state WHEN 'create' THEN 0 WHEN 'update' THEN 1 WHEN 'trash' THEN 2 ELSE 3 END,
   folder_id, sort_order, doc_id`;
 
@@ -316,8 +339,12 @@ export async function pushDocuments(ctx: SyncContext): Promise<string[]> {
      WHERE account_id = $1 AND (sync_state <> 'clean' OR folder_dirty = 1 OR order_dirty = 1) ${PUSH_ORDER}`,
     [ctx.accountId],
   );
-  for (const { doc_id: docId } of pending) {
-    const row = await readRow(ctx, docId);
+  // Each row is read while the one before it is being sent, so the read
+  // costs no time of its own; every write-back stays guarded by what it read.
+  let upcoming = pending.length > 0 ? readAhead(ctx, pending[0].doc_id) : undefined;
+  for (const [index, { doc_id: docId }] of pending.entries()) {
+    const row = await upcoming;
+    upcoming = index + 1 < pending.length ? readAhead(ctx, pending[index + 1].doc_id) : undefined;
     if (!row || row.sync_state === 'conflict') continue;
     if (row.sync_state !== 'trash') {
       const parentCode = await pendingParentCode(ctx, row.folder_id);
@@ -348,8 +375,7 @@ export async function pushDocuments(ctx: SyncContext): Promise<string[]> {
         sent = { ...sent, content, cover_image_source: cover };
         await sendDocument(ctx, row, sent);
       }
-      if ((await pushFolderOf(ctx, docId)) === 'gone') continue;
-      await pushOrderOf(ctx, docId);
+      await pushPlacementOf(ctx, docId);
     } catch (failure) {
       if (failure instanceof OfflineImageUploadError) {
         await block(row, failure.code);

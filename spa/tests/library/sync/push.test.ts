@@ -117,6 +117,21 @@ describe('push', () => {
     expect(docRow('lost')).toMatchObject({ sync_state: 'clean', base_revision: 1, local_revision: 4, folder_dirty: 0 });
   });
 
+  it('after an edited text, sends the folder it was moved to and then its place there', async () => {
+    world.service.store.library.createFolder(world.account, { folderId: 'f', name: 'F', parentFolderId: null, organizerKind: null });
+    world.service.store.library.createDocument(world.account, 'moved', { ...serviceFields, content: 'first' }, null);
+    world.service.store.library.createDocument(world.account, 'there', serviceFields, 'f');
+    seedFolder({ id: 'f' });
+    seedDoc({ id: 'there', folder: 'f', order: 0 });
+    seedDoc({ id: 'moved', folder: 'f', order: 1, state: 'update', local: 2, base: 1, content: 'edited' });
+    world.db.runSync(`UPDATE offline_documents SET folder_dirty = 1, order_dirty = 1 WHERE doc_id = 'moved'`, []);
+
+    expect(await syncDesktopNow({ force: true })).toMatchObject({ state: 'idle', pending: 0 });
+    expect(world.pushRequests()).toEqual(['PUT /api/documents/moved', 'PUT /api/documents/moved/folder', 'PUT /api/documents/moved/order']);
+    expect(serviceDoc('moved')).toMatchObject({ content: 'edited', folder_id: 'f', sort_order: 1 });
+    expect(docRow('moved')).toMatchObject({ sync_state: 'clean', folder_dirty: 0, order_dirty: 0 });
+  });
+
   it.each([
     ['a different copy becomes a conflict', 'theirs', { sync_state: 'conflict', last_error: 'document_revision_conflict' }, 1],
     ['an equal copy is acknowledged as clean', 'mine', { sync_state: 'clean', base_revision: 2, remote_snapshot: null }, 0],

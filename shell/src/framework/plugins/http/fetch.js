@@ -60,11 +60,12 @@
       if (signal) signal.removeEventListener('abort', cancel);
     }
 
+    // A small body comes with the answer; a larger one is read, or dropped, by its id.
     let body = null;
     if (NULL_BODY.has(answer.status) || (signal && signal.aborted)) {
-      await ipc.invoke('plugin:http|fetch_cancel_body', { rid: answer.rid });
+      if (answer.rid !== undefined) await ipc.invoke('plugin:http|fetch_cancel_body', { rid: answer.rid });
     } else {
-      body = fromBase64(await ipc.invoke('plugin:http|fetch_read_body', { rid: answer.rid }));
+      body = fromBase64(answer.rid === undefined ? answer.body : await ipc.invoke('plugin:http|fetch_read_body', { rid: answer.rid }));
     }
     if (signal && signal.aborted) throw aborted();
     const response = new Response(body, { status: answer.status, statusText: answer.statusText, headers: answer.headers });

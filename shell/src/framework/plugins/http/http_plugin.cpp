@@ -181,19 +181,24 @@ void HttpPlugin::send(const std::string& command, const Json& args, IpcReply rep
         return reply(fail("resource id " + std::to_string(*rid) + " is invalid"));
 
     m_options.runtime->spawn([resources = m_options.resources, allowed = m_options.url_allowed, pending,
-                              rid = *rid, reply = std::move(reply)]() {
+                              inline_bytes = m_options.inline_body_bytes, rid = *rid, reply = std::move(reply)]() {
         auto response = http::send_http_request(pending->request, allowed, pending->cancel);
         // The request is done either way; cancelling it now has nothing to stop.
         (void)resources->take(rid);
         if (!response)
             return reply(fail(response.error()));
-        auto body = std::make_shared<ResponseBody>();
-        body->bytes = std::move(response->body);
-        reply(Json{{"status", response->status},
-                   {"statusText", response->status_text},
-                   {"url", response->url},
-                   {"headers", header_pairs(response->headers)},
-                   {"rid", resources->add(std::move(body))}});
+        Json answer{{"status", response->status},
+                    {"statusText", response->status_text},
+                    {"url", response->url},
+                    {"headers", header_pairs(response->headers)}};
+        if (response->body.size() <= inline_bytes) {
+            answer["body"] = encode_base64(response->body);
+        } else {
+            auto body = std::make_shared<ResponseBody>();
+            body->bytes = std::move(response->body);
+            answer["rid"] = resources->add(std::move(body));
+        }
+        reply(std::move(answer));
     });
 }
 

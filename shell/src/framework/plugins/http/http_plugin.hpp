@@ -9,7 +9,8 @@
 //       Proxy-*, Sec-*, ...) are refused. maxBodyBytes lowers the plug-in's
 //       body bound for this request: the transfer stops, and fetch_send fails
 //       "http_response_too_large: ...", as soon as the body would pass it.
-//   fetch_send {rid}        -> {status, statusText, url, headers: [[name, value]...], rid: body rid}
+//   fetch_send {rid}        -> {status, statusText, url, headers: [[name, value]...], body: Base64}
+//                              for a body up to inline_body_bytes, else {..., rid: body rid}
 //   fetch_read_body {rid}   -> Base64 of the body (the body rid is freed)
 //   fetch_cancel {rid}      -> null; a running request stops and its rid is freed
 //   fetch_cancel_body {rid} -> null; the body is dropped
@@ -36,6 +37,9 @@ struct HttpPluginOptions {
     // Bounds of every page request: the whole exchange, and the body held.
     std::chrono::milliseconds timeout{std::chrono::minutes(5)};
     std::uint64_t max_body_bytes = std::uint64_t{256} << 20;
+    // Bodies up to this size come with fetch_send's answer, which spares the
+    // page a second call for every ordinary service answer.
+    std::uint64_t inline_body_bytes = std::uint64_t{1} << 20;
     // Release builds reach their service over https only.
     bool https_only = false;
 };
