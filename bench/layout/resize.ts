@@ -6,6 +6,7 @@
 // navigation's measuring) over 16 ms of thread time; and no ResizeObserver
 // loop reported.
 // Run: cd spa && npx vite-node ../bench/layout/resize.ts   (after a page build; TRACE_FILE=path keeps the trace)
+import { cpus, loadavg } from 'node:os';
 import { startStack } from '../../spa/e2e/support/stack';
 import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
 
@@ -46,7 +47,7 @@ try {
   const narrow = await navItems();
 
   const work = describeTasks(tasks, FRAME_BAR_MS);
-  console.log(`resizing My documents from ${FROM} to ${TO} px, ${STEP} px a step (${steps} steps), Chromium`);
+  console.log(`resizing My documents from ${FROM} to ${TO} px, ${STEP} px a step (${steps} steps), Chromium; load average ${loadavg().map((load) => load.toFixed(1)).join(' ')} on ${cpus().length} cores`);
   console.log(`  ${work.line} (bar: none over ${FRAME_BAR_MS} ms) ${work.met ? 'MET' : 'NOT MET'}`);
   console.log(`  ResizeObserver loops reported: ${loops} ${loops === 0 ? 'MET' : 'NOT MET'}`);
   console.log(`  header navigation at ${FROM} px: "${wide}"; at ${TO} px: "${narrow}"`);
