@@ -1,5 +1,6 @@
 import { defineConfig } from 'vite';
 import tailwindcss from '@tailwindcss/vite';
+import { viewportStyleSheetPlugin } from './tooling/viewportStyleSheet';
 
 // The site owner's verification token is a build setting; this default is the
 // development value.
@@ -10,7 +11,7 @@ process.env.VITE_VANTREL_SITE_VERIFICATION ??= 'Qm7rTzW2pLx9Nd4Hs8VcK3yBf6Gj1Re5
 // self-contained: no inline scripts, assets under /assets/.
 export default defineConfig({
   publicDir: '../public',
-  plugins: [tailwindcss()],
+  plugins: [tailwindcss(), viewportStyleSheetPlugin()],
   esbuild: { jsx: 'automatic' },
   // Import archives and images are processed in module workers.
   worker: { format: 'es' },
