@@ -33,6 +33,8 @@ function mountEditor(markdown: string): Editor {
   // The document editor's own configuration: its code block view, highlighter and image view.
   const editor = new Editor({
     element,
+    // As the document editor: nothing there listens for the framework's delete events.
+    enableCoreExtensions: { delete: false },
     extensions: createEditorExtensions(texts.placeholder, { texts, errorText: () => undefined }),
     editorProps: { attributes: { class: offscreenSkippingClass() } },
   });
@@ -50,6 +52,11 @@ function timed(task: () => void): number {
 
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
+/** Lets the runner profile each part of the run on its own (PROFILE=1); nothing otherwise. */
+const phase = async (name: string) => {
+  await (window as unknown as { benchPhase?: (name: string) => Promise<void> }).benchPhase?.(name);
+};
+
 function textPositions(editor: Editor): number[] {
   const positions: number[] = [];
   editor.state.doc.descendants((node, pos) => {
@@ -62,6 +69,7 @@ export async function run() {
   const body = mixedMarkdown(1_000_000).text;
   const editor = mountEditor(body);
 
+  await phase('query keystrokes');
   // Typing three queries into the find field, one character at a time.
   const queryKeystrokes: number[] = [];
   for (const query of ['second item', 'paragraph', 'console.log']) {
@@ -70,6 +78,7 @@ export async function run() {
     }
   }
 
+  await phase('plain keystrokes');
   // For reference: typing in the body with no query, the editor's own cost on this body.
   setPageSearchQuery(editor, '');
   const referencePositions = textPositions(editor);
@@ -80,18 +89,20 @@ export async function run() {
   }
 
   // A query with about 10,000 matches, then typing in the body while it is active.
-  const candidates = ['with', 'item', 'text', 'ta', 'ed', 'ion', 'an'];
+  const candidates = ['with', 'item', 'text', 'ta', 'ed', 'ion', 'an', 'on', 'it', 'te', 'th'];
   const counted = candidates.map((query) => ({ query, total: setPageSearchQuery(editor, query).total }));
   const busy = counted.reduce((best, next) => (Math.abs(next.total - 10_000) < Math.abs(best.total - 10_000) ? next : best));
   setPageSearchQuery(editor, busy.query);
   activatePageSearchMatch(editor, Math.floor(busy.total / 2));
   const positions = textPositions(editor);
+  await phase('body keystrokes');
   const bodyKeystrokes: number[] = [];
   for (let i = 0; i < 41; i++) {
     const at = positions[(i * 7919) % positions.length];
     bodyKeystrokes.push(timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
   }
 
+  await phase('replace-all and undo');
   // Replace-all and its undo, each as one step.
   const replaceAll: number[] = [];
   const undo: number[] = [];
@@ -101,6 +112,7 @@ export async function run() {
     replaceAll.push(timed(() => (replaced = replacePageSearchMatches(editor, 'Z', true).replaced)));
     undo.push(timed(() => editor.commands.undo()));
   }
+  await phase('end');
   editor.destroy();
 
   // Dragging a column of a 50-row table: the work of each frame, from its start to the end of layout.

@@ -63,6 +63,41 @@ describe('code block view', () => {
     expect(shown).toEqual(highlighted());
   });
 
+  it('colours a change to many blocks from their moved colours first, then exactly once the page is idle', () => {
+    vi.useFakeTimers();
+    const markdown = Array.from({ length: 40 }, () => '```python\nx = 1\n```').join('\n\n');
+    editor = surfaceEditor(markdown);
+    const tr = editor.state.tr;
+    editor.state.doc.forEach((_block, pos) => {
+      tr.insertText('def', tr.mapping.map(pos + 1), tr.mapping.map(pos + 2));
+    });
+    editor.view.dispatch(tr);
+    const blocks = () => Array.from(editor.view.dom.querySelectorAll('code'));
+    // The number keeps its colour through the change; the new keyword waits for the idle pass.
+    expect(blocks().map((block) => block.querySelector('.hljs-number')?.textContent)).toEqual(Array(40).fill('1'));
+    expect(blocks().filter((block) => block.querySelector('.hljs-keyword'))).toHaveLength(0);
+    vi.runAllTimers();
+    const shown = blocks().map((block) => block.innerHTML);
+    expect(shown[39]).toContain('hljs-keyword');
+    const changed = getMarkdown(editor);
+    editor.destroy();
+    editor = surfaceEditor(changed);
+    expect(shown).toEqual(blocks().map((block) => block.innerHTML));
+  });
+
+  it('stops colouring in idle time once the editor is gone', () => {
+    vi.useFakeTimers();
+    editor = surfaceEditor(Array.from({ length: 40 }, () => '```python\nx = 1\n```').join('\n\n'));
+    editor.view.dispatch(editor.state.tr.insertText('y', 2));
+    const tr = editor.state.tr;
+    editor.state.doc.forEach((_block, pos) => {
+      tr.insertText('z', tr.mapping.map(pos + 1));
+    });
+    editor.view.dispatch(tr);
+    editor.destroy();
+    expect(() => vi.runAllTimers()).not.toThrow();
+  });
+
   it('falls back to automatic detection for an unknown language and caches per text', () => {
     const tokenizer = new CodeTokenizer();
     const first = tokenizer.tokens('no-such-language', '<div class="a"></div>');

@@ -1,5 +1,5 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { common, createLowlight } from 'lowlight';
 import { decorationSetByBlock } from './blockDecorations';
@@ -57,26 +57,80 @@ export class CodeTokenizer {
   }
 }
 
-/** The code block's colours, positions counted from `contentStart`. */
-function blockDecorations(tokenizer: CodeTokenizer, node: ProseMirrorNode, contentStart: number): Decoration[] {
-  return tokenizer
-    .tokens(node.attrs.language as string | null, node.textContent)
-    .map((token) => Decoration.inline(contentStart + token.from, contentStart + token.to, { class: token.className }));
+/** A highlighted run placed in a top-level block, counted from the start of its content. */
+interface PlacedToken {
+  from: number;
+  to: number;
+  className: string;
 }
 
-/** The colours of the code blocks in one top-level block, counted from the start of its content. */
-function topLevelBlockSet(tokenizer: CodeTokenizer, nodeName: string, block: ProseMirrorNode): DecorationSet {
-  if (block.type.name === nodeName) return DecorationSet.create(block, blockDecorations(tokenizer, block, 0));
-  if (block.isTextblock || block.isAtom) return DecorationSet.empty;
-  const decorations: Decoration[] = [];
-  block.descendants((node, pos) => {
-    if (node.type.name === nodeName) decorations.push(...blockDecorations(tokenizer, node, pos + 1));
-    return !node.isTextblock;
+/** A top-level block's colours; `provisional` when they are its previous colours moved through an edit. */
+interface BlockColours {
+  set: DecorationSet;
+  tokens: readonly PlacedToken[];
+  provisional: boolean;
+}
+
+const NO_COLOURS: BlockColours = { set: DecorationSet.empty, tokens: [], provisional: false };
+
+/**
+ * A change that re-colours more code-holding blocks than this (a replace-all, or its undo) moves
+ * their previous colours along with it and colours them again a slice at a time when the page is
+ * idle: highlighting a few thousand blocks at once holds the page for hundreds of milliseconds.
+ */
+const AT_ONCE_LIMIT = 32;
+/** The most time one idle slice spends highlighting. */
+const IDLE_SLICE_MS = 8;
+
+const coloursOf = (tokens: readonly PlacedToken[], block: ProseMirrorNode, provisional: boolean): BlockColours =>
+  tokens.length === 0 && !provisional
+    ? NO_COLOURS
+    : { set: DecorationSet.create(block, tokens.map((token) => Decoration.inline(token.from, token.to, { class: token.className }))), tokens, provisional };
+
+/** The colours of the code blocks in one top-level block. */
+function topLevelBlockColours(tokenizer: CodeTokenizer, nodeName: string, block: ProseMirrorNode): BlockColours {
+  const tokens: PlacedToken[] = [];
+  const colour = (node: ProseMirrorNode, contentStart: number) => {
+    for (const token of tokenizer.tokens(node.attrs.language as string | null, node.textContent)) {
+      tokens.push({ from: contentStart + token.from, to: contentStart + token.to, className: token.className });
+    }
+  };
+  if (block.type.name === nodeName) colour(block, 0);
+  else if (!block.isTextblock && !block.isAtom) {
+    block.descendants((node, pos) => {
+      if (node.type.name === nodeName) colour(node, pos + 1);
+      return !node.isTextblock;
+    });
+  }
+  return coloursOf(tokens, block, false);
+}
+
+function holdsCode(nodeName: string, block: ProseMirrorNode): boolean {
+  if (block.type.name === nodeName) return true;
+  if (block.isTextblock || block.isAtom) return false;
+  let found = false;
+  block.descendants((node) => {
+    if (node.type.name === nodeName) found = true;
+    return !found && !node.isTextblock;
   });
-  return decorations.length > 0 ? DecorationSet.create(block, decorations) : DecorationSet.empty;
+  return found;
 }
 
 export const codeHighlightKey = new PluginKey<DecorationSet>('vantrelCodeHighlight');
+
+/** The meta of the transaction that shows colours finished in idle time. */
+const RECOLOURED = 'recoloured';
+
+const whenIdle: (task: () => void) => () => void =
+  typeof requestIdleCallback === 'function'
+    ? (task) => {
+        const handle = requestIdleCallback(task, { timeout: 100 });
+        return () => cancelIdleCallback(handle);
+      }
+    : (task) => {
+        const handle = setTimeout(task, 0);
+        return () => clearTimeout(handle);
+      };
 
 /**
  * Colours every code block. Blocks are immutable, so each top-level block's colours are kept
@@ -84,24 +138,98 @@ export const codeHighlightKey = new PluginKey<DecorationSet>('vantrelCodeHighlig
  * keystroke costs one pass over the top level of the document.
  */
 export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokenizer()): Plugin<DecorationSet> {
-  const byBlock = new WeakMap<ProseMirrorNode, DecorationSet>();
+  const byBlock = new WeakMap<ProseMirrorNode, BlockColours>();
+  /** Documents holding blocks whose colours are still provisional. */
+  const unfinished = new WeakSet<ProseMirrorNode>();
+
+  const exact = (block: ProseMirrorNode) => {
+    const colours = topLevelBlockColours(tokenizer, nodeName, block);
+    byBlock.set(block, colours);
+    return colours;
+  };
+
   const highlight = (doc: ProseMirrorNode) =>
     decorationSetByBlock(doc, (block) => {
-      let set = byBlock.get(block);
-      if (!set) {
-        set = topLevelBlockSet(tokenizer, nodeName, block);
-        byBlock.set(block, set);
-      }
-      return set;
+      const colours = byBlock.get(block) ?? exact(block);
+      if (colours.provisional) unfinished.add(doc);
+      return colours.set;
     });
+
+  /**
+   * The colours of the blocks a change brought in: at once, or, when there are many, their
+   * previous colours moved through the change (those whose block the change edited in place),
+   * finished in idle time.
+   */
+  const colourChanged = (tr: Transaction) => {
+    const changed: Array<{ block: ProseMirrorNode; pos: number }> = [];
+    tr.doc.forEach((block, pos) => {
+      if (!byBlock.has(block) && holdsCode(nodeName, block)) changed.push({ block, pos });
+    });
+    if (changed.length <= AT_ONCE_LIMIT) return;
+    const back = tr.mapping.invert();
+    // Changed blocks come in document order, so their predecessors are found in one walk of the old top level.
+    const old = tr.before;
+    let index = 0;
+    let oldPos = 0;
+    for (const { block, pos } of changed) {
+      const start = back.mapResult(pos, 1);
+      if (start.deleted) continue;
+      while (index < old.childCount && oldPos + old.child(index).nodeSize <= start.pos) oldPos += old.child(index++).nodeSize;
+      const before = index < old.childCount && oldPos === start.pos ? old.child(index) : null;
+      const colours = before && byBlock.get(before);
+      if (!before || !colours || before.type !== block.type || back.map(pos + block.nodeSize, -1) !== oldPos + before.nodeSize) continue;
+      const tokens: PlacedToken[] = [];
+      for (const token of colours.tokens) {
+        const from = tr.mapping.map(oldPos + 1 + token.from, 1) - pos - 1;
+        const to = tr.mapping.map(oldPos + 1 + token.to, -1) - pos - 1;
+        if (to > from) tokens.push({ from, to, className: token.className });
+      }
+      byBlock.set(block, coloursOf(tokens, block, true));
+    }
+  };
+
+  /** Replaces provisional colours with exact ones for one slice of time; true when any changed. */
+  const finishSlice = (doc: ProseMirrorNode): boolean => {
+    const start = performance.now();
+    let any = false;
+    for (let index = 0; index < doc.childCount; index++) {
+      const block = doc.child(index);
+      if (!byBlock.get(block)?.provisional) continue;
+      if (any && performance.now() - start > IDLE_SLICE_MS) break;
+      exact(block);
+      any = true;
+    }
+    return any;
+  };
+
   return new Plugin<DecorationSet>({
     key: codeHighlightKey,
     state: {
       init: (_, state) => highlight(state.doc),
-      apply: (tr, decorations) => (tr.docChanged ? highlight(tr.doc) : decorations),
+      apply: (tr, decorations) => {
+        if (tr.docChanged) colourChanged(tr);
+        else if (!tr.getMeta(codeHighlightKey)) return decorations;
+        return highlight(tr.doc);
+      },
     },
     props: {
       decorations: (state) => codeHighlightKey.getState(state),
+    },
+    view: (view) => {
+      let cancel: (() => void) | null = null;
+      const finish = () => {
+        cancel = null;
+        const { doc } = view.state;
+        if (!view.isDestroyed && finishSlice(doc)) view.dispatch(view.state.tr.setMeta(codeHighlightKey, RECOLOURED));
+        else unfinished.delete(doc);
+      };
+      const schedule = () => {
+        if (!cancel && unfinished.has(view.state.doc)) cancel = whenIdle(finish);
+      };
+      return {
+        update: schedule,
+        destroy: () => cancel?.(),
+      };
     },
   });
 }
