@@ -91,6 +91,13 @@ Result<void> create_web_context(App::Impl& impl) {
 
 WebKitWebView* create_web_view(App::Impl& impl) {
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    // The page is a document editor: no 3D, video or WebGL, nothing that needs
+    // GPU compositing. Compositing through OpenGL starts a GL context and a
+    // compositor thread for the view, which on a machine without a GPU means
+    // Mesa's llvmpipe: most of a second of CPU at start-up (its threads were
+    // 40% of the web process's samples) and 50 to 300 MB more with a long
+    // document open. Painting without it keeps start-up and memory low.
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #if VANTREL_DEVELOPMENT_BUILD
     webkit_settings_set_enable_developer_extras(settings.get(), impl.context.developer_tools);
 #endif
