@@ -19,6 +19,7 @@ const ROW_REFUSAL_CODES = new Set(['document_count_limit_reached', 'storage_quot
 type Row = DocumentRow;
 /** What the folder and order steps need of a row, read again after its text went out. */
 type Placement = Pick<Row, 'doc_id' | 'sync_state' | 'change_seq' | 'base_revision' | 'folder_id' | 'folder_dirty' | 'order_dirty'>;
+const PLACEMENT_COLUMNS = 'doc_id, sync_state, change_seq, base_revision, folder_id, folder_dirty, order_dirty';
 
 async function readRow(ctx: SyncContext, docId: string): Promise<Row | undefined> {
   const [row] = await ctx.db.select<Row>('SELECT * FROM offline_documents WHERE account_id = $1 AND doc_id = $2', [
@@ -67,14 +68,16 @@ function requestFields(body: DocumentBody) {
  * answered with a copy the service already held (an earlier run wrote it and
  * its answer was lost) must not replace newer local text.
  */
-export async function applyPushedDocument(ctx: SyncContext, row: Row, sent: DocumentBody, document: Document): Promise<void> {
+export async function applyPushedDocument(ctx: SyncContext, row: Row, sent: DocumentBody, document: Document): Promise<Placement | undefined> {
   const body = serviceBody(document);
   const same = '(change_seq = $3 AND $4 = 1)';
   const equal = `(title = $5 AND theme = $6 AND content = $7 AND cover_mode = $8 AND cover_ratio = $9
     AND cover_image_source = $10 AND cover_prompt = $11)`;
   const kept = `sync_state IN ('trash', 'conflict')`;
   const take = (column: string, value: string) => `${column} = CASE WHEN ${same} THEN ${value} ELSE ${column} END`;
-  await ctx.db.execute(
+  // The row as written comes back with the write: it is the re-read the
+  // folder and order steps need, without a second call.
+  const [placement] = await ctx.db.select<Placement>(
     `UPDATE offline_documents SET
        ${take('title', '$5')}, ${take('theme', '$6')}, ${take('content', '$7')}, ${take('cover_mode', '$8')},
        ${take('cover_ratio', '$9')}, ${take('cover_image_source', '$10')}, ${take('cover_prompt', '$11')},
@@ -85,7 +88,8 @@ export async function applyPushedDocument(ctx: SyncContext, row: Row, sent: Docu
        remote_snapshot = CASE WHEN ${kept} THEN remote_snapshot ELSE NULL END,
        last_error = CASE WHEN ${kept} THEN last_error ELSE NULL END,
        sync_state = CASE WHEN ${kept} THEN sync_state WHEN ${same} OR ${equal} THEN 'clean' ELSE 'update' END
-     WHERE account_id = $1 AND doc_id = $2`,
+     WHERE account_id = $1 AND doc_id = $2
+     RETURNING ${PLACEMENT_COLUMNS}`,
     [
       ctx.accountId,
       row.doc_id,
@@ -105,6 +109,7 @@ export async function applyPushedDocument(ctx: SyncContext, row: Row, sent: Docu
       document.revision,
     ],
   );
+  return placement;
 }
 
 /**
@@ -204,35 +209,35 @@ async function recreateDocument(row: Row, body: DocumentBody): Promise<Document>
   }
 }
 
-async function sendDocument(ctx: SyncContext, row: Row, body: DocumentBody): Promise<void> {
-  let document: Document;
+/** Sends the row's text; answers the service's copy, and whether the document had to be made again. */
+async function sendDocument(ctx: SyncContext, row: Row, body: DocumentBody): Promise<{ document: Document; recreated: boolean }> {
   if (row.sync_state === 'create') {
-    ({ document } = await requestJson<{ document: Document }>('/api/documents', {
+    const { document } = await requestJson<{ document: Document }>('/api/documents', {
       method: 'POST',
       body: { docId: row.doc_id, ...requestFields(body), folderId: row.folder_id },
-    }));
-  } else {
-    try {
-      ({ document } = await requestJson<{ document: Document }>(documentPath(row.doc_id), {
-        method: 'PUT',
-        body: { ...requestFields(body), expectedRevision: row.base_revision },
-      }));
-    } catch (failure) {
-      if (!isRemoteStatus(failure, 404)) throw failure;
-      document = await recreateDocument(row, body);
-      await ctx.db.execute(
-        `UPDATE offline_documents SET folder_dirty = 1 WHERE account_id = $1 AND doc_id = $2 AND sync_state <> 'trash'`,
-        [ctx.accountId, row.doc_id],
-      );
-    }
+    });
+    return { document, recreated: false };
   }
-  await applyPushedDocument(ctx, row, body, document);
+  try {
+    const { document } = await requestJson<{ document: Document }>(documentPath(row.doc_id), {
+      method: 'PUT',
+      body: { ...requestFields(body), expectedRevision: row.base_revision },
+    });
+    return { document, recreated: false };
+  } catch (failure) {
+    if (!isRemoteStatus(failure, 404)) throw failure;
+    const document = await recreateDocument(row, body);
+    await ctx.db.execute(
+      `UPDATE offline_documents SET folder_dirty = 1 WHERE account_id = $1 AND doc_id = $2 AND sync_state <> 'trash'`,
+      [ctx.accountId, row.doc_id],
+    );
+    return { document, recreated: true };
+  }
 }
 
 async function readPlacement(ctx: SyncContext, docId: string): Promise<Placement | undefined> {
   const [row] = await ctx.db.select<Placement>(
-    `SELECT doc_id, sync_state, change_seq, base_revision, folder_id, folder_dirty, order_dirty
-     FROM offline_documents WHERE account_id = $1 AND doc_id = $2`,
+    `SELECT ${PLACEMENT_COLUMNS} FROM offline_documents WHERE account_id = $1 AND doc_id = $2`,
     [ctx.accountId, docId],
   );
   return row;
@@ -264,17 +269,17 @@ async function pushOrderOf(ctx: SyncContext, row: Placement): Promise<void> {
  * Sends the document's folder, then its order, when the row as it is now
  * marks them. The row is read again only when the folder step wrote to it.
  */
-async function pushPlacementOf(ctx: SyncContext, docId: string): Promise<void> {
-  let row = await readPlacement(ctx, docId);
+async function pushPlacementOf(ctx: SyncContext, current: Placement | undefined): Promise<void> {
+  let row = current;
   if (row?.folder_dirty === 1) {
     // The service no longer has the document: the row went, nothing to order.
     if (!(await sendFolderMove(ctx, row))) return;
     await ctx.db.execute('UPDATE offline_documents SET folder_dirty = 0 WHERE account_id = $1 AND doc_id = $2 AND change_seq = $3', [
       ctx.accountId,
-      docId,
+      row.doc_id,
       row.change_seq,
     ]);
-    row = await readPlacement(ctx, docId);
+    row = await readPlacement(ctx, row.doc_id);
   }
   if (row?.order_dirty === 1) await pushOrderOf(ctx, row);
 }
@@ -334,65 +339,96 @@ export async function pushDocuments(ctx: SyncContext): Promise<string[]> {
     );
   };
 
+  /** A failure of one row's steps: refusals block the row, a revision conflict marks it; anything else ends the push. */
+  const rowFailed = async (row: Row, sent: DocumentBody, failure: unknown): Promise<void> => {
+    if (failure instanceof OfflineImageUploadError) {
+      await block(row, failure.code);
+    } else if (
+      failure instanceof RemoteRequestError &&
+      ((failure.code !== undefined && ROW_REFUSAL_CODES.has(failure.code)) || (failure.status === 429 && row.sync_state === 'create'))
+    ) {
+      const code = failure.code ?? 'too_many_requests';
+      await block(row, code);
+      if (row.sync_state === 'create') createBlockCode = code;
+    } else if (isRemoteStatus(failure, 409) && failure.code === 'document_revision_conflict') {
+      await markConflict(ctx, row, sent);
+    } else {
+      throw failure;
+    }
+  };
+
+  /** A row's steps after its text went out; rejects only with a failure that ends the push. */
+  const settle = (row: Row, sent: DocumentBody, steps: () => Promise<void>): Promise<void> => {
+    const done = steps().catch((failure: unknown) => rowFailed(row, sent, failure));
+    done.catch(() => undefined);
+    return done;
+  };
+
   const pending = await ctx.db.select<Pick<Row, 'doc_id'>>(
     `SELECT doc_id FROM offline_documents
      WHERE account_id = $1 AND (sync_state <> 'clean' OR folder_dirty = 1 OR order_dirty = 1) ${PUSH_ORDER}`,
     [ctx.accountId],
   );
-  // Each row is read while the one before it is being sent, so the read
-  // costs no time of its own; every write-back stays guarded by what it read.
+  // Each row is read while the one before it is being sent, and the write-back
+  // of a sent row runs while the next one goes out: the bridge's round trips
+  // overlap instead of adding up. Every write-back stays guarded by what it
+  // read, and write-backs keep their order.
   let upcoming = pending.length > 0 ? readAhead(ctx, pending[0].doc_id) : undefined;
-  for (const [index, { doc_id: docId }] of pending.entries()) {
-    const row = await upcoming;
-    upcoming = index + 1 < pending.length ? readAhead(ctx, pending[index + 1].doc_id) : undefined;
-    if (!row || row.sync_state === 'conflict') continue;
-    if (row.sync_state !== 'trash') {
-      const parentCode = await pendingParentCode(ctx, row.folder_id);
-      if (parentCode) {
-        await block(row, parentCode);
+  let settling: Promise<void> = Promise.resolve();
+  try {
+    for (const [index, { doc_id: docId }] of pending.entries()) {
+      const row = await upcoming;
+      upcoming = index + 1 < pending.length ? readAhead(ctx, pending[index + 1].doc_id) : undefined;
+      if (!row || row.sync_state === 'conflict') continue;
+      if (row.sync_state !== 'trash') {
+        const parentCode = await pendingParentCode(ctx, row.folder_id);
+        if (parentCode) {
+          await block(row, parentCode);
+          continue;
+        }
+      }
+      if (row.sync_state === 'create' && createBlockCode) {
+        await block(row, createBlockCode);
         continue;
       }
-    }
-    if (row.sync_state === 'create' && createBlockCode) {
-      await block(row, createBlockCode);
-      continue;
-    }
-    if (row.sync_state === 'trash') {
-      if (row.base_revision > 0) await deleteOnService(row.doc_id);
-      await dropRowIfUnchanged(ctx, row);
-      continue;
-    }
-    const missingImage = hostedKeys(row).find((key) => retention.has(key));
-    if (missingImage) {
-      await block(row, retention.get(missingImage)!);
-      continue;
-    }
-    let sent = bodyOf(row);
-    try {
-      if (row.sync_state === 'create' || row.sync_state === 'update') {
-        const content = await uploadDocumentImages(ctx.accountId, row.content);
-        const cover = await uploadCoverImage(ctx.accountId, row.cover_image_source);
-        sent = { ...sent, content, cover_image_source: cover };
-        await sendDocument(ctx, row, sent);
+      if (row.sync_state === 'trash') {
+        if (row.base_revision > 0) await deleteOnService(row.doc_id);
+        await dropRowIfUnchanged(ctx, row);
+        continue;
       }
-      await pushPlacementOf(ctx, docId);
-    } catch (failure) {
-      if (failure instanceof OfflineImageUploadError) {
-        await block(row, failure.code);
-      } else if (
-        failure instanceof RemoteRequestError &&
-        ((failure.code !== undefined && ROW_REFUSAL_CODES.has(failure.code)) || (failure.status === 429 && row.sync_state === 'create'))
-      ) {
-        const code = failure.code ?? 'too_many_requests';
-        await block(row, code);
-        if (row.sync_state === 'create') createBlockCode = code;
-      } else if (isRemoteStatus(failure, 409) && failure.code === 'document_revision_conflict') {
-        await markConflict(ctx, row, sent);
-      } else {
-        throw failure;
+      const missingImage = hostedKeys(row).find((key) => retention.has(key));
+      if (missingImage) {
+        await block(row, retention.get(missingImage)!);
+        continue;
       }
+      let sent = bodyOf(row);
+      let pushed: { document: Document; recreated: boolean } | undefined;
+      try {
+        if (row.sync_state === 'create' || row.sync_state === 'update') {
+          const content = await uploadDocumentImages(ctx.accountId, row.content);
+          const cover = await uploadCoverImage(ctx.accountId, row.cover_image_source);
+          sent = { ...sent, content, cover_image_source: cover };
+          pushed = await sendDocument(ctx, row, sent);
+        }
+      } catch (failure) {
+        await settling;
+        await rowFailed(row, sent, failure);
+        continue;
+      }
+      await settling;
+      const body = sent;
+      const steps = settle(row, body, async () =>
+        pushPlacementOf(ctx, pushed ? await applyPushedDocument(ctx, row, body, pushed.document) : await readPlacement(ctx, docId)),
+      );
+      // A row known to move sends its folder and order before the next row goes out, as it always did.
+      if (!pushed || pushed.recreated || row.folder_dirty === 1 || row.order_dirty === 1) await steps;
+      else settling = steps;
     }
+  } catch (failure) {
+    await settling.catch(() => undefined);
+    throw failure;
   }
+  await settling;
   await settleImageBookkeeping(ctx.accountId);
   return codes;
 }
