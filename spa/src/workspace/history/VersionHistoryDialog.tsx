@@ -5,7 +5,8 @@ import { getDocumentVersion, listDocumentVersions, type DocumentVersion } from '
 import { formatMessage } from '../../frame/i18n/formatMessage';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { ModalFrame, PrimaryButton, SECONDARY_BUTTON } from '../ModalFrame';
-import { buildLineDiff, type DiffRow } from './lineDiff';
+import { DiffRows } from './DiffRows';
+import { buildLineDiff } from './lineDiff';
 import { isRevisionConflict, restoreVersion } from './restoreVersion';
 
 export interface HistoryDocument {
@@ -29,22 +30,6 @@ interface ComparisonTarget {
 
 const currentTarget = (document: HistoryDocument): ComparisonTarget => ({ revision: 'current', title: document.title, content: document.content });
 
-function DiffLine({ row, omittedText }: { row: DiffRow; omittedText: string }) {
-  if (row.kind === 'omitted') {
-    return <div className="px-2 py-0.5 text-center text-xs italic text-[var(--ink-mid)]">{formatMessage(omittedText, { n: row.omitted })}</div>;
-  }
-  const tone = row.kind === 'add' ? 'bg-green-50 text-green-900' : row.kind === 'remove' ? 'bg-red-50 text-red-900' : '';
-  const mark = row.kind === 'add' ? '+' : row.kind === 'remove' ? '−' : '';
-  return (
-    <div className={`grid grid-cols-[3rem_3rem_1rem_1fr] font-mono text-xs ${tone}`} data-diff-kind={row.kind}>
-      <span className="pr-2 text-right text-[var(--ink-mid)]">{row.oldLine ?? ''}</span>
-      <span className="pr-2 text-right text-[var(--ink-mid)]">{row.newLine ?? ''}</span>
-      <span>{mark}</span>
-      <span className="whitespace-pre-wrap break-all">{row.text === '' ? ' ' : row.text}</span>
-    </div>
-  );
-}
-
 /** Lists the versions the service keeps, compares one line by line and restores it. */
 export function VersionHistoryDialog({ document, onRestore, onClose }: VersionHistoryDialogProps) {
   const { t, locale } = useI18n();
@@ -59,6 +44,7 @@ export function VersionHistoryDialog({ document, onRestore, onClose }: VersionHi
   const [error, setError] = useState<string | null>(null);
   // Bumped by every selection and comparison request; an answer for an older value is void.
   const request = useRef(0);
+  const diffArea = useRef<HTMLDivElement>(null);
   const live = useRef(true);
   useEffect(() => () => void (live.current = false), []);
 
@@ -194,7 +180,7 @@ export function VersionHistoryDialog({ document, onRestore, onClose }: VersionHi
               diff && <span className="text-[var(--ink-mid)]" data-testid="history-counts">+{diff.added} / −{diff.removed}</span>
             )}
           </div>
-          <div className="min-h-0 flex-1 overflow-auto rounded border border-[var(--ink-line)]" data-testid="history-diff">
+          <div ref={diffArea} className="min-h-0 flex-1 overflow-auto rounded border border-[var(--ink-line)] [overflow-anchor:none]" data-testid="history-diff">
             {diff && !diff.changed && selected?.title === target.title ? (
               <p className="p-3 text-sm">{texts.historyNoChanges}</p>
             ) : (
@@ -205,9 +191,7 @@ export function VersionHistoryDialog({ document, onRestore, onClose }: VersionHi
                       {formatMessage(texts.historyTitleChanged, { before: untitled(selected.title), after: untitled(target.title) })}
                     </p>
                   )}
-                  {diff.lines.map((row, index) => (
-                    <DiffLine key={index} row={row} omittedText={texts.historyLinesOmitted} />
-                  ))}
+                  <DiffRows rows={diff.lines} omittedText={texts.historyLinesOmitted} scroller={diffArea} />
                 </>
               )
             )}
