@@ -111,7 +111,12 @@ describe('BatchReplaceStep', () => {
     const batch = new BatchReplaceStep(steps);
     const result = batch.apply(body).doc!;
     expect(result.textContent).toBe('xyb'.repeat(17_000));
-    expect(batch.invert(body).apply(result).doc!.eq(body)).toBe(true);
+    const inverse = batch.invert(body);
+    // Applied to the very document the batch made, the inverse hands back the very document before it.
+    expect(inverse.apply(result).doc).toBe(body);
+    const rebuilt = inverse.apply(schema.nodeFromJSON(result.toJSON())).doc!;
+    expect(rebuilt).not.toBe(body);
+    expect(rebuilt.eq(body)).toBe(true);
     const sequential = sequentialMapping(steps);
     for (const pos of [0, 1, 2, 3, 999, 1000, 20_001, 34_000, 34_001]) {
       expect(batch.getMap().map(pos, -1)).toBe(sequential.map(pos, -1));

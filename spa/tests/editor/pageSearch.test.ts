@@ -146,6 +146,27 @@ describe('replacing', () => {
     expect(getMarkdown(editor)).toBe(before);
   });
 
+  it('brings back the very blocks it replaced on undo, and the replaced ones on redo', () => {
+    editor = surfaceEditor(Array.from({ length: 100 }, (_, i) => `line ${i} has a cat`).join('\n\n'));
+    const original = editor.state.doc;
+    setPageSearchQuery(editor, 'cat');
+    expect(replacePageSearchMatches(editor, 'dog', true).replaced).toBe(100);
+    const replaced = editor.state.doc;
+    undo();
+    expect(editor.state.doc).toBe(original);
+    expect(getPageSearchState(editor).total).toBe(100);
+    expect(highlighted()).toHaveLength(100);
+    editor.commands.redo();
+    expect(editor.state.doc).toBe(replaced);
+    expect(getPageSearchState(editor).total).toBe(0);
+    // Once the document has moved on, undoing rebuilds the blocks instead.
+    typeText(editor, 'x');
+    undo();
+    undo();
+    expect(editor.state.doc).not.toBe(original);
+    expect(editor.state.doc.eq(original)).toBe(true);
+  });
+
   it('splits more than 16,384 replacements into several batch steps, still undone at once', { timeout: 30_000 }, () => {
     editor = surfaceEditor('a'.repeat(17_000));
     setPageSearchQuery(editor, 'a');

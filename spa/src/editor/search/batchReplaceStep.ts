@@ -7,6 +7,22 @@ export const MAX_BATCH_REPLACEMENTS = 16384;
 
 const INVALID_REPLACEMENTS = 'Invalid or overlapping batch replacements';
 
+/**
+ * Batches of at least this many replacements remember the documents on both sides of their
+ * application, so that their inverse, applied to exactly the document they made, hands back
+ * exactly the document before: an undo of a replace-all then finds every block as it was, and
+ * whatever the editor keeps per block (matches, code colours) is found again. Smaller batches
+ * are cheap to rebuild and not worth two documents held in the history.
+ */
+const REMEMBERED_BATCH = 64;
+
+interface Application {
+  before: ProseMirrorNode;
+  after: ProseMirrorNode;
+  /** The text blocks of `before` holding the replacements (null when they do not all lie in such blocks), if known. */
+  places?: TextBlockPlace[] | null;
+}
+
 interface BlockEdit {
   /** Position of the text block itself (before its opening token). */
   pos: number;
@@ -19,14 +35,29 @@ interface BlockEdit {
  * text blocks it touches and maps positions through one combined map.
  */
 export class BatchReplaceStep extends Step {
+  /** The last application of a large batch, kept for `invert`. */
+  private applied: Application | null = null;
+  /** On the inverse of a large batch: applied to exactly `before`, the result is exactly `after`. */
+  private restores: { before: ProseMirrorNode; after: ProseMirrorNode } | null = null;
+
   constructor(readonly replacements: readonly ReplaceStep[]) {
     super();
   }
 
   apply(doc: ProseMirrorNode): StepResult {
+    if (this.restores?.before === doc) {
+      this.applied = { ...this.restores };
+      return StepResult.ok(this.restores.after);
+    }
     if (!this.isWellFormed(doc)) return StepResult.fail(INVALID_REPLACEMENTS);
-    const rebuilt = this.applyInTextBlocks(doc);
-    if (rebuilt) return StepResult.ok(rebuilt);
+    const places = locateInTextBlocks(doc, this.replacements);
+    const rebuilt = this.applyInTextBlocks(doc, places);
+    const result = rebuilt ? StepResult.ok(rebuilt) : this.applyOneByOne(doc);
+    if (result.doc && this.replacements.length >= REMEMBERED_BATCH) this.applied = { before: doc, after: result.doc, places };
+    return result;
+  }
+
+  private applyOneByOne(doc: ProseMirrorNode): StepResult {
     let current = doc;
     for (let index = this.replacements.length - 1; index >= 0; index--) {
       const result = this.replacements[index].apply(current);
@@ -44,7 +75,8 @@ export class BatchReplaceStep extends Step {
   }
 
   invert(doc: ProseMirrorNode): BatchReplaceStep {
-    const places = locateInTextBlocks(doc, this.replacements);
+    const applied = this.applied?.before === doc ? this.applied : null;
+    const places = applied?.places !== undefined ? applied.places : locateInTextBlocks(doc, this.replacements);
     let shift = 0;
     const inverted = this.replacements.map((step, index) => {
       const from = step.from + shift;
@@ -54,7 +86,9 @@ export class BatchReplaceStep extends Step {
       const replaced = place ? new Slice(place.block.content.cut(step.from - place.start, step.to - place.start), 0, 0) : doc.slice(step.from, step.to);
       return new ReplaceStep(from, from + step.slice.size, replaced);
     });
-    return new BatchReplaceStep(inverted);
+    const inverse = new BatchReplaceStep(inverted);
+    if (applied) inverse.restores = { before: applied.after, after: doc };
+    return inverse;
   }
 
   map(mapping: Mappable): BatchReplaceStep | null {
@@ -94,11 +128,9 @@ export class BatchReplaceStep extends Step {
     return true;
   }
 
-  /** The fast path: every replacement lies inside one text block made of leaves. */
-  private applyInTextBlocks(doc: ProseMirrorNode): ProseMirrorNode | null {
-    if (this.replacements.some((step) => step.slice.openStart > 0 || step.slice.openEnd > 0)) return null;
-    const places = locateInTextBlocks(doc, this.replacements);
-    if (!places) return null;
+  /** The fast path: every replacement lies inside one text block made of leaves (`places`, in `doc`). */
+  private applyInTextBlocks(doc: ProseMirrorNode, places: readonly TextBlockPlace[] | null): ProseMirrorNode | null {
+    if (!places || this.replacements.some((step) => step.slice.openStart > 0 || step.slice.openEnd > 0)) return null;
     const edits: BlockEdit[] = [];
     let index = 0;
     while (index < places.length) {

@@ -80,7 +80,7 @@ const NO_COLOURS: BlockColours = { set: DecorationSet.empty, tokens: [], provisi
  */
 const AT_ONCE_LIMIT = 32;
 /** The most time one idle slice spends highlighting. */
-const IDLE_SLICE_MS = 8;
+const IDLE_SLICE_MS = 4;
 
 const coloursOf = (tokens: readonly PlacedToken[], block: ProseMirrorNode, provisional: boolean): BlockColours =>
   tokens.length === 0 && !provisional
