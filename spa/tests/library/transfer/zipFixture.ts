@@ -1,6 +1,6 @@
 // Writes ZIP archives for tests and benchmarks, including ones that lie:
 // declared sizes, links, names with NUL and ZIP64 sizes are the caller's.
-import { Deflate, deflateSync } from 'fflate';
+import { deflateSync } from 'fflate';
 
 export interface FixtureEntry {
   name: string;
@@ -128,18 +128,44 @@ export function buildZip(entries: FixtureEntry[]): Uint8Array {
 }
 
 /** A deflate stream of `size` zero bytes, made without holding them. */
+/**
+ * A raw deflate stream that inflates to `size` zero bytes, written by hand as
+ * one fixed-code block: a zero literal, copies of 258 bytes at distance 1, and
+ * zero literals for the rest. Compressing hundreds of megabytes of zeros takes
+ * seconds; this takes milliseconds.
+ */
 export function deflatedZeros(size: number): Uint8Array {
-  const chunk = new Uint8Array(Math.min(size, 1 << 20));
-  const parts: Uint8Array[] = [];
-  const deflate = new Deflate({ level: 9 }, (data) => parts.push(data));
-  for (let left = size; left > 0; left -= chunk.length) deflate.push(left <= chunk.length ? chunk.subarray(0, left) : chunk, left <= chunk.length);
-  const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+  const out = new Uint8Array(Math.ceil((10 + Math.ceil(size / 258) * 13 + 258 * 8 + 7) / 8) + 1);
+  let buffer = 0;
+  let count = 0;
   let at = 0;
-  for (const part of parts) {
-    out.set(part, at);
-    at += part.length;
+  const bits = (value: number, length: number) => {
+    buffer |= value << count;
+    count += length;
+    for (; count >= 8; count -= 8, buffer >>>= 8) out[at++] = buffer & 0xff;
+  };
+  // Huffman codes go most significant bit first.
+  const code = (value: number, length: number) => {
+    let reversed = 0;
+    for (let bit = 0; bit < length; bit += 1) reversed |= ((value >> bit) & 1) << (length - 1 - bit);
+    bits(reversed, length);
+  };
+  const zeroLiteral = () => code(0x30, 8);
+  bits(1, 1); // last block
+  bits(1, 2); // fixed codes
+  let left = size;
+  if (left > 0) {
+    zeroLiteral();
+    left -= 1;
   }
-  return out;
+  for (; left >= 258; left -= 258) {
+    code(0xc5, 8); // length 258
+    code(0, 5); // distance 1
+  }
+  for (; left > 0; left -= 1) zeroLiteral();
+  code(0, 7); // end of block
+  if (count > 0) out[at++] = buffer & 0xff;
+  return out.slice(0, at);
 }
 
 export const zipFile = (name: string, bytes: Uint8Array) => new File([bytes as BlobPart], name, { type: 'application/zip' });
