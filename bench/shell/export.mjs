@@ -1,14 +1,15 @@
 // Exports through the real shell:
 //   - 256 MiB through desktop_save_export: the time, and the shell's peak
 //     memory over idle (bar: at most the body plus 64 MiB);
-//   - PDF of a 200 KB document (about 60 pages with code, math and 20
-//     images; bar: under 10 s) and of a 1 MB one (bar: within the 30 s limit).
+//   - PDF of a 200 KB document (about 200 pages with code, math and 20
+//     images; bar: under 10 s) and of a 1 MB one (bar: within the 30 s limit),
+//     through the page's own export from the native menu's action.
 //
 //   xvfb-run -a dbus-run-session -- node bench/shell/export.mjs   (after scripts/build.sh)
 
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { makeProfile, shellBinary, startShell } from '../../shell/e2e/webdriver.mjs';
@@ -95,6 +96,11 @@ try {
   console.log(`  shell peak over idle: ${(over / MiB).toFixed(0)} MiB   bar: at most ${bar / MiB} MiB   ${over <= bar ? 'MET' : 'NOT MET'}`);
   rmSync(join(folder, 'big.zip'));
 
+  // The page's own PDF export, as the native menu starts it: the print view of
+  // the document on screen, then the print command. Timed from the menu action
+  // to the print view's removal, with the time the view was up beside it.
+  const enabled = await shell.invoke('desktop_set_menu_enabled', { enabledActions: ['export-pdf'] });
+  if (!enabled.ok) throw new Error(enabled.error);
   for (const [label, bytes, name, barMs] of [
     ['200 KB', 200_000, 'small.pdf', 10_000],
     ['1 MB', 1_000_000, 'large.pdf', 30_000],
@@ -104,22 +110,41 @@ try {
        document.getElementById('root').insertAdjacentHTML('beforeend', arguments[0]);`,
       [documentHtml(bytes)],
     );
+    // The document is on screen and laid out before the export starts, as an open one is.
+    await shell.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));`);
+    // The print command writes a temporary file beside the target first: its
+    // appearance marks the command's start.
+    let printStarted = null;
+    const watch = setInterval(() => {
+      if (printStarted === null && readdirSync(folder).some((entry) => entry !== name && entry.includes(name.replace('.pdf', '')))) printStarted = Date.now();
+    }, 20);
     const result = await shell.executeAsync(
       `const [done] = arguments;
-       const ipc = window.__VANTREL_IPC__;
-       (async () => {
-         const path = await ipc.invoke('plugin:dialog|save', { defaultPath: 'x.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] });
-         const start = performance.now();
-         await ipc.invoke('desktop_export_pdf', { path });
-         return performance.now() - start;
-       })().then((ms) => done({ ms }), (error) => done({ error: String(error) }));`,
+       const start = performance.now();
+       let mounted = null;
+       const observer = new MutationObserver(() => {
+         const view = document.getElementById('vantrel-print-root');
+         if (view && mounted === null) mounted = performance.now();
+         if (!view && mounted !== null) {
+           observer.disconnect();
+           done({ ms: performance.now() - start, viewMs: performance.now() - mounted, endedAt: performance.timeOrigin + performance.now() });
+         }
+       });
+       observer.observe(document.body, { childList: true });
+       window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then((activated) => activated !== 'true' && done({ error: 'not activated' }));`,
     );
+    clearInterval(watch);
     if (result.error) throw new Error(`${label}: ${result.error}`);
+    const failure = await shell.execute(`return document.querySelector('[role="alert"]')?.textContent ?? null;`);
+    if (!existsSync(join(folder, name))) throw new Error(`${label}: no PDF written${failure ? `: ${failure}` : ''}`);
     const pages = /Pages:\s+(\d+)/.exec(
       (await import('node:child_process')).execFileSync('pdfinfo', [join(folder, name)]).toString(),
     )[1];
-    console.log(`PDF of a ${label} document (${pages} pages): ${(result.ms / 1000).toFixed(2)} s   bar: under ${barMs / 1000} s   ${result.ms < barMs ? 'MET' : 'NOT MET'}`);
+    console.log(
+      `PDF of a ${label} document (${pages} pages): ${(result.ms / 1000).toFixed(2)} s from the menu action (print view up ${(result.viewMs / 1000).toFixed(2)} s, print command ${printStarted === null ? 'n/a' : `${((result.endedAt - printStarted) / 1000).toFixed(2)} s`})   bar: under ${barMs / 1000} s   ${result.ms < barMs ? 'MET' : 'NOT MET'}`,
+    );
   }
+  console.log(`load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);
 } finally {
   await shell.close();
   rmSync(folder, { recursive: true, force: true });

@@ -8,6 +8,15 @@ export const PRINT_ROOT_ID = 'vantrel-print-root';
 const PRINTING_CLASS = 'vantrel-printing';
 const IMAGE_WAIT_MS = 10_000;
 
+// WebKit paints each printed page by walking every child of the block the
+// page lies in, so a long document's thousands of top-level blocks in one
+// container made printing take time in the square of its length (1 MB, about
+// 1,000 pages: 62 s, against 17 s with the blocks grouped). Plain divs let it
+// pass over whole groups; margins collapse through them as before.
+export const PRINT_GROUP_BLOCKS = 40;
+export const PRINT_GROUP_CLASS = 'vantrel-print-group';
+const HEADING = /^H[1-6]$/;
+
 const SEARCH_CLASSES = ['vt-page-search-match', 'vt-page-search-current', 'vt-page-search-title-match', 'vt-page-search-title-current'];
 const ANCHOR_CLASSES = ['vt-agent-anchor', 'vt-agent-anchor-current'];
 
@@ -49,6 +58,26 @@ function cleanCopy(copy: HTMLElement): void {
 }
 
 /**
+ * Moves the children of `container` into divs of about `size` each. A group
+ * never ends on a heading, which is kept on the page of what follows it.
+ */
+export function groupTopLevelBlocks(container: Element, size = PRINT_GROUP_BLOCKS): void {
+  const blocks = Array.from(container.children);
+  if (blocks.length <= size) return;
+  const ownerDocument = container.ownerDocument;
+  let start = 0;
+  while (start < blocks.length) {
+    let end = Math.min(start + size, blocks.length);
+    while (end < blocks.length && HEADING.test(blocks[end - 1].tagName)) end++;
+    const group = ownerDocument.createElement('div');
+    group.className = PRINT_GROUP_CLASS;
+    container.insertBefore(group, blocks[start]);
+    group.append(...blocks.slice(start, end));
+    start = end;
+  }
+}
+
+/**
  * The pane's document-theme style: in the root marked as the editor instance,
  * or else in the nearest ancestor that holds one (the pane may keep it beside
  * the printable area).
@@ -80,6 +109,7 @@ export function mountPrintView(source: HTMLElement): HTMLElement {
   // Formulas far from the screen were never drawn in the editor; on paper they all show.
   drawPendingFormulas(copy);
   cleanCopy(copy);
+  for (const surface of Array.from(copy.querySelectorAll('.ProseMirror'))) groupTopLevelBlocks(surface);
   root.append(copy);
   document.body.append(root);
   document.documentElement.classList.add(PRINTING_CLASS);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { exportPDF } from '../../src/export/exportPDF';
-import { mountPrintView, PRINT_ROOT_ID, unmountPrintView, withoutDarkSelectors } from '../../src/export/printView';
+import { groupTopLevelBlocks, mountPrintView, PRINT_GROUP_CLASS, PRINT_ROOT_ID, unmountPrintView, withoutDarkSelectors } from '../../src/export/printView';
 import { installFakeDesktop } from '../frame/fakeDesktop';
 
 function paneFixture(): HTMLElement {
@@ -70,6 +70,31 @@ describe('the print view', () => {
     expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
     expect(document.documentElement.classList.contains('vantrel-printing')).toBe(false);
     expect(document.body.classList.contains('vantrel-printing')).toBe(false);
+  });
+
+  it("groups a long document's top-level blocks in order, never ending a group on a heading", () => {
+    // Blocks 0..9; headings at 2 and 3 (a run of two) and at 7.
+    const container = document.createElement('div');
+    container.innerHTML = Array.from({ length: 10 }, (_, n) => ([2, 3, 7].includes(n) ? `<h2>${n}</h2>` : `<p>${n}</p>`)).join('');
+    groupTopLevelBlocks(container, 3);
+    const groups = Array.from(container.children);
+    expect(groups.every((group) => group.className === PRINT_GROUP_CLASS)).toBe(true);
+    expect(groups.map((group) => Array.from(group.children, (block) => block.textContent).join(''))).toEqual(['01234', '5678', '9']);
+
+    const short = document.createElement('div');
+    short.innerHTML = '<p>a</p><p>b</p>';
+    groupTopLevelBlocks(short, 3);
+    expect(short.innerHTML).toBe('<p>a</p><p>b</p>');
+  });
+
+  it('prints a long document grouped, the pane untouched', () => {
+    const source = paneFixture();
+    const body = source.querySelector('.ProseMirror')!;
+    body.innerHTML = Array.from({ length: 100 }, (_, n) => `<p>${n}</p>`).join('');
+    const copy = mountPrintView(source).querySelector('.ProseMirror')!;
+    expect(Array.from(copy.children).every((child) => child.className === PRINT_GROUP_CLASS)).toBe(true);
+    expect(Array.from(copy.querySelectorAll('p'), (p) => p.textContent)).toEqual(Array.from({ length: 100 }, (_, n) => String(n)));
+    expect(body.children.length).toBe(100);
   });
 
   it('rewrites only .dark followed by a selector boundary', () => {
