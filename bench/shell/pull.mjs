@@ -8,8 +8,10 @@
 //
 //   xvfb-run -a dbus-run-session -- node bench/shell/pull.mjs
 
+import { randomUUID } from 'node:crypto';
+
 import { startDevService } from '../../shell/e2e/devservice.mjs';
-import { createDocuments, inLibrary, signedInProfile, startSignedIn } from '../../shell/e2e/library.mjs';
+import { inLibrary, signedInProfile, startSignedIn } from '../../shell/e2e/library.mjs';
 
 const UNCHANGED = 5000;
 const CHANGED = 1000;
@@ -22,9 +24,33 @@ const report = (label, value, unit, bar, met) => console.log(`${label}: ${value.
 const pull = `return lib.sync.syncDesktopNow({ pullOnly: true, strictPull: true, force: true });`;
 const timedPull = () =>
   inLibrary(shell, `const start = performance.now(); await lib.sync.syncDesktopNow({ pullOnly: true, strictPull: true, force: true }); return performance.now() - start;`);
+// The library as a finished push leaves it: the documents on the service and
+// the same copies as clean rows in the offline store, written directly (a push
+// of 5,000 documents is timed by bench/shell/sync.mjs, and takes longer than
+// one WebDriver script may run).
+async function seedSyncedLibrary(count) {
+  const rows = [];
+  for (let i = 0; i < count; i++) {
+    const { row } = service.store.library.createDocument(accountId, randomUUID(), { ...fields, content: `Bench body ${i}` }, null);
+    rows.push(row);
+  }
+  for (let start = 0; start < rows.length; start += 1000) {
+    await inLibrary(
+      shell,
+      `const [account, rows] = args;
+       const db = await lib.database.openOfflineDatabase();
+       await db.execute(
+         "INSERT INTO offline_documents (account_id, doc_id, title, theme, content, folder_id, local_revision, base_revision, created_at, updated_at, sync_state, change_seq, sort_order, cover_mode, cover_ratio, cover_image_source, cover_prompt) " +
+         "SELECT $1, value ->> 'doc_id', value ->> 'title', value ->> 'theme', value ->> 'content', value ->> 'folder_id', value ->> 'revision', value ->> 'revision', value ->> 'created_at', value ->> 'updated_at', 'clean', 0, value ->> 'sort_order', value ->> 'cover_mode', value ->> 'cover_ratio', value ->> 'cover_image_source', value ->> 'cover_prompt' FROM json_each($2)",
+         [account, JSON.stringify(rows)]);`,
+      [accountId, rows.slice(start, start + 1000)],
+    );
+  }
+  return rows.map((row) => row.doc_id);
+}
+
 try {
-  const made = await createDocuments(shell, UNCHANGED, 'Bench');
-  await inLibrary(shell, 'return lib.sync.syncDesktopNow({ force: true });');
+  const made = await seedSyncedLibrary(UNCHANGED);
   await inLibrary(shell, pull);
 
   service.requests.length = 0;
@@ -32,7 +58,7 @@ try {
   report(`pull of ${UNCHANGED} unchanged documents`, unchangedMs, 'ms', 'under 500 ms', unchangedMs < 500);
   console.log(`  ${service.requests.length} requests (bar: exactly 2)   ${service.requests.length === 2 ? 'MET' : 'NOT MET'}`);
 
-  for (const [docId] of made.slice(0, CHANGED)) {
+  for (const docId of made.slice(0, CHANGED)) {
     const row = service.store.library.getDocument(accountId, docId);
     service.store.library.updateDocument(accountId, docId, { ...fields, content: `changed elsewhere ${docId}` }, row.revision);
   }

@@ -49,7 +49,9 @@ struct IpcCall {
 inline constexpr std::uint64_t json_text_subtype = 0x4a53; // "JS"
 
 inline Json json_text_answer(std::string_view text) {
-    return Json::binary(Json::binary_t::container_type(text.begin(), text.end()), json_text_subtype);
+    // Byte pointers, so the copy is one block move rather than a per-char conversion.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    return Json::binary(Json::binary_t::container_type(bytes, bytes + text.size()), json_text_subtype);
 }
 
 // The text of such an answer, or nothing for any other value.

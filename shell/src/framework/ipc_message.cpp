@@ -54,8 +54,14 @@ Result<IpcMessage> decode_ipc_message(std::string_view text) {
 std::string encode_ipc_reply(const Result<Json>& result) {
     if (!result)
         return "0" + result.error();
-    if (auto text = json_text_of(result.value()))
-        return "1" + std::string(*text);
+    if (auto text = json_text_of(result.value())) {
+        // One copy of a result that may hold megabytes.
+        std::string reply;
+        reply.reserve(text->size() + 1);
+        reply.push_back('1');
+        reply.append(*text);
+        return reply;
+    }
     // Text from files or the database may hold invalid UTF-8; answering with
     // replacement characters beats failing the whole call.
     return "1" + result.value().dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -23,6 +23,27 @@ const ICONS: Record<SyncStatusLook, typeof Cloud> = {
   cloud: Cloud,
 };
 
+/**
+ * The document the editor page shows. Its visible pane opens its own conflict
+ * dialog for that document, so this one does not open a second for it.
+ */
+function documentInEditor(): string | null {
+  const match = /^\/editor\/([^/]+)\/?$/.exec(window.location.pathname);
+  if (!match) return null;
+  try {
+    return decodeURIComponent(match[1]);
+  } catch {
+    return null;
+  }
+}
+
+/** Whether the entries not listed before are all the editor's own document, whose pane shows them. */
+function onlyTheEditorsConflictIsNew(list: ConflictEntry[], listedBefore: ReadonlySet<string>): boolean {
+  const fresh = list.filter((entry) => !listedBefore.has(entry.docId));
+  const inEditor = documentInEditor();
+  return fresh.length > 0 && fresh.every((entry) => entry.docId === inEditor);
+}
+
 export interface DesktopSyncStatusProps {
   variant?: 'header' | 'panel';
 }
@@ -38,14 +59,37 @@ function ShellSyncStatus({ variant }: Required<DesktopSyncStatusProps>) {
   const [conflicts, setConflicts] = useState<ConflictEntry[]>([]);
   const [dialogOpen, setDialogOpen] = useState(false);
   const previousConflicts = useRef(0);
+  const listedIds = useRef<ReadonlySet<string>>(new Set());
+  const resolvingHere = useRef(false);
   const alive = useRef(true);
 
-  const loadConflicts = useCallback(async (open: boolean) => {
+  // Lists are read as summaries and settles come in; only the latest read
+  // may set what the dialog shows.
+  const lastRead = useRef(0);
+  const readList = useCallback(async (): Promise<ConflictEntry[] | null> => {
+    const read = ++lastRead.current;
     const list = await (await loadSyncApi()).desktopListConflicts();
-    if (!alive.current) return;
-    setConflicts(list);
-    if (open) setDialogOpen(true);
+    return alive.current && read === lastRead.current ? list : null;
   }, []);
+
+  const takeList = useCallback((list: ConflictEntry[]) => {
+    listedIds.current = new Set(list.map((entry) => entry.docId));
+    setConflicts(list);
+    // Nothing left to choose: the dialog has no entry to show.
+    if (list.length === 0) setDialogOpen(false);
+  }, []);
+
+  /** "grown": open unless only the editor's own document is new; "asked": the user asked, open. */
+  const loadConflicts = useCallback(
+    async (open: 'grown' | 'asked' | false) => {
+      const list = await readList();
+      if (!list) return;
+      const editorShowsIt = open === 'grown' && onlyTheEditorsConflictIsNew(list, listedIds.current);
+      takeList(list);
+      if (open && list.length > 0 && !editorShowsIt) setDialogOpen(true);
+    },
+    [readList, takeList],
+  );
 
   const show = useCallback((next: SyncSummary) => {
     if (alive.current) setSummary(next);
@@ -58,8 +102,30 @@ function ShellSyncStatus({ variant }: Required<DesktopSyncStatusProps>) {
       show(next);
       const grew = next.conflicts > previousConflicts.current;
       previousConflicts.current = next.conflicts;
-      if (next.conflicts > 0) loadConflicts(grew).catch(ignore);
+      if (next.conflicts > 0) {
+        loadConflicts(grew ? 'grown' : false).catch(ignore);
+      } else if (listedIds.current.size > 0) {
+        lastRead.current += 1;
+        takeList([]);
+      }
     };
+    // A conflict settled in another dialog (an editor's) leaves this list and the count.
+    const afterSettledElsewhere = async () => {
+      if (resolvingHere.current) return;
+      const list = await readList();
+      if (!list) return;
+      takeList(list);
+      const next = await (await loadSyncApi()).desktopSyncSummary();
+      if (!alive.current) return;
+      previousConflicts.current = next.conflicts;
+      show(next);
+    };
+    let stopFollowingSettles: (() => void) | undefined;
+    loadSyncApi()
+      .then((api) => {
+        if (alive.current) stopFollowingSettles = api.onDesktopConflictSettled(() => afterSettledElsewhere().catch(ignore));
+      })
+      .catch(ignore);
     const onSync = (event: Event) => takeSummary((event as CustomEvent<SyncSummary>).detail);
     const pullCheck = () => {
       if (!alive.current || !isOnline() || document.visibilityState !== 'visible') return;
@@ -100,17 +166,18 @@ function ShellSyncStatus({ variant }: Required<DesktopSyncStatusProps>) {
 
     return () => {
       alive.current = false;
+      stopFollowingSettles?.();
       clearTimeout(timer);
       window.removeEventListener(desktopSyncEventName(), onSync);
       window.removeEventListener('online', onOnline);
       window.removeEventListener('focus', pullCheck);
       document.removeEventListener('visibilitychange', pullCheck);
     };
-  }, [loadConflicts, show]);
+  }, [loadConflicts, readList, show, takeList]);
 
   const onClick = () => {
     if (summary.conflicts > 0) {
-      loadConflicts(true).catch(ignore);
+      loadConflicts('asked').catch(ignore);
       return;
     }
     loadSyncApi()
@@ -121,12 +188,16 @@ function ShellSyncStatus({ variant }: Required<DesktopSyncStatusProps>) {
 
   const resolve = async (docId: string, choice: 'local' | 'remote') => {
     const api = await loadSyncApi();
-    await api.resolveDesktopConflict(docId, choice);
-    const list = await api.desktopListConflicts();
-    if (!alive.current) return;
-    setConflicts(list);
+    resolvingHere.current = true;
+    try {
+      await api.resolveDesktopConflict(docId, choice);
+    } finally {
+      resolvingHere.current = false;
+    }
+    const list = await readList();
+    if (!list) return;
+    takeList(list);
     if (list.length > 0) return;
-    setDialogOpen(false);
     show(await api.syncDesktopNow());
   };
 

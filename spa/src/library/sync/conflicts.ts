@@ -67,6 +67,20 @@ export async function desktopListConflicts(): Promise<ConflictEntry[]> {
   }));
 }
 
+const settledListeners = new Set<() => void>();
+
+/**
+ * Calls `listener` after any dialog settled a conflict (the header's or an
+ * editor's), so that a list shown elsewhere does not keep the settled entry.
+ * Answers the function that stops it.
+ */
+export function onDesktopConflictSettled(listener: () => void): () => void {
+  settledListeners.add(listener);
+  return () => {
+    settledListeners.delete(listener);
+  };
+}
+
 /**
  * Keeps one copy of a conflicted document. "remote" takes the service's copy
  * (an edit made since the conflict was listed wins: nothing changes); "local"
@@ -74,17 +88,14 @@ export async function desktopListConflicts(): Promise<ConflictEntry[]> {
  * A snapshot that cannot be read leaves only "local", against the row's own
  * base, so the next push sends it or finds the conflict again with a readable copy.
  */
-export function resolveDesktopConflict(docId: string, choice: ConflictChoice): Promise<void> {
-  return offlineWriteQueue(async () => {
+export async function resolveDesktopConflict(docId: string, choice: ConflictChoice): Promise<void> {
+  const settled = await offlineWriteQueue(async () => {
     const scope = await storeScope();
-    if (scope.isLocal) return;
+    if (scope.isLocal) return false;
     const row = await readDocumentRow(scope.accountId, docId);
-    if (!row?.remote_snapshot || row.sync_state !== 'conflict') return;
+    if (!row?.remote_snapshot || row.sync_state !== 'conflict') return false;
     const remote = parseSnapshot(row.remote_snapshot);
-    if (choice === 'remote') {
-      if (remote) await takeConflictServiceCopy({ accountId: scope.accountId, db: scope.db }, row, remote);
-      return;
-    }
+    if (choice === 'remote') return remote !== null && (await takeConflictServiceCopy({ accountId: scope.accountId, db: scope.db }, row, remote));
     const { rowsAffected } = await scope.db.execute(
       `UPDATE offline_documents SET base_revision = $4, sync_state = 'update', remote_snapshot = NULL, last_error = NULL,
          change_seq = change_seq + 1
@@ -92,5 +103,7 @@ export function resolveDesktopConflict(docId: string, choice: ConflictChoice): P
       [scope.accountId, row.doc_id, row.change_seq, remote?.revision ?? row.base_revision],
     );
     if (rowsAffected > 0) scheduleDesktopSync();
+    return rowsAffected > 0;
   });
+  if (settled) for (const listener of settledListeners) listener();
 }

@@ -6,4 +6,4 @@ export {
   desktopSyncSummary,
   syncDesktopNow,
 } from './engine';
-export { desktopListConflicts, resolveDesktopConflict } from './conflicts';
+export { desktopListConflicts, onDesktopConflictSettled, resolveDesktopConflict } from './conflicts';

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { dictionaries } from '../../../src/frame/i18n/dictionaries';
 import { I18nProvider } from '../../../src/frame/i18n/I18nProvider';
+import { resolveDesktopConflict } from '../../../src/library/sync/conflicts';
 import { DesktopSyncStatus } from '../../../src/library/sync/DesktopSyncStatus';
 import { desktopSyncEventName, type SyncSummary } from '../../../src/library/sync/summary';
 import { syncStatusLabel } from '../../../src/library/sync/syncStatusLabel';
@@ -72,6 +73,42 @@ describe('DesktopSyncStatus', () => {
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     await waitFor(() => expect(world.service.store.library.getDocument(world.account, id)).toMatchObject({ content: 'mine', revision: 3 }), { timeout: 5000 });
     await screen.findByRole('button', { name: 'Synced' }, { timeout: 5000 });
+  });
+
+  it('drops an entry that an editor settled, and closes once none is left', async () => {
+    const [a, b] = [`a-${world.account}`, `b-${world.account}`];
+    seedConflict(a);
+    seedConflict(b);
+    mount();
+    await screen.findByRole('dialog');
+    await waitFor(() => expect(screen.getAllByRole('button', { name: 'Keep local copy' })).toHaveLength(2));
+    // The editor's dialog settles through the store, not through this one.
+    await act(() => resolveDesktopConflict(a, 'remote'));
+    await waitFor(() => expect(screen.getAllByRole('button', { name: 'Keep local copy' })).toHaveLength(1));
+    expect(screen.queryByText(a)).toBeNull();
+    await screen.findByRole('button', { name: '1 conflicts need attention' });
+    await act(() => resolveDesktopConflict(b, 'remote'));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    expect(screen.queryByRole('button', { name: /conflicts need attention/ })).toBeNull();
+  });
+
+  it('leaves a new conflict of the document in the editor to the dialog of its pane', async () => {
+    const [open, other] = [`open-${world.account}`, `other-${world.account}`];
+    window.history.pushState({}, '', `/editor/${open}`);
+    try {
+      mount();
+      await screen.findByRole('button', { name: 'Synced' });
+      seedConflict(open);
+      await publish({ conflicts: 1, pending: 1 });
+      await screen.findByRole('button', { name: '1 conflicts need attention' });
+      expect(screen.queryByRole('dialog')).toBeNull();
+      seedConflict(other);
+      await publish({ conflicts: 2, pending: 2 });
+      await screen.findByRole('dialog');
+      await waitFor(() => expect(screen.getAllByRole('button', { name: 'Keep local copy' })).toHaveLength(2));
+    } finally {
+      window.history.pushState({}, '', '/');
+    }
   });
 
   it('makes no call on the 30-second check while the window is hidden', async () => {
