@@ -52,6 +52,9 @@ function timed(task: () => void): number {
 
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
+/** Half a second of the page left alone. */
+const settled = () => new Promise<void>((resolve) => setTimeout(resolve, 500));
+
 /** Lets the runner profile each part of the run on its own (PROFILE=1); nothing otherwise. */
 const phase = async (name: string) => {
   await (window as unknown as { benchPhase?: (name: string) => Promise<void> }).benchPhase?.(name);
@@ -110,9 +113,11 @@ export async function run() {
   for (let run = 0; run < 5; run++) {
     setPageSearchQuery(editor, busy.query);
     replaceAll.push(timed(() => (replaced = replacePageSearchMatches(editor, 'Z', true).replaced)));
+    // A person looks at the result before undoing it; the editor's idle work runs meanwhile.
+    await settled();
     undo.push(timed(() => editor.commands.undo()));
+    await settled();
   }
-  await phase('end');
   editor.destroy();
 
   // Dragging a column of a 50-row table: the work of each frame, from its start to the end of layout.
@@ -127,6 +132,7 @@ export async function run() {
   const y = rect.top + rect.height / 2;
   header.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x, clientY: y }));
   header.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, clientX: x, clientY: y, button: 0, buttons: 1 }));
+  await phase('column drag');
   const frames: number[] = [];
   for (let step = 1; step <= 60; step++) {
     let frameStart = 0;
@@ -140,6 +146,7 @@ export async function run() {
       }),
     );
   }
+  await phase('end');
   window.dispatchEvent(new MouseEvent('mouseup', { clientX: x + 240, clientY: y }));
   await nextFrame();
   const storedWidth = table.state.doc.firstChild!.firstChild!.firstChild!.attrs.colwidth?.[0] ?? null;

@@ -7,6 +7,7 @@ import { join, resolve } from 'node:path';
 import { chromium, type Page } from 'playwright-core';
 import { build } from 'vite';
 import { addBuiltStyles, setSecureContent } from '../browserPage';
+import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks, type RendererTask } from '../rendererTrace';
 import type { Figures, run as runPage } from './page';
 
 const KEYSTROKE_BAR_MS = 50;
@@ -54,6 +55,18 @@ function printTrace(text: string) {
 }
 
 /**
+ * The renderer's main-thread tasks while the column is dragged, from a trace: their thread time
+ * is the work itself, the rest of their wall time is waiting for a core on a shared machine.
+ */
+function traceDrag(page: Page, done: (tasks: RendererTask[]) => void) {
+  return page.exposeFunction('benchPhase', async (name: string) => {
+    const browser = page.context().browser()!;
+    if (name === 'column drag') await browser.startTracing(page, { categories: RENDERER_TRACE_CATEGORIES });
+    else if (name === 'end') done(rendererTasks((await browser.stopTracing()).toString()));
+  });
+}
+
+/**
  * PROFILE=cpu prints each part's heaviest functions, PROFILE=trace its main-thread time by kind
  * of work (layout and style nested in a script's call are counted in both).
  */
@@ -97,7 +110,9 @@ try {
   const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
   try {
     const page = await browser.newPage({ viewport: { width: 1200, height: 900 } });
+    let dragTasks: RendererTask[] = [];
     if (process.env.PROFILE) await profileParts(page, process.env.PROFILE);
+    else await traceDrag(page, (tasks) => (dragTasks = tasks));
     await setSecureContent(page, '<!doctype html><html><body></body></html>');
     await addBuiltStyles(page, outDir);
     await page.addScriptTag({ path: join(outDir, 'bench.js') });
@@ -117,6 +132,7 @@ try {
     line('its undo', r.undo, REPLACE_BAR_MS);
     console.log(`Dragging a column of a 50-row table (stored width ${r.storedWidth} px)`);
     line('work per frame', r.dragFrames, FRAME_BAR_MS, r.dragFrames.max);
+    if (dragTasks.length > 0) console.log(`  traced: ${describeTasks(dragTasks, FRAME_BAR_MS).line}`);
   } finally {
     await browser.close();
   }
