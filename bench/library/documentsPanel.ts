@@ -13,6 +13,7 @@ import { build } from 'vite';
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 import { addBuiltStyles } from '../browserPage';
+import { RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
 import type { Figures, PanelResult } from './documentsPanelPage';
 
 const FRAME_BAR_MS = 16;
@@ -51,6 +52,9 @@ function report(engine: string, r: PanelResult) {
   console.log(`  first render: mount and first frame's work        ${r.firstRender.toFixed(1)} ms; bar ${FRAME_BAR_MS} ms  ${r.firstRender <= FRAME_BAR_MS ? 'ok' : 'OVER BAR'}`);
   console.log(line('expanding a folder: work of its frame', r.expandWork));
   console.log(line('scrolling 400 px a frame: work of each frame', r.scrollWork));
+  console.log(line('  of which script (the panel\'s update)', r.scrollScript, Infinity));
+  console.log(line('  of which style and layout', r.scrollStyleLayout, Infinity));
+  console.log(line('  of which the rest (paint)', r.scrollRest, Infinity));
   // For reference: the frame-to-frame times include the wait for the 60 Hz display and anything else the machine runs.
   console.log(line('expanding a folder: click to next frame', r.expand, Infinity));
   console.log(line('scrolling: frame to frame', r.scroll, Infinity));
@@ -71,7 +75,9 @@ if (browser) try {
   const profiler = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
   await profiler?.send('Profiler.enable');
   await profiler?.send('Profiler.start');
+  if (process.env.TRACE_FILE) await browser.startTracing(page, { categories: [...RENDERER_TRACE_CATEGORIES, 'blink.user_timing'] });
   report('Chromium', await page.evaluate(() => (window as unknown as { PanelBench: { run: () => Promise<PanelResult> } }).PanelBench.run()));
+  if (process.env.TRACE_FILE) rendererTasks((await browser.stopTracing()).toString('utf8'));
   if (profiler) {
     const { profile } = (await profiler.send('Profiler.stop')) as { profile: { nodes: Array<{ id: number; callFrame: { functionName: string; lineNumber: number } }>; samples: number[]; timeDeltas: number[] } };
     const self = new Map<string, number>();

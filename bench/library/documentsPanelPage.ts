@@ -32,6 +32,10 @@ export interface PanelResult {
   /** Main-thread work of each frame: the update, style, layout and paint, without the wait for the frame. */
   expandWork: Figures;
   scrollWork: Figures;
+  /** A scroll frame's work in parts: the script of its animation-frame callbacks (the panel's update), then style and layout, then the rest (paint). */
+  scrollScript: Figures;
+  scrollStyleLayout: Figures;
+  scrollRest: Figures;
   lastRowShown: boolean;
 }
 
@@ -72,10 +76,11 @@ function library(): { folders: Folder[]; documents: DocumentSummary[] } {
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
 
 /** The work of the coming frame after this point: the rest of its callbacks, style, layout and paint, up to the first task after it. */
-const frameWork = () =>
+const frameWork = (onStart?: (start: number) => void) =>
   new Promise<number>((resolve) =>
     requestAnimationFrame(() => {
       const start = performance.now();
+      onStart?.(start);
       const channel = new MessageChannel();
       channel.port1.onmessage = () => resolve(performance.now() - start);
       channel.port2.postMessage(0);
@@ -113,11 +118,13 @@ export async function run(): Promise<PanelResult> {
   await nextFrame();
 
   // First render: from mounting to the frame after the rows are in the page.
+  performance.mark('panel-mount');
   const started = performance.now();
   const root = createRoot(column);
   flushSync(() => root.render(createElement(I18nProvider, null, createElement(DocumentsPanel, props))));
   const mounted = performance.now() - started;
   const firstRender = mounted + (await frameWork());
+  performance.mark('panel-mount-end');
   const tree = column.querySelector<HTMLElement>('[role="tree"]')!;
 
   // Every folder expanded by a click, as a user would: the time from each click to the next frame.
@@ -145,16 +152,37 @@ export async function run(): Promise<PanelResult> {
   tree.scrollTop = 0;
   await nextFrame();
   await nextFrame();
+  performance.mark('panel-scroll');
   const deltas: number[] = [];
   const scrollWork: number[] = [];
+  // The panel's scroll listener asks for its animation frame first; this one runs after the panel's update
+  // and forces style and layout with a read, so the frame's work splits into script, style and layout, and the rest.
+  let frameStart = 0;
+  let split = { script: 0, styleLayout: 0 };
+  const splitFrame = () =>
+    requestAnimationFrame(() => {
+      const scripted = performance.now();
+      tree.getBoundingClientRect();
+      split = { script: scripted - frameStart, styleLayout: performance.now() - scripted };
+    });
+  tree.addEventListener('scroll', splitFrame);
+  const scrollScript: number[] = [];
+  const scrollStyleLayout: number[] = [];
+  const scrollRest: number[] = [];
   let last = await nextFrame();
   while (tree.scrollTop + tree.clientHeight < tree.scrollHeight - 1 && deltas.length < 5000) {
     tree.scrollTop += 400;
-    scrollWork.push(await frameWork());
+    const work = await frameWork((start) => (frameStart = start));
+    scrollWork.push(work);
+    scrollScript.push(split.script);
+    scrollStyleLayout.push(split.styleLayout);
+    scrollRest.push(work - split.script - split.styleLayout);
     const now = performance.now();
     deltas.push(now - last);
     last = now;
   }
+  tree.removeEventListener('scroll', splitFrame);
+  performance.mark('panel-scroll-end');
   await nextFrame();
   // The last row in tree order: the last top-level folder lists its subfolders first, then its own documents.
   const lastRowShown = tree.querySelector(`[data-tree-row="doc:f${TOP_LEVEL - 1}-d${PER_FOLDER - 1}"]`) !== null;
@@ -168,6 +196,9 @@ export async function run(): Promise<PanelResult> {
     scrollMissed: deltas.filter((delta) => delta > 1.5 * (1000 / 60)).length,
     expandWork: figures(expandWork),
     scrollWork: figures(scrollWork),
+    scrollScript: figures(scrollScript),
+    scrollStyleLayout: figures(scrollStyleLayout),
+    scrollRest: figures(scrollRest),
     lastRowShown,
   };
 }

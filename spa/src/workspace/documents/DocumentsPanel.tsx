@@ -37,7 +37,7 @@ import { EMPTY_TREE_SELECTION, nextFocusIndex, parentRowIndex, rowsInBand, treeS
 import { TREE_ROW_HEIGHT } from './treeRowViews';
 import { TreeRowItem, type TreeRowApi } from './TreeRowItem';
 import { TreeSelectionBar, type MoveTarget } from './TreeSelectionBar';
-import { useScrolledRows } from './useScrolledRows';
+import { TreeRowWindow } from './TreeRowWindow';
 import { IMPORT_FILE_ACCEPT } from '../../library/transfer/documentTransferCore';
 
 const MARQUEE_THRESHOLD = 4;
@@ -121,7 +121,6 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const marqueeRef = useRef<Marquee | null>(null);
 
   const scroller = useRef<HTMLDivElement>(null);
-  const window_ = useScrolledRows(scroller, rows.length, TREE_ROW_HEIGHT);
   // Dates of the interface locale, each formatted once.
   const dateText = useMemo(() => {
     const format = new Intl.DateTimeFormat(DATE_LOCALE_TAGS[locale]);
@@ -524,6 +523,26 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
 
   const empty = !loading && folders.length === 0 && documents.length === 0;
   const focusIndex = useMemo(() => (selection.focus === null ? -1 : rows.findIndex((row) => row.key === selection.focus)), [rows, selection.focus]);
+  const renderRow = (index: number) => {
+    const row = rows[index];
+    const isEditing = editing !== null && editing.kind === row.kind && editing.id === row.id;
+    return (
+      <TreeRowItem
+        key={row.key}
+        row={row}
+        index={index}
+        selected={selection.selected.has(row.key)}
+        highlighted={multiple && selection.selected.has(row.key)}
+        active={row.kind === 'doc' && row.id === activeDocId}
+        focused={selection.focus === row.key}
+        mark={drop && drop.key === row.key ? drop.place : row.kind === 'folder' && fileTarget === row.id ? 'into' : null}
+        editing={isEditing ? editing : null}
+        date={row.kind === 'doc' ? dateText(row.doc.updatedAt) : ''}
+        texts={texts}
+        api={rowApi}
+      />
+    );
+  };
   const headerButton = 'rounded p-1 text-neutral-500 hover:bg-neutral-100 disabled:opacity-40 dark:hover:bg-neutral-800';
 
   return (
@@ -569,12 +588,14 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
       )}
       {loading && <p className="px-3 py-2 text-sm text-neutral-500">{texts.loading}</p>}
       {empty && <p className="px-3 py-2 text-sm text-neutral-500">{texts.emptyDocuments}</p>}
-      <div
-        ref={scroller}
+      <TreeRowWindow
+        scroller={scroller}
+        count={rows.length}
+        focusIndex={focusIndex}
+        renderRow={renderRow}
         role="tree"
         aria-label={texts.documentsPanel}
         aria-multiselectable="true"
-        aria-activedescendant={focusIndex >= 0 && focusIndex >= window_.first && focusIndex < window_.last ? `vt-tree-row-${focusIndex}` : undefined}
         tabIndex={0}
         className={`relative min-h-0 flex-1 overflow-y-auto overflow-x-hidden outline-none ${fileTarget === 'root' || drop?.key === 'root' ? 'bg-blue-50/60 dark:bg-blue-950/40' : ''}`}
         onKeyDown={onTreeKeyDown}
@@ -587,27 +608,6 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
         onDragLeave={onTreeDragLeave}
         onDrop={onTreeDrop}
       >
-        <div className="relative" style={{ height: Math.max(rows.length * TREE_ROW_HEIGHT, 1), contain: 'strict' }}>
-          {rows.slice(window_.first, window_.last).map((row, offset) => {
-            const isEditing = editing !== null && editing.kind === row.kind && editing.id === row.id;
-            return (
-              <TreeRowItem
-                key={row.key}
-                row={row}
-                index={window_.first + offset}
-                selected={selection.selected.has(row.key)}
-                highlighted={multiple && selection.selected.has(row.key)}
-                active={row.kind === 'doc' && row.id === activeDocId}
-                focused={selection.focus === row.key}
-                mark={drop && drop.key === row.key ? drop.place : row.kind === 'folder' && fileTarget === row.id ? 'into' : null}
-                editing={isEditing ? editing : null}
-                date={row.kind === 'doc' ? dateText(row.doc.updatedAt) : ''}
-                texts={texts}
-                api={rowApi}
-              />
-            );
-          })}
-        </div>
         {marquee?.rect && (
           <div
             aria-hidden="true"
@@ -617,7 +617,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
         )}
         {drop?.key === 'root' && <p className="sticky bottom-0 bg-white/90 px-3 py-1 text-center text-xs text-blue-700 dark:bg-neutral-900/90">{texts.dropToRoot}</p>}
         {fileTarget !== null && <p className="sticky bottom-0 bg-white/90 px-3 py-1 text-center text-xs text-blue-700 dark:bg-neutral-900/90">{t.transfer.importDropHint}</p>}
-      </div>
+      </TreeRowWindow>
       {menu && <ContextMenu x={menu.x} y={menu.y} label={texts.treeMenu} items={menuItems(menu.row)} onClose={() => setMenu(null)} />}
     </section>
   );

@@ -1,9 +1,9 @@
-import { memo, useState, type DragEvent, type MouseEvent } from 'react';
+import { memo, useState, type CSSProperties, type DragEvent, type MouseEvent } from 'react';
 import type { DocumentSummary, Folder } from '../../frame/api/operations/library';
 import type { TreeRow } from '../../library/tree/documentTree';
 import type { EditorPageTexts } from '../editorPageTexts';
 import { RenameField } from './RenameField';
-import { DocumentRowContent, FolderRowContent, GuideLines, TREE_ROW_HEIGHT } from './treeRowViews';
+import { DocumentRowContent, FolderRowContent, TREE_ROW_HEIGHT, treeRowId } from './treeRowViews';
 
 export interface RowEditing {
   saving: boolean;
@@ -67,7 +67,7 @@ export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, hig
   );
   return (
     <div
-      id={`vt-tree-row-${index}`}
+      id={treeRowId(index)}
       role="treeitem"
       data-tree-row={row.key}
       aria-level={row.depth + 1}
@@ -75,10 +75,11 @@ export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, hig
       aria-expanded={row.kind === 'folder' ? row.expanded : undefined}
       aria-current={active ? 'page' : undefined}
       draggable={!editing}
-      className={`group absolute left-0 right-0 flex cursor-default select-none items-center gap-1 pr-2 text-sm ${editing ? 'z-10 min-h-[30px] bg-white dark:bg-neutral-900' : 'h-[30px]'} ${
+      className={`${row.guides > 0 ? 'vt-tree-guides ' : ''}group absolute left-0 right-0 flex cursor-default select-none items-center gap-1 pr-2 text-sm ${editing ? 'z-10 min-h-[30px] bg-white dark:bg-neutral-900' : 'h-[30px]'} ${
         highlighted ? 'bg-blue-100 dark:bg-blue-950' : active ? 'bg-neutral-100 font-medium dark:bg-neutral-800' : 'hover:bg-neutral-50 dark:hover:bg-neutral-900'
       } ${mark === 'into' ? 'ring-2 ring-inset ring-blue-400' : ''} ${focused ? 'outline outline-1 -outline-offset-1 outline-blue-300' : ''}`}
-      style={{ top: index * TREE_ROW_HEIGHT, paddingLeft: indent + 4, contain: 'layout style' }}
+      // The vertical guide lines of the expanded folders the row lies in are its background (documentsTree.css).
+      style={{ top: index * TREE_ROW_HEIGHT, paddingLeft: indent + 4, contain: 'layout style', ...(row.guides > 0 && ({ '--vt-tree-guides': row.guides } as CSSProperties)) }}
       onClick={(event) => api.click(row, { shift: event.shiftKey, toggle: event.metaKey || event.ctrlKey })}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
@@ -92,7 +93,6 @@ export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, hig
       onDragOver={(event) => api.dragOver(event, row)}
       onDrop={(event) => api.drop(event, row)}
     >
-      <GuideLines count={row.guides} />
       {mark === 'before' && <span aria-hidden="true" className="absolute inset-x-0 top-0 h-0.5 bg-blue-500" />}
       {mark === 'after' && <span aria-hidden="true" className="absolute inset-x-0 bottom-0 h-0.5 bg-blue-500" />}
       {row.kind === 'folder' ? (

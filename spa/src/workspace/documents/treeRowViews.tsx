@@ -1,21 +1,12 @@
-import { ChevronRight, FileText, Folder as FolderIcon, FolderOpen, GripVertical, Pencil, Trash2 } from 'lucide-react';
+import { Pencil, Trash2 } from 'lucide-react';
 import type { ReactNode } from 'react';
 import type { DocumentSummary, Folder } from '../../frame/api/operations/library';
 import type { EditorPageTexts } from '../editorPageTexts';
 
 export const TREE_ROW_HEIGHT = 30;
+/** The element id of the row at `index` of the row model, for `aria-activedescendant`. */
+export const treeRowId = (index: number) => `vt-tree-row-${index}`;
 const MAX_SHOWN_TAGS = 2;
-
-/** The vertical guide lines of the expanded folders a row lies in. */
-export function GuideLines({ count }: { count: number }) {
-  return (
-    <>
-      {Array.from({ length: count }, (_, level) => (
-        <span key={level} aria-hidden="true" className="pointer-events-none absolute inset-y-0 w-px bg-neutral-200 dark:bg-neutral-800" style={{ left: level * 8 + 14 }} />
-      ))}
-    </>
-  );
-}
 
 function HoverButton({ label, danger = false, onClick, children }: { label: string; danger?: boolean; onClick: () => void; children: ReactNode }) {
   return (
@@ -49,12 +40,11 @@ interface FolderRowContentProps {
 }
 
 export function FolderRowContent({ folder, expanded, texts, nameSlot, actions, onRename, onDelete, onNameDoubleClick }: FolderRowContentProps) {
-  const Icon = expanded ? FolderOpen : FolderIcon;
   const name = folder.name.trim() === '' ? texts.untitledFolder : folder.name;
   return (
     <>
-      <ChevronRight aria-hidden="true" className={`h-3.5 w-3.5 shrink-0 text-neutral-400 transition-transform ${expanded ? 'rotate-90' : ''}`} />
-      <Icon aria-hidden="true" className="h-4 w-4 shrink-0 text-amber-500" />
+      <span aria-hidden="true" className={`vt-tree-icon vt-tree-icon-chevron transition-transform ${expanded ? 'rotate-90' : ''}`} />
+      <span aria-hidden="true" className={`vt-tree-icon ${expanded ? 'vt-tree-icon-folder-open' : 'vt-tree-icon-folder'}`} />
       {nameSlot ?? (
         <span className="min-w-0 flex-1 truncate" onDoubleClick={onNameDoubleClick}>
           {name}
@@ -85,19 +75,15 @@ export function DocumentRowContent({ doc, texts, actions, untitled, date, nameSl
   const tags = doc.tags ?? [];
   return (
     <>
-      <GripVertical aria-hidden="true" className="h-3.5 w-3.5 shrink-0 text-neutral-300" />
-      <FileText aria-hidden="true" className="h-4 w-4 shrink-0 text-neutral-400" />
+      <span aria-hidden="true" className="vt-tree-icon vt-tree-icon-document" />
       {nameSlot ?? (
         <span className="min-w-0 flex-1 truncate" onClick={onTitleClick} onDoubleClick={onTitleDoubleClick}>
           {doc.title.trim() === '' ? untitled : doc.title}
         </span>
       )}
       {!nameSlot && tags.length > 0 && (
-        <span className="flex shrink-0 gap-1 text-[11px] text-neutral-500" title={tags.map((tag) => `#${tag}`).join(' ')}>
-          {tags.slice(0, MAX_SHOWN_TAGS).map((tag) => (
-            <span key={tag}>#{tag}</span>
-          ))}
-          {tags.length > MAX_SHOWN_TAGS && <span>+{tags.length - MAX_SHOWN_TAGS}</span>}
+        <span className="shrink-0 text-[11px] text-neutral-500" title={tags.map((tag) => `#${tag}`).join(' ')}>
+          {shownTags(tags)}
         </span>
       )}
       {!nameSlot && !actions && <span className="shrink-0 text-[11px] text-neutral-400">{date}</span>}
@@ -106,6 +92,13 @@ export function DocumentRowContent({ doc, texts, actions, untitled, date, nameSl
       )}
     </>
   );
+}
+
+/** Up to two tags as "#tag", then "+n" for the rest, in one text. */
+function shownTags(tags: readonly string[]): string {
+  const shown = tags.slice(0, MAX_SHOWN_TAGS).map((tag) => `#${tag}`);
+  if (tags.length > MAX_SHOWN_TAGS) shown.push(`+${tags.length - MAX_SHOWN_TAGS}`);
+  return shown.join(' ');
 }
 
 /** A row's rename and delete buttons. */

@@ -1,0 +1,33 @@
+import type { HTMLAttributes, ReactNode, RefObject } from 'react';
+import { TREE_ROW_HEIGHT, treeRowId } from './treeRowViews';
+import { useScrolledRows } from './useScrolledRows';
+
+interface TreeRowWindowProps extends Omit<HTMLAttributes<HTMLDivElement>, 'children'> {
+  scroller: RefObject<HTMLDivElement | null>;
+  count: number;
+  /** The row model's focused row, or -1. */
+  focusIndex: number;
+  /** Draws the row at `index` of the row model; called only for rows in and around view. */
+  renderRow: (index: number) => ReactNode;
+  /** Drawn after the rows, inside the scrolling element. */
+  children?: ReactNode;
+}
+
+/**
+ * The tree's scrolling element with the rows in and around view. Scrolling
+ * re-renders only this component, and of its rows only those entering the
+ * window mount: the panel around it, its header and its row model stay as they are.
+ */
+export function TreeRowWindow({ scroller, count, focusIndex, renderRow, children, ...element }: TreeRowWindowProps) {
+  const window_ = useScrolledRows(scroller, count, TREE_ROW_HEIGHT);
+  const rows: ReactNode[] = [];
+  for (let index = window_.first; index < window_.last; index++) rows.push(renderRow(index));
+  return (
+    <div ref={scroller} {...element} aria-activedescendant={focusIndex >= window_.first && focusIndex < window_.last ? treeRowId(focusIndex) : undefined}>
+      <div className="relative" style={{ height: Math.max(count * TREE_ROW_HEIGHT, 1), contain: 'strict' }}>
+        {rows}
+      </div>
+      {children}
+    </div>
+  );
+}
