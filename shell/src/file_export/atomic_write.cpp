@@ -30,10 +30,7 @@ Result<ExportTempFile> create_export_temp_file(const std::string& target, FilePr
     return ExportTempFile{(target_path.parent_path() / temp->name).string(), std::move(temp->fd)};
 }
 
-Result<void> save_export_path_with_privacy(const std::string& path, std::span<const std::uint8_t> bytes,
-                                           FilePrivacy privacy) {
-    if (bytes.size() > atomic_file_max_bytes)
-        return fail("export_output_too_large");
+Result<void> check_export_target(const std::string& path) {
     const fs::path target(path);
     if (!target.is_absolute())
         return fail("export_path_must_be_absolute");
@@ -44,10 +41,20 @@ Result<void> save_export_path_with_privacy(const std::string& path, std::span<co
     const fs::path name = target.filename();
     if (name.empty() || name == "." || name == "..")
         return fail("export_path_invalid");
-    auto folder_fd = open_folder(folder);
+    return {};
+}
+
+Result<void> save_export_path_with_privacy(const std::string& path, std::span<const std::uint8_t> bytes,
+                                           FilePrivacy privacy) {
+    if (bytes.size() > atomic_file_max_bytes)
+        return fail("export_output_too_large");
+    if (auto checked = check_export_target(path); !checked)
+        return checked;
+    const fs::path target(path);
+    auto folder_fd = open_folder(target.parent_path());
     if (!folder_fd)
         return fail(folder_fd.error());
-    return write_file_atomically_at(folder_fd->get(), name.string(), bytes, privacy);
+    return write_file_atomically_at(folder_fd->get(), target.filename().string(), bytes, privacy);
 }
 
 Result<void> replace_file(const std::string& temporary, const std::string& target) {

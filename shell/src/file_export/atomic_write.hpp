@@ -25,6 +25,9 @@ struct ExportTempFile {
 // path must already be checked (absolute, with an existing parent).
 Result<ExportTempFile> create_export_temp_file(const std::string& target, FilePrivacy privacy);
 
+// The checks of an export's target path, with the failure strings below.
+Result<void> check_export_target(const std::string& path);
+
 // Checks the target path, writes, flushes and replaces. Failure strings:
 // "export_output_too_large", "export_path_must_be_absolute",
 // "export_parent_directory_missing", "export_path_invalid",

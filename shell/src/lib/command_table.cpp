@@ -21,6 +21,7 @@ constexpr ArgSpec pending_store_args[] = {{"pending", Record}};
 constexpr ArgSpec import_batch_args[] = {{"batch", Record}};
 constexpr ArgSpec import_request_args[] = {{"request", Record}};
 constexpr ArgSpec export_pdf_args[] = {{"path", String}};
+constexpr ArgSpec export_stream_args[] = {{"streamId", String}};
 constexpr ArgSpec restore_args[] = {{"files", RecordList}, {"locale", String, Presence::Optional}};
 constexpr ArgSpec restore_to_home_args[] = {{"files", RecordList}, {"locale", String}};
 constexpr ArgSpec menu_locale_args[] = {{"locale", String}};
@@ -49,6 +50,10 @@ constexpr CommandSpec table[] = {
     {"desktop_restore_config_files_to_home", Async, restore_to_home_args},
     {"desktop_set_menu_locale", Sync, menu_locale_args},
     {"desktop_set_menu_enabled", Sync, menu_enabled_args},
+    {"desktop_export_stream_begin", Async, {}},
+    {"desktop_export_stream_append", Async, {}},
+    {"desktop_export_stream_commit", Async, export_stream_args},
+    {"desktop_export_stream_abort", Async, export_stream_args},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 // of the shell, and their registration.
 
 #include "common/result.hpp"
+#include "file_export/export_stream.hpp"
 #include "framework/plugins/dialog/save_path_record.hpp"
 #include "lib/desktop_commands.hpp"
 #include "pdf_export/pdf_export.hpp"
@@ -34,6 +35,21 @@ struct ExportCommandServices {
 // moved out of the call.
 Result<Json> desktop_save_export(IpcCall& call, Runtime& runtime, const ExportCommandServices& services);
 
+// The page's own large exports, written while they are made (raw-bytes
+// parts, in order, named by the stream id in this header).
+inline constexpr std::string_view EXPORT_STREAM_HEADER = "x-vantrel-export-stream";
+
+// Asks where to save as desktop_save_export does, then opens a stream onto a
+// temporary file beside the chosen path: its id, or null when the dialog was
+// cancelled.
+Result<Json> desktop_export_stream_begin(IpcCall& call, Runtime& runtime, const ExportCommandServices& services,
+                                         ExportStreams& streams);
+
+// Writes the call's bytes as the stream's next part.
+Result<Json> desktop_export_stream_append(IpcCall& call, Runtime& runtime, ExportStreams& streams);
+
+// Also registers desktop_export_stream_begin and _append, and
+// desktop_export_stream_commit and _abort {streamId}.
 Result<void> register_export_command_bodies(DesktopCommands& commands,
                                             std::shared_ptr<const ExportCommandServices> services);
 

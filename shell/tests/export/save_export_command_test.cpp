@@ -110,5 +110,48 @@ TEST(DesktopSaveExport, one_byte_over_512_mib_is_refused_after_the_dialog) {
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
 
+IpcCall stream_part(const std::string& id, std::vector<std::uint8_t> bytes) {
+    IpcCall call;
+    call.command = "desktop_export_stream_append";
+    call.headers[std::string(EXPORT_STREAM_HEADER)] = id;
+    call.payload.is_bytes = true;
+    call.payload.bytes = std::move(bytes);
+    return call;
+}
+
+TEST(DesktopExportStream, asks_once_then_writes_the_parts_in_order) {
+    TempDir dir;
+    const std::string target = (dir.path() / "library.zip").string();
+    SaveExportFixture f({target});
+    ExportStreams streams;
+    auto begin = SaveExportFixture::call("vantrel-export-2026-12-17.zip", "zip", {});
+    auto id = desktop_export_stream_begin(begin, f.runtime, f.services, streams);
+    ASSERT_TRUE(id) << id.error();
+    ASSERT_TRUE(id->is_string());
+    ASSERT_EQ(f.dialogs->asked.size(), 1u);
+    EXPECT_EQ(f.dialogs->asked.front().default_path, "vantrel-export-2026-12-17.zip");
+    for (std::string part : {"PK", "\x03\x04", "rest"}) {
+        auto call = stream_part(id->get<std::string>(), {part.begin(), part.end()});
+        ASSERT_TRUE(desktop_export_stream_append(call, f.runtime, streams));
+    }
+    ASSERT_TRUE(streams.commit(id->get<std::string>()));
+    EXPECT_EQ(read_file(target), "PK\x03\x04rest");
+    EXPECT_EQ(f.dialogs->asked.size(), 1u);
+
+    auto unknown = stream_part(id->get<std::string>(), {'x'});
+    EXPECT_EQ(desktop_export_stream_append(unknown, f.runtime, streams).error(), "export_stream_unknown");
+}
+
+TEST(DesktopExportStream, a_cancelled_dialog_answers_null_and_opens_nothing) {
+    SaveExportFixture f({std::nullopt});
+    ExportStreams streams;
+    auto begin = SaveExportFixture::call("library.zip", "zip", {});
+    auto id = desktop_export_stream_begin(begin, f.runtime, f.services, streams);
+    ASSERT_TRUE(id);
+    EXPECT_TRUE(id->is_null());
+    EXPECT_EQ(streams.open_count(), 0u);
+    EXPECT_TRUE(names_in(f.dir.path()).empty());
+}
+
 } // namespace
 } // namespace vt

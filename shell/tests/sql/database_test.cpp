@@ -68,6 +68,14 @@ TEST(Database, json_values_map_to_sqlite_types_and_back) {
     EXPECT_EQ(*rows, expected);
 }
 
+TEST(Database, bytes_bind_as_a_blob_and_cast_to_text_as_written) {
+    auto db = memory_database();
+    const Json bytes = Json::binary({'a', 'G', 'k', '=', 0xc3, 0xa9});
+    auto rows = select_rows(db, "SELECT typeof($1) AS type, hex($1) AS hex, CAST($1 AS TEXT) AS text", Json::array({bytes}));
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(*rows, Json::parse(R"([{"type":"blob","hex":"61476B3DC3A9","text":"aGk=é"}])"));
+}
+
 TEST(Database, the_answer_names_columns_once_and_carries_blobs_as_base64) {
     auto db = memory_database();
     auto text = db.select("SELECT x'00ff10' AS bytes, x'' AS empty, 'a\"b\\c' AS text, 2.5 AS real, NULL AS none "

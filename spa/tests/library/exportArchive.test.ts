@@ -4,6 +4,7 @@ import { getImageHostOrigin } from '../../src/frame/config';
 import { desktopStoreLocalImage } from '../../src/library/images/localImageStore';
 import { desktopCreateDocument, desktopCreateFolder, desktopListDocuments, desktopListFolders } from '../../src/library/offline/store';
 import type { DocumentSummary, Folder } from '../../src/library/offline/types';
+import { EXPORT_STREAM_PART_BYTES } from '../../src/export/exportStream';
 import { exportDocumentsArchive, type MarkdownExportManifest } from '../../src/library/transfer/exportArchive';
 import { installFakeDesktop } from '../frame/fakeDesktop';
 import { ACCOUNT, useStore } from './harness';
@@ -113,22 +114,35 @@ describe('export archive in a browser', () => {
 });
 
 describe('export archive in the shell', () => {
-  let saves: Uint8Array[];
-  let saveAnswer: boolean;
+  /** The shell's side of the export stream: the parts it was sent, and what became of them. */
+  let shellFile: { begun: number; parts: Uint8Array[]; committed: boolean; aborted: boolean };
+  let dialogAnswer: string | null;
+  let appendFailure: string | null;
   let httpRequests: string[];
   let desktop: ReturnType<typeof installFakeDesktop>;
 
   beforeEach(() => {
     const db = useStore();
-    saves = [];
-    saveAnswer = true;
+    shellFile = { begun: 0, parts: [], committed: false, aborted: false };
+    dialogAnswer = '1';
+    appendFailure = null;
     httpRequests = [];
     desktop = installFakeDesktop(
       (cmd, args) => {
-        if (cmd === 'desktop_save_export') {
-          saves.push(args as Uint8Array);
-          return saveAnswer;
+        if (cmd === 'desktop_export_stream_begin') {
+          shellFile.begun += 1;
+          return dialogAnswer;
         }
+        if (cmd === 'desktop_export_stream_append') {
+          if (appendFailure) throw new Error(appendFailure);
+          shellFile.parts.push(args as Uint8Array);
+          return null;
+        }
+        if (cmd === 'desktop_export_stream_commit') {
+          shellFile.committed = true;
+          return true;
+        }
+        if (cmd === 'desktop_export_stream_abort') shellFile.aborted = true;
         return null;
       },
       // Offline: the network answers nothing.
@@ -147,9 +161,12 @@ describe('export archive in the shell', () => {
 
   afterEach(() => desktop.uninstall());
 
-  async function library() {
+  const savedArchive = () => unzipSync(new Uint8Array(Buffer.concat(shellFile.parts)));
+  const analyticsSent = () => httpRequests.some((url) => url.endsWith('/api/analytics/events'));
+
+  async function library(localImage = PNG) {
     const folder = (await desktopCreateFolder({ name: 'Notes' })).folder;
-    const local = await desktopStoreLocalImage(new Blob([PNG], { type: 'image/png' }));
+    const local = await desktopStoreLocalImage(new Blob([localImage], { type: 'image/png' }));
     await desktopCreateDocument({ title: 'Root', content: `![local](${local.url})` });
     await desktopCreateDocument({ title: 'Nested', content: `![cached](/images/${KEY}) ![uncached](/images/${MISSING_KEY})`, folderId: folder.folderId });
     return {
@@ -162,24 +179,55 @@ describe('export archive in the shell', () => {
   it('exports local and cached hosted images from the offline store without a request for them', async () => {
     const { local, documents, folders } = await library();
     expect(await exportDocumentsArchive(documents, folders, () => undefined)).toBe(true);
-    const files = unzipSync(saves[0]);
+    expect(shellFile.committed).toBe(true);
+    const files = savedArchive();
     const localPath = `assets/offline/${local.url.split('//')[1]}.png`;
     expect(text(files[`${ROOT}Root.md`])).toBe(`![local](${localPath})`);
     expect(files[ROOT + localPath]).toEqual(PNG);
     expect(text(files[`${ROOT}Notes/Nested.md`])).toBe(`![cached](../assets/${KEY}) ![uncached](/images/${MISSING_KEY})`);
     expect(files[`${ROOT}assets/${KEY}`]).toEqual(PNG);
     expect(JSON.parse(text(files[`${ROOT}manifest.json`])!)).toMatchObject({ images: 2, failedImages: [MISSING_KEY] });
-    expect(httpRequests.some((url) => url.includes(KEY))).toBe(false);
-    await vi.waitFor(() => expect(httpRequests.some((url) => url.endsWith('/api/analytics/events'))).toBe(true));
+    // The cached image is not downloaded, the missing one once: the documents the export opens do not cache their images meanwhile.
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(httpRequests.filter((url) => url.includes(KEY))).toEqual([]);
+    expect(httpRequests.filter((url) => url.includes(MISSING_KEY))).toHaveLength(1);
+    await vi.waitFor(() => expect(analyticsSent()).toBe(true));
   });
 
-  it('answers false for a cancelled save and sends no event', async () => {
+  it('sends a large archive in bounded parts, in order', async () => {
+    await library();
+    // Random text compresses to three quarters: the archive spans a few parts.
+    const random = new Uint8Array(768 * 1024);
+    const bodies: string[] = [];
+    for (let i = 0; i < 8; i++) {
+      for (let offset = 0; offset < random.length; offset += 65536) crypto.getRandomValues(random.subarray(offset, offset + 65536));
+      bodies.push(Buffer.from(random).toString('base64'));
+      await desktopCreateDocument({ title: `Large ${i}`, content: bodies[i] });
+    }
+    const { documents } = await desktopListDocuments();
+    expect(await exportDocumentsArchive(documents, (await desktopListFolders()).folders, () => undefined)).toBe(true);
+    expect(shellFile.parts.length).toBeGreaterThan(1);
+    for (const part of shellFile.parts) expect(part.length).toBeLessThan(EXPORT_STREAM_PART_BYTES + 1024 * 1024);
+    const files = savedArchive();
+    bodies.forEach((body, i) => expect(text(files[`${ROOT}Large ${i}.md`])).toBe(body));
+  });
+
+  it('answers false for a cancelled save, before building anything, and sends no event', async () => {
     const { documents, folders } = await library();
-    saveAnswer = false;
+    dialogAnswer = null;
     expect(await exportDocumentsArchive(documents, folders, () => undefined)).toBe(false);
     await new Promise((resolve) => setTimeout(resolve, 20));
-    expect(saves).toHaveLength(1);
-    expect(httpRequests.some((url) => url.includes('/api/analytics/events'))).toBe(false);
+    expect(shellFile).toMatchObject({ begun: 1, parts: [], committed: false });
+    expect(analyticsSent()).toBe(false);
     expect(desktop.calls.some((call) => JSON.stringify(call.args ?? '').includes('analytics'))).toBe(false);
+  });
+
+  it('fails with the shell\'s error when writing fails, drops the file and sends no event', async () => {
+    const { documents, folders } = await library();
+    appendFailure = 'No space left on device';
+    await expect(exportDocumentsArchive(documents, folders, () => undefined)).rejects.toThrow('No space left on device');
+    expect(shellFile).toMatchObject({ committed: false, aborted: true });
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(analyticsSent()).toBe(false);
   });
 });

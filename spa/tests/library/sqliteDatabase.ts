@@ -39,12 +39,13 @@ export function translatePositionalParameters(query: string): { sql: string; use
   return { sql, used: [...used] };
 }
 
-function bind(used: number[], values: readonly SqlValue[]): Record<string, string | number | null> {
-  const named: Record<string, string | number | null> = {};
+function bind(used: number[], values: readonly SqlValue[]): Record<string, string | number | null | Buffer> {
+  const named: Record<string, string | number | null | Buffer> = {};
   for (const index of used) {
     if (index < 1 || index > values.length) throw new Error(`missing value for parameter $${index}`);
     const value = values[index - 1];
-    named[`p${index}`] = typeof value === 'boolean' ? (value ? 1 : 0) : (value ?? null);
+    named[`p${index}`] =
+      typeof value === 'boolean' ? (value ? 1 : 0) : value instanceof Uint8Array ? Buffer.from(value) : (value ?? null);
   }
   return named;
 }

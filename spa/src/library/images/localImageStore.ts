@@ -5,6 +5,7 @@ import { bytesToBase64 } from '../localMode/base64';
 import { codedError } from '../offline/errors';
 import { offlineWriteQueue } from '../offline/queue';
 import { openDocumentRow, openImageRow, sealForAccount, type DocumentRow, type ImageRow } from '../offline/rows';
+import { textAsBytes } from '../offline/sql';
 import { nowIso, storeScope, type StoreScope } from '../offline/storeScope';
 import { extractImageReferences } from '../transfer/documentTransferCore';
 import { isExternalUrl, localImageSource, parseHostedImagePath, parseLocalImageSource } from './imageReference';
@@ -26,8 +27,8 @@ export async function desktopStoreLocalImage(file: Blob, owner?: string): Promis
   await scope.db.execute(
     `INSERT INTO offline_images (account_id, image_id, content_type, base64_data, byte_size, object_key, remote_url,
        created_at, last_error, is_local_origin)
-     VALUES ($1, $2, $3, $4, $5, NULL, NULL, $6, NULL, 1)`,
-    [scope.accountId, imageId, file.type, data, file.size, nowIso()],
+     VALUES ($1, $2, $3, CAST($4 AS TEXT), $5, NULL, NULL, $6, NULL, 1)`,
+    [scope.accountId, imageId, file.type, textAsBytes(data), file.size, nowIso()],
   );
   const url = localImageSource(imageId);
   return { key: url, url, size: file.size, contentType: file.type };

@@ -29,11 +29,14 @@ function documentNotFound(): Error {
   return new Error('Document not found');
 }
 
-export async function desktopGetDocument(docId: string): Promise<{ document: Document }> {
+/** A document of the library; opening it starts caching its hosted images unless `cacheImages` is false. */
+export async function desktopGetDocument(docId: string, options: { cacheImages?: boolean } = {}): Promise<{ document: Document }> {
   const scope = await storeScope();
   const row = await readDocumentRow(scope.accountId, docId, scope.key);
   if (row && row.sync_state !== 'trash') {
-    startCachingDocumentImages(scope.accountId, { content: row.content, coverImageSource: row.cover_image_source });
+    if (options.cacheImages !== false) {
+      startCachingDocumentImages(scope.accountId, { content: row.content, coverImageSource: row.cover_image_source });
+    }
     return { document: documentFromRow(row) };
   }
   if (scope.isLocal) throw documentNotFound();

@@ -2,7 +2,8 @@
 // shell it is the SQL plug-in; page tests put a real SQLite behind the same
 // shape. Statements use "$1", "$2", … and may repeat or reorder them.
 
-export type SqlValue = string | number | boolean | null;
+/** Bytes bind as a blob; in the shell they travel raw rather than inside the call's JSON. */
+export type SqlValue = string | number | boolean | null | Uint8Array;
 
 export interface ExecuteResult {
   rowsAffected: number;
@@ -12,6 +13,15 @@ export interface ExecuteResult {
 export interface SqlDatabase {
   select<Row>(query: string, values?: readonly SqlValue[]): Promise<Row[]>;
   execute(query: string, values?: readonly SqlValue[]): Promise<ExecuteResult>;
+}
+
+/**
+ * A long text as its UTF-8 bytes, so that in the shell it is not escaped into
+ * and parsed out of the call's JSON; the statement stores it with
+ * CAST($n AS TEXT).
+ */
+export function textAsBytes(text: string): Uint8Array {
+  return new TextEncoder().encode(text);
 }
 
 export type ShellInvoke = <T>(cmd: string, args?: unknown) => Promise<T>;

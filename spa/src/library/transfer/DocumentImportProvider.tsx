@@ -5,6 +5,7 @@ import { getSession } from '../../frame/api/operations/auth';
 import { queryKeys } from '../../frame/query/keys';
 import { ImportInterruptedError, type ImportResult } from './importErrors';
 import type { ImportOptions } from './importDocuments';
+import { useGatheredProgress } from './useGatheredProgress';
 
 // The one import of the signed-in account: runs it, keeps an interrupted one
 // for resuming, and drops everything when the account changes.
@@ -30,6 +31,8 @@ export interface DocumentImportState {
 
 const ImportContext = createContext<DocumentImportState | null>(null);
 
+const NO_PROGRESS: ImportProgressState = { done: 0, total: 0 };
+
 const isAccountChange = (error: unknown) => error instanceof ApiError && error.code === 'import_account_changed';
 const stoppedError = () => new DOMException('The import was stopped', 'AbortError');
 
@@ -37,7 +40,8 @@ export function DocumentImportProvider({ owner, children }: { owner: string | nu
   const queryClient = useQueryClient();
   const [busy, setBusy] = useState(false);
   const [waiting, setWaiting] = useState(false);
-  const [progress, setProgress] = useState<ImportProgressState>({ done: 0, total: 0 });
+  const { progress, report: reportProgress, reset } = useGatheredProgress(NO_PROGRESS);
+  const resetProgress = useCallback(() => reset(NO_PROGRESS), [reset]);
   const [result, setResult] = useState<ImportResult | null>(null);
   const [pending, setPending] = useState<ImportInterruptedError | null>(null);
   const [accountChanged, setAccountChanged] = useState(false);
@@ -60,9 +64,9 @@ export function DocumentImportProvider({ owner, children }: { owner: string | nu
       pendingRef.current = null;
       setPending(null);
       setResult(null);
-      setProgress({ done: 0, total: 0 });
+      resetProgress();
     };
-  }, [owner]);
+  }, [owner, resetProgress]);
 
   const reportAccountChange = useCallback(
     (controller: AbortController) => {
@@ -85,7 +89,7 @@ export function DocumentImportProvider({ owner, children }: { owner: string | nu
       controllerRef.current = controller;
       busyRef.current = true;
       setBusy(true);
-      if (files) setProgress({ done: 0, total: 0 });
+      if (files) resetProgress();
       const stillOwner = () => !controller.signal.aborted && ownerRef.current === importOwner;
       const options: ImportOptions = {
         owner: importOwner,
@@ -113,7 +117,7 @@ export function DocumentImportProvider({ owner, children }: { owner: string | nu
         let answer: ImportResult;
         if (files) {
           const { importDocumentsFromFiles } = await import('./importDocuments');
-          answer = await importDocumentsFromFiles(files, (done, total) => setProgress({ done, total }), targetFolderId, options);
+          answer = await importDocumentsFromFiles(files, reportProgress, targetFolderId, options);
         } else {
           answer = await interrupted!.resume();
         }
@@ -140,7 +144,7 @@ export function DocumentImportProvider({ owner, children }: { owner: string | nu
         setWaiting(false);
       }
     },
-    [keepPending, queryClient, reportAccountChange],
+    [keepPending, queryClient, reportAccountChange, reportProgress, resetProgress],
   );
 
   const discard = useCallback(() => {

@@ -1,8 +1,7 @@
 // "Export all": every document of the library as a Markdown file in its
 // folder, with the images it refers to, packed into one ZIP that the import
 // reads back.
-import { AsyncZipDeflate, Zip, ZipDeflate } from 'fflate';
-import { saveExportBlob } from '../../export/saveExportBlob';
+import { openExportStream } from '../../export/exportStream';
 import { safeFilename } from '../../export/safeFilename';
 import { getImageHostOrigin } from '../../frame/config';
 import { isDesktopApp } from '../../frame/desktop/bridge';
@@ -13,16 +12,11 @@ import { getDocument } from '../../frame/api/operations/library';
 import { trackProductEvent } from '../../frame/api/operations/engagement';
 import { IMAGE_PROXY_PREFIX, parseHostedImagePath, parseLocalImageSource } from '../images/imageReference';
 import type { DocumentSummary, Folder } from '../offline/types';
+import { ArchiveWriter } from './archiveWriter';
 import { extractImageReferences, rewriteImageReferences, runWithConcurrency } from './documentTransferCore';
 
 export const EXPORT_ROOT = 'Vantrel Export';
 export const EXPORT_MANIFEST_FORMAT = 'vantrel-markdown-export';
-const COMPRESSION_LEVEL = 6;
-/** Files at least this large are compressed in a worker; smaller ones cost less than a worker's start. */
-const WORKER_FILE_BYTES = 160_000;
-const MAX_RUNNING_WORKERS = Math.min(8, Math.max(2, globalThis.navigator?.hardwareConcurrency ?? 4));
-/** The page thread gets a turn after this many files compressed in it. */
-const FILES_PER_TURN = 50;
 /** Documents loaded at the same time. */
 const LOADING_CONCURRENCY = 32;
 /** Images fetched at the same time: each passes through several copies on its way in. */
@@ -92,7 +86,8 @@ async function fetchHostedImage(key: string): Promise<Response> {
   return fetchAppResource(path, { credentials: 'include' });
 }
 
-async function storeImage(files: ArchiveFiles, reference: string): Promise<StoredImage | null> {
+/** The image's bytes and place among the assets, or the reason it is left out (null: not an image this export stores). */
+async function fetchImage(reference: string): Promise<{ assetPath: string; bytes: Uint8Array } | { failed: string } | null> {
   const key = parseHostedImagePath(reference, getImageHostOrigin());
   const localId = key ? null : parseLocalImageSource(reference);
   if (!key && !localId) return null;
@@ -106,11 +101,18 @@ async function storeImage(files: ArchiveFiles, reference: string): Promise<Store
       if (!extension) return { failed };
       assetPath = `offline/${localId}.${extension}`;
     }
-    files.push([`${EXPORT_ROOT}/assets/${assetPath}`, new Uint8Array(await response.arrayBuffer())]);
-    return { assetPath };
+    return { assetPath, bytes: new Uint8Array(await response.arrayBuffer()) };
   } catch {
     return { failed };
   }
+}
+
+/** Fetches an image and writes it into the archive; a failed fetch leaves it out, a failed write fails the export. */
+async function storeImage(archive: ArchiveWriter, reference: string): Promise<StoredImage | null> {
+  const fetched = await fetchImage(reference);
+  if (!fetched || 'failed' in fetched) return fetched;
+  await archive.add(`${EXPORT_ROOT}/assets/${fetched.assetPath}`, fetched.bytes);
+  return { assetPath: fetched.assetPath };
 }
 
 /** Runs the tasks given to it, at most `limit` at a time, in the order given. */
@@ -131,73 +133,10 @@ function createLimiter(limit: number): <T>(task: () => Promise<T>) => Promise<T>
   };
 }
 
-type ArchiveFiles = Array<[path: string, data: Uint8Array]>;
-
-const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-
 /**
- * DEFLATE-compresses the files into one ZIP without holding up the page:
- * large files go to a few workers at a time, small ones are compressed here
- * between turns. The entries keep the given order.
- */
-async function zipArchive(files: ArchiveFiles): Promise<Uint8Array<ArrayBuffer>> {
-  // Each file leaves the list as it goes into the archive, so its bytes can
-  // be freed once compressed (a worker's input is moved to it).
-  const chunks: Uint8Array<ArrayBuffer>[] = [];
-  let finish!: () => void;
-  let fail!: (error: unknown) => void;
-  const ended = new Promise<void>((resolve, reject) => {
-    finish = resolve;
-    fail = reject;
-  });
-  ended.catch(() => undefined);
-  const zipper = new Zip((error, chunk, final) => {
-    if (error) return fail(error);
-    chunks.push(chunk as Uint8Array<ArrayBuffer>);
-    if (final) finish();
-  });
-  const running = new Set<Promise<void>>();
-  let sinceTurn = 0;
-  for (let next = files.shift(); next; next = files.shift()) {
-    const [path, data] = next;
-    if (data.length < WORKER_FILE_BYTES) {
-      const file = new ZipDeflate(path, { level: COMPRESSION_LEVEL });
-      zipper.add(file);
-      file.push(data, true);
-      if (++sinceTurn >= FILES_PER_TURN) {
-        sinceTurn = 0;
-        await nextTurn();
-      }
-      continue;
-    }
-    const file = new AsyncZipDeflate(path, { level: COMPRESSION_LEVEL });
-    zipper.add(file);
-    const done = new Promise<void>((resolve) => {
-      const forward = file.ondata;
-      file.ondata = (error, chunk, final) => {
-        forward(error, chunk, final);
-        if (error || final) resolve();
-      };
-    });
-    running.add(done);
-    void done.then(() => running.delete(done));
-    file.push(data, true);
-    if (running.size >= MAX_RUNNING_WORKERS) await Promise.race(running);
-  }
-  zipper.end();
-  await ended;
-  const archive = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
-  let offset = 0;
-  for (const chunk of chunks.splice(0)) {
-    archive.set(chunk, offset);
-    offset += chunk.length;
-  }
-  return archive;
-}
-
-/**
- * Builds the archive of the given documents (in that order) and offers it
- * for saving; true when saved, false when the user cancelled the save.
+ * Builds the archive of the given documents (in that order) and saves it
+ * while it is made; true when saved, false when the user cancelled the save
+ * (in the shell the save dialog comes first, and nothing is built then).
  */
 export async function exportDocumentsArchive(
   documents: readonly DocumentSummary[],
@@ -205,26 +144,47 @@ export async function exportDocumentsArchive(
   onProgress: ExportProgress,
 ): Promise<boolean> {
   const now = new Date();
+  const stream = await openExportStream(exportArchiveName(now), 'zip', 'application/zip');
+  if (!stream) return false;
+  let saved: boolean;
+  try {
+    await writeArchive(new ArchiveWriter(stream), now, documents, folders, onProgress);
+    saved = await stream.close();
+  } catch (failure) {
+    await stream.abort();
+    throw failure;
+  }
+  if (saved) void trackProductEvent('first_export').catch(() => undefined);
+  return saved;
+}
+
+async function writeArchive(
+  archive: ArchiveWriter,
+  now: Date,
+  documents: readonly DocumentSummary[],
+  folders: readonly Folder[] | undefined,
+  onProgress: ExportProgress,
+): Promise<void> {
   const folderById = new Map((folders ?? []).map((folder) => [folder.folderId, folder]));
   const pathFor = createPathAllocator();
-  const files: ArchiveFiles = [];
   const images = new Map<string, Promise<StoredImage | null>>();
   const imageSlots = createLimiter(IMAGE_CONCURRENCY);
   const encoder = new TextEncoder();
   const total = documents.length;
   onProgress(0, total);
 
-  // Loading and image fetching overlap; names are then given in the list's
+  // Loading and image fetching overlap, and each image goes into the archive
+  // as soon as it is fetched; documents are named afterwards in the list's
   // order, so the first of two equal titles keeps the plain name.
   let done = 0;
   const loaded = await runWithConcurrency(documents, LOADING_CONCURRENCY, async (summary) => {
-    const { document } = await getDocument(summary.docId);
+    const { document } = await getDocument(summary.docId, { cacheImages: false });
     const stored = new Map<string, StoredImage | null>();
     for (const reference of extractImageReferences(document.content)) {
       const identity = parseHostedImagePath(reference, getImageHostOrigin()) ?? parseLocalImageSource(reference) ?? reference;
       let storing = images.get(identity);
       if (!storing) {
-        storing = imageSlots(() => storeImage(files, reference));
+        storing = imageSlots(() => storeImage(archive, reference));
         images.set(identity, storing);
       }
       stored.set(reference, await storing);
@@ -240,7 +200,7 @@ export async function exportDocumentsArchive(
     for (const [reference, outcome] of stored) {
       if (outcome && 'assetPath' in outcome) urls.set(reference, `${toRoot}assets/${outcome.assetPath}`);
     }
-    files.push([`${EXPORT_ROOT}/${path}`, encoder.encode(rewriteImageReferences(document.content, urls))]);
+    await archive.add(`${EXPORT_ROOT}/${path}`, encoder.encode(rewriteImageReferences(document.content, urls)));
   }
 
   const outcomes = await Promise.all(images.values());
@@ -252,9 +212,6 @@ export async function exportDocumentsArchive(
     images: outcomes.filter((outcome) => outcome && 'assetPath' in outcome).length,
     failedImages: outcomes.flatMap((outcome) => (outcome && 'failed' in outcome ? [outcome.failed] : [])),
   };
-  files.push([`${EXPORT_ROOT}/manifest.json`, encoder.encode(JSON.stringify(manifest, null, 2))]);
-
-  const saved = await saveExportBlob(await zipArchive(files), exportArchiveName(now), 'zip', 'application/zip');
-  if (saved) void trackProductEvent('first_export').catch(() => undefined);
-  return saved;
+  await archive.add(`${EXPORT_ROOT}/manifest.json`, encoder.encode(JSON.stringify(manifest, null, 2)));
+  await archive.finish();
 }

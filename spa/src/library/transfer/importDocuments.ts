@@ -167,7 +167,7 @@ class DocumentImport {
   private async uploadOne(path: string, entry: ImportEntry): Promise<void> {
     const type = importImageType(path)!;
     const original = new File([entry.data as BlobPart], baseName(path), { type });
-    const prepared = await prepareImportedImage(original);
+    const prepared = await prepareImportedImage(original, entry.data instanceof Uint8Array ? entry.data : undefined);
     this.assertActive();
     const image = await this.retrying(() => uploadImage(prepared.file, { purpose: 'persistent', owner: this.owner }));
     this.uploaded.set(path, { url: image.url, key: image.key });

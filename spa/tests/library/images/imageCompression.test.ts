@@ -123,11 +123,15 @@ describe('prepareImportedImage', () => {
     expect(fake.calls).toHaveLength(encodings);
   });
 
-  it('refuses a 200-byte PNG declaring 60,000 x 60,000 without decoding it', async () => {
+  it.each([
+    ['the file', false],
+    ['the bytes the caller holds', true],
+  ])('refuses a 200-byte PNG declaring 60,000 x 60,000 without decoding it, reading %s', async (_, withBytes) => {
     const fake = fakeCanvas({ width: 1, height: 1 }, () => 1);
     usePageCanvas(fake);
-    const bomb = new File([pngHeader(60_000, 60_000) as BlobPart], 'bomb.png', { type: 'image/png' });
-    await expect(prepareImportedImage(bomb)).rejects.toMatchObject({ reason: 'image_too_large', filename: 'bomb.png' });
+    const header = pngHeader(60_000, 60_000);
+    const bomb = new File([header as BlobPart], 'bomb.png', { type: 'image/png' });
+    await expect(prepareImportedImage(bomb, withBytes ? header : undefined)).rejects.toMatchObject({ reason: 'image_too_large', filename: 'bomb.png' });
     expect(fake.decodedCount()).toBe(0);
   });
 

@@ -100,6 +100,13 @@ Result<void> bind_value(sqlite3* handle, sqlite3_stmt* statement, int index, con
         rc = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
+    case Json::value_t::binary: {
+        // Bytes that arrived raw in a framed call: a large value costs no
+        // JSON escaping and parsing (CAST($n AS TEXT) stores them as text).
+        const auto& bytes = value.get_binary();
+        rc = sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        break;
+    }
     default: {
         const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
         rc = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);

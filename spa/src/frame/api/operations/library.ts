@@ -48,8 +48,17 @@ export async function listDocuments(): Promise<{ documents: DocumentSummary[] }>
   return apiJson('/api/documents');
 }
 
-export async function getDocument(docId: string): Promise<{ document: Document }> {
-  if (isDesktopApp()) return (await loadDesktopStore()).desktopGetDocument(docId);
+export interface GetDocumentOptions {
+  /**
+   * In the shell, whether opening the document starts caching its hosted
+   * images for offline use (default true). A caller that fetches the images
+   * itself turns it off, so they are not downloaded twice.
+   */
+  cacheImages?: boolean;
+}
+
+export async function getDocument(docId: string, options: GetDocumentOptions = {}): Promise<{ document: Document }> {
+  if (isDesktopApp()) return (await loadDesktopStore()).desktopGetDocument(docId, options);
   return apiJson(documentPath(docId));
 }
 

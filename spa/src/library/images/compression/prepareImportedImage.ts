@@ -110,10 +110,11 @@ function resultName(name: string, inputType: string, outputType: string): string
 
 const HEADER_BYTES = 256 * 1024;
 
-async function declaredPixels(file: File): Promise<number | null> {
+async function declaredPixels(file: File, bytes?: Uint8Array): Promise<number | null> {
   // JPEG frames usually follow the metadata closely; the whole file is read when they do not.
-  let dimensions = readImageDimensions(new Uint8Array(await file.slice(0, HEADER_BYTES).arrayBuffer()));
-  if (!dimensions && file.size > HEADER_BYTES) dimensions = readImageDimensions(new Uint8Array(await file.arrayBuffer()));
+  const head = bytes ? bytes.subarray(0, HEADER_BYTES) : new Uint8Array(await file.slice(0, HEADER_BYTES).arrayBuffer());
+  let dimensions = readImageDimensions(head);
+  if (!dimensions && file.size > HEADER_BYTES) dimensions = readImageDimensions(bytes ?? new Uint8Array(await file.arrayBuffer()));
   return dimensions ? dimensions.width * dimensions.height : null;
 }
 
@@ -122,9 +123,11 @@ async function declaredPixels(file: File): Promise<number | null> {
  * re-encoded (WebP and down a ladder of sizes above the limit). Fails
  * "image_too_large" when the image is beyond the pixel bound or cannot be
  * brought within the limit, "compression_failed" when it cannot be encoded.
+ * A caller that holds the file's bytes passes them too, and the header is
+ * read from them rather than from the file (a round trip in WebKit).
  */
-export async function prepareImportedImage(file: File): Promise<PreparedImage> {
-  const pixels = await declaredPixels(file);
+export async function prepareImportedImage(file: File, bytes?: Uint8Array): Promise<PreparedImage> {
+  const pixels = await declaredPixels(file, bytes);
   if (pixels !== null && pixels > MAX_IMAGE_PIXELS) throw new ImportValidationError('image_too_large', file.name);
   const unchanged = { file, flattenedAnimation: false };
   if (file.size <= REENCODE_THRESHOLD_BYTES || (file.type === 'image/gif' && file.size <= COMPRESSION_LIMIT_BYTES)) return unchanged;
