@@ -1,7 +1,8 @@
 import { Editor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
-import { EDITOR_SCROLL_CLASS, ReadingPlace } from '../../src/editor/document/readingPlace';
+import { ReadingPlace } from '../../src/editor/document/readingPlace';
+import { EDITOR_SCROLL_CLASS } from '../../src/editor/document/windowClasses';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
 import { surfaceServices } from './surfaceHarness';
 

@@ -33,7 +33,9 @@ import {
 } from './imageTransfers';
 import { SaveStatus, type SaveState } from './SaveStatus';
 import { editorScrollAnchors, readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
-import { EDITOR_SCROLL_CLASS, ReadingPlace } from './readingPlace';
+import { ReadingPlace } from './readingPlace';
+import { WindowedBlocks } from './windowedBlocks';
+import { EDITOR_SCROLL_CLASS } from './windowClasses';
 import { attachScrollMemory } from './scrollMemory';
 import { TitleField } from './TitleField';
 
@@ -133,7 +135,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     [],
   );
 
-  const extensions = useMemo(() => [...createEditorExtensions(texts.placeholder, services), ReadingPlace], [services, texts.placeholder]);
+  const extensions = useMemo(() => [...createEditorExtensions(texts.placeholder, services), WindowedBlocks, ReadingPlace], [services, texts.placeholder]);
 
   const editor = useEditor(
     {

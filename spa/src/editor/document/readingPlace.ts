@@ -3,9 +3,7 @@ import { Mapping } from '@tiptap/pm/transform';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 import { readScrollAnchor, scrollTopOfAnchor, type ScrollAnchor } from './scrollAnchor';
-
-/** The document editor's scrolling area. */
-export const EDITOR_SCROLL_CLASS = 'vt-editor-scroll';
+import { EDITOR_SCROLL_CLASS } from './windowClasses';
 
 /**
  * Whether the engine keeps the reader's place by itself when content above the view changes
