@@ -22,7 +22,8 @@ export async function unlockLocalLibrary(shell, password) {
   await waitForText(shell, 'Unlock local library', 15000);
   await typeInto(shell, PASSWORD, password);
   await clickButton(shell, 'Unlock local library');
-  await shell.waitFor('!document.body.innerText.includes("Unlock local library")', 15000);
+  // The button reads "Working…" while the key is derived; the form goes once the library is open.
+  await shell.waitFor(`document.querySelector('${PASSWORD}') === null`, 15000);
 }
 
 export async function openEditor(shell) {
