@@ -6,7 +6,6 @@ import { isDesktopApp } from '../desktop/bridge';
 import { setDesktopMenuLocale } from '../desktop/menu';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { createAppQueryClient } from '../query/queryClient';
-import { routeComponents } from '../routes/routeComponents';
 import { createAppRouter, type AppRouter } from '../routes/router';
 import { homeAddressOfEntryFile } from './entryAddress';
 import { isFramed } from './framed';
@@ -22,18 +21,6 @@ function matchedRoutePreloads(router: AppRouter): Array<Promise<unknown>> {
     const component = route?.options.component as { preload?: () => Promise<unknown> } | undefined;
     return component?.preload?.() ?? Promise.resolve();
   });
-}
-
-/**
- * The editor's code is most of the page's and the desktop's next stop after
- * the sign-in or home page: it is read once the first page is up, while that
- * page waits for the person (the local library's key derivation runs off the
- * page thread), instead of after the click that opens the editor.
- */
-function preloadEditorAfterFirstFrame(): void {
-  requestAnimationFrame(() =>
-    setTimeout(() => void routeComponents.EditorPage.preload?.()?.catch(() => undefined), 0),
-  );
 }
 
 /** Starts the page inside `#root`; every failure rejects the answer. */
@@ -54,7 +41,7 @@ export async function boot(): Promise<void> {
   const router = createAppRouter();
   const root = document.getElementById('root');
   if (!root) throw new Error('The page has no #root element');
-  await mountWhenReady(
+  return mountWhenReady(
     root,
     () => matchedRoutePreloads(router),
     () =>
@@ -68,5 +55,4 @@ export async function boot(): Promise<void> {
         </StrictMode>,
       ),
   );
-  if (isDesktopApp()) preloadEditorAfterFirstFrame();
 }
