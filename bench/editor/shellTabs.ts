@@ -4,20 +4,27 @@
 // with one and with three such documents live, typing latency in the middle of
 // the document with the outline open, and switching between live tabs against
 // remounting an evicted one.
+// Start-up is timed from the shell process's own start (read from /proc) on
+// the wall clock the page shares. A script in the page enters the password as
+// soon as the unlock form is offered and clicks the header's editor link as
+// soon as it shows, so WebDriver's round trips fall on none of the phases.
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/editor/shellTabs.ts
+// RUNS sets the number of timed starts (default 3), KEYSTROKES the typed keys.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import MarkdownIt from 'markdown-it';
 // @ts-expect-error: plain JavaScript helpers of the shell's end-to-end suite
-import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressControl, setUpLocalLibrary, unlockLocalLibrary } from '../../shell/e2e/editorActions.mjs';
+import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressControl, setUpLocalLibrary } from '../../shell/e2e/editorActions.mjs';
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { makeProfile, startShell } from '../../shell/e2e/webdriver.mjs';
 import { mixedMarkdown } from '../markdown/corpus';
 
 const PASSWORD = 'benchmark password';
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 300);
+const RUNS = Number(process.env.RUNS ?? 3);
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
 const percentile = (values: number[], p: number) => sorted(values)[Math.min(values.length - 1, Math.floor(values.length * p))];
@@ -30,9 +37,18 @@ type Shell = {
   driver: { pid: number };
 };
 
+/** The processes of the driver's group (the shell and its WebKit processes), each with its command name. */
+function processTree(shell: Shell): Array<{ pid: string; comm: string }> {
+  return execFileSync('ps', ['-o', 'pid=,comm=', '-g', String(shell.driver.pid)], { encoding: 'utf8' })
+    .trim()
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/))
+    .map(([pid, comm]) => ({ pid, comm }));
+}
+
 /** PSS of every process in the driver's group: the shell and its WebKit processes. */
 function processTreePssMb(shell: Shell): number {
-  const pids = execFileSync('ps', ['-o', 'pid=', '-g', String(shell.driver.pid)], { encoding: 'utf8' }).split(/\s+/).filter(Boolean);
+  const pids = processTree(shell).map(({ pid }) => pid);
   let kb = 0;
   for (const pid of pids) {
     try {
@@ -46,6 +62,64 @@ function processTreePssMb(shell: Shell): number {
   }
   return kb / 1024;
 }
+
+/** When the shell process started, in milliseconds of the wall clock (from its start time in /proc, 10 ms steps). */
+function shellStartedAt(shell: Shell): number {
+  const shellPid = processTree(shell).find(({ comm }) => comm === 'vantrel')?.pid;
+  if (!shellPid) throw new Error('no shell process in the driver group');
+  const ticks = Number(readFileSync(`/proc/${shellPid}/stat`, 'utf8').split(') ')[1].split(' ')[19]);
+  const uptimeMs = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]) * 1000;
+  return Date.now() - (uptimeMs - ticks * 10);
+}
+
+// In the page: waits for each step's condition, checking every 5 ms, acts at
+// once, and answers the wall-clock time of each step.
+const START_SCRIPT = `
+  const [password, title, done] = arguments;
+  const stamps = {};
+  const now = () => performance.timeOrigin + performance.now();
+  const paneShows = () => document.querySelector('${VISIBLE_PANE} textarea')?.value === title;
+  const editorOf = () => document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor;
+  const unlockButton = () => [...document.querySelectorAll('button[type="submit"]')].find((b) => b.closest('form')?.querySelector('input[name="local-mode-password"]'));
+  const steps = [
+    ['offered', () => { const field = document.querySelector('input[name="local-mode-password"]'); return field && !field.disabled && unlockButton() && !unlockButton().disabled; }, () => {
+      const field = document.querySelector('input[name="local-mode-password"]');
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, password);
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      unlockButton().click();
+    }],
+    ['unlocked', () => !document.querySelector('input[name="local-mode-password"]'), () => {}],
+    ['editorOffered', () => document.querySelector('a[href$="/editor"]'), () => document.querySelector('a[href$="/editor"]').click()],
+    ['shown', paneShows, () => {}],
+    ['ready', () => { const editor = editorOf(); return editor && editor.state.doc.content.size > 500000 && editor.view.dom.isContentEditable; }, () => {}],
+  ];
+  let step = 0;
+  const check = () => {
+    while (step < steps.length) {
+      const [name, offered, act] = steps[step];
+      if (stamps[name] === undefined) {
+        if (!offered()) return setTimeout(check, 5);
+        stamps[name] = now();
+      }
+      act();
+      step++;
+    }
+    requestAnimationFrame(() => setTimeout(() => {
+      stamps.painted = now();
+      // WebKit reports only the first contentful paint.
+      const paint = performance.getEntriesByType('paint')[0];
+      stamps.firstPaint = paint ? performance.timeOrigin + paint.startTime : null;
+      stamps.navigation = performance.timeOrigin;
+      // The page marks each document read; the pane's first render and the editor's
+      // loading fall in one task, so only the mark sees the read.
+      const read = performance.getEntriesByName('vantrel:document-read').pop();
+      stamps.read = read ? performance.timeOrigin + read.startTime : null;
+      done(stamps);
+    }, 0));
+  };
+  check();`;
+
+type StartStamps = Record<'offered' | 'unlocked' | 'editorOffered' | 'shown' | 'ready' | 'painted' | 'navigation', number> & { firstPaint: number | null; read: number | null };
 
 const html = new MarkdownIt({ html: false }).render(mixedMarkdown(1_000_000).text);
 
@@ -104,20 +178,44 @@ try {
   await closeWindow(shell);
   await shell.close({ keepProfile: true });
 
-  // Restart: the 1 MB document comes back as the active tab.
-  const started = performance.now();
-  shell = await startShell({ profile, timeouts: { script: 120000 } });
-  await shell.waitFor(`document.body.innerText.includes('Unlock local library')`, 15000);
-  const firstPaint = await shell.execute(`return performance.getEntriesByType('paint').find((entry) => entry.name === 'first-paint')?.startTime ?? null;`);
-  const offered = performance.now() - started;
-  await unlockLocalLibrary(shell, PASSWORD);
-  const unlocked = performance.now() - started;
-  await openEditor(shell);
-  const read = performance.now() - started;
-  await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.textContent.length > 500000 && document.querySelector('${VISIBLE_PANE} .ProseMirror').isContentEditable`, 30000);
-  const ready = performance.now() - started;
+  // Restarts: the 1 MB document comes back as the active tab.
+  const starts: Array<{ launch: number; stamps: StartStamps; started: number }> = [];
+  for (let run = 0; run < RUNS; run++) {
+    if (run > 0) {
+      await closeWindow(shell);
+      await shell.close({ keepProfile: true });
+    }
+    const launched = Date.now();
+    shell = await startShell({ profile, timeouts: { script: 600000 } });
+    const started = shellStartedAt(shell);
+    const stamps: StartStamps = await shell.executeAsync(START_SCRIPT, [PASSWORD, titles[0]]);
+    starts.push({ launch: started - launched, stamps, started });
+  }
   await sleep(1500);
   const oneLivePss = processTreePssMb(shell);
+
+  const sortedBy = <T,>(list: T[], key: (item: T) => number) => [...list].sort((a, b) => key(a) - key(b));
+  const total = ({ stamps, started }: (typeof starts)[number]) => stamps.painted - started;
+  const median = sortedBy(starts, total)[Math.floor(starts.length / 2)];
+  const phases = ({ stamps, started }: (typeof starts)[number]) => {
+    const since = (at: number | null) => (at === null ? 'n/a' : `${(at - started).toFixed(0)}`);
+    return [
+      `navigation ${since(stamps.navigation)}`,
+      `first paint ${since(stamps.firstPaint)}`,
+      `unlock offered ${since(stamps.offered)}`,
+      `unlocked ${since(stamps.unlocked)} (+${(stamps.unlocked - stamps.offered).toFixed(0)})`,
+      `editor link ${since(stamps.editorOffered)}`,
+      `document read ${since(stamps.read)}`,
+      `editor ready ${since(stamps.ready)}`,
+      `painted ${since(stamps.painted)}`,
+    ].join('; ');
+  };
+  console.log('Editor page in the shell, local library, dialect 1 MB document');
+  console.log(`  load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);
+  console.log(`  process start to editable restored tab, painted  median ${total(median).toFixed(0)} ms of ${starts.length} (${starts.map((run) => total(run).toFixed(0)).join(', ')}) (bar 1500 ms)`);
+  for (const run of starts) console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}`);
+  console.log(`  PSS of the process tree         ${oneLivePss.toFixed(0)} MB with one document (bar 300 MB), ${threeLivePss.toFixed(0)} MB with three live`);
+  console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
 
   // Typing in the middle with the outline open: keydown to the next paint.
   const latencies: number[] = await shell.executeAsync(
@@ -139,12 +237,7 @@ try {
   );
   const outlineOpen = await shell.execute(`return document.querySelector('.vt-outline-panel') !== null;`);
 
-  console.log('Editor page in the shell, local library, dialect 1 MB document');
-  console.log(`  start to editable restored tab  ${ready.toFixed(0)} ms (bar 1500 ms)`);
-  console.log(`    first paint ${firstPaint === null ? 'n/a' : `${firstPaint.toFixed(0)} ms`} (page clock); unlock offered ${offered.toFixed(0)} ms; unlocked ${unlocked.toFixed(0)} ms; document read ${read.toFixed(0)} ms; editor ready ${ready.toFixed(0)} ms`);
-  console.log(`  PSS of the process tree         ${oneLivePss.toFixed(0)} MB with one document (bar 300 MB), ${threeLivePss.toFixed(0)} MB with three live`);
   console.log(`  typing, keydown to next paint   median ${percentile(latencies, 0.5).toFixed(1)} ms (bar 16 ms), p95 ${percentile(latencies, 0.95).toFixed(1)} ms, longest ${Math.max(...latencies).toFixed(1)} ms over ${latencies.length} keys, outline ${outlineOpen ? 'open' : 'closed'}`);
-  console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
 } finally {
   await shell.close();
 }

@@ -20,9 +20,12 @@ export async function setUpLocalLibrary(shell, password) {
 
 export async function unlockLocalLibrary(shell, password) {
   await waitForText(shell, 'Unlock local library', 15000);
+  // The field stays disabled until the page has read whether a library exists.
+  await shell.waitFor(`document.querySelector('${PASSWORD}')?.disabled === false`, 15000);
   await typeInto(shell, PASSWORD, password);
   await clickButton(shell, 'Unlock local library');
-  await shell.waitFor('!document.body.innerText.includes("Unlock local library")', 15000);
+  // The button reads "Working…" while the key is derived; the form goes once the library is open.
+  await shell.waitFor(`document.querySelector('${PASSWORD}') === null`, 15000);
 }
 
 export async function openEditor(shell) {

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { queryKeys } from '../../frame/query/keys';
 import type { SessionData } from '../../frame/query/session';
+import { routeComponents } from '../../frame/routes/routeComponents';
 import { BrandLogo } from '../../frame/ui/components/BrandLogo';
 import { Card } from '../../frame/ui/components/Card';
 import { PaperBackdrop } from '../../frame/ui/components/PaperBackdrop';
@@ -83,6 +84,9 @@ export function DesktopLoginPage() {
   const runLocalMode = async (action: () => Promise<void>) => {
     setError(null);
     setBusy(true);
+    // The editor's code, most of the page's, is read while the key is derived off the page thread,
+    // rather than after the click that opens the editor.
+    void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
     try {
       await action();
     } catch {

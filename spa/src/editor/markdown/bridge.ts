@@ -65,14 +65,15 @@ export function getMarkdown(editor: Editor): string {
  * not an undo step: undo right after opening would otherwise empty the document.
  */
 export function setMarkdown(editor: Editor, markdown: string): void {
-  const content = codecOf(editor).parse(markdown).toJSON();
+  const parsed = codecOf(editor).parse(markdown);
   editor
     .chain()
     .command(({ tr }) => {
       tr.setMeta('addToHistory', false);
       return true;
     })
-    .setContent(content, { emitUpdate: false })
+    // The parsed document itself: a round trip through JSON copies every node of a long body twice.
+    .setContent(parsed, { emitUpdate: false })
     .run();
 }
 

@@ -48,10 +48,23 @@ export function useDocuments(enabled = true) {
   });
 }
 
+/** The user-timing mark of the latest document read; start-up measurements read it. */
+const DOCUMENT_READ_MARK = 'vantrel:document-read';
+
+function markDocumentRead(): void {
+  // Only the latest is kept, so a long session does not collect one per read.
+  performance.clearMarks(DOCUMENT_READ_MARK);
+  performance.mark(DOCUMENT_READ_MARK);
+}
+
 export function useDocument(docId: string | undefined) {
   return useQuery({
     queryKey: queryKeys.document(docId ?? ''),
-    queryFn: async () => (await getDocument(docId!)).document,
+    queryFn: async () => {
+      const { document } = await getDocument(docId!);
+      markDocumentRead();
+      return document;
+    },
     enabled: Boolean(docId),
     retry: false,
     staleTime: Infinity,
