@@ -27,7 +27,8 @@ const timedPull = () =>
 // The library as a finished push leaves it: the documents on the service and
 // the same copies as clean rows in the offline store, written directly (a push
 // of 5,000 documents is timed by bench/shell/sync.mjs, and takes longer than
-// one WebDriver script may run).
+// one WebDriver script may run). A check of the service running meanwhile may
+// have inserted some of the same copies already.
 async function seedSyncedLibrary(count) {
   const rows = [];
   for (let i = 0; i < count; i++) {
@@ -41,7 +42,7 @@ async function seedSyncedLibrary(count) {
        const db = await lib.database.openOfflineDatabase();
        await db.execute(
          "INSERT INTO offline_documents (account_id, doc_id, title, theme, content, folder_id, local_revision, base_revision, created_at, updated_at, sync_state, change_seq, sort_order, cover_mode, cover_ratio, cover_image_source, cover_prompt) " +
-         "SELECT $1, value ->> 'doc_id', value ->> 'title', value ->> 'theme', value ->> 'content', value ->> 'folder_id', value ->> 'revision', value ->> 'revision', value ->> 'created_at', value ->> 'updated_at', 'clean', 0, value ->> 'sort_order', value ->> 'cover_mode', value ->> 'cover_ratio', value ->> 'cover_image_source', value ->> 'cover_prompt' FROM json_each($2)",
+         "SELECT $1, value ->> 'doc_id', value ->> 'title', value ->> 'theme', value ->> 'content', value ->> 'folder_id', value ->> 'revision', value ->> 'revision', value ->> 'created_at', value ->> 'updated_at', 'clean', 0, value ->> 'sort_order', value ->> 'cover_mode', value ->> 'cover_ratio', value ->> 'cover_image_source', value ->> 'cover_prompt' FROM json_each($2) WHERE true ON CONFLICT (account_id, doc_id) DO NOTHING",
          [account, JSON.stringify(rows)]);`,
       [accountId, rows.slice(start, start + 1000)],
     );
@@ -50,6 +51,14 @@ async function seedSyncedLibrary(count) {
 }
 
 try {
+  // The status button's own checks of the service (focus, visibility, every
+  // 30 s) would overlap the timed pulls: the page counts as hidden, which
+  // stops them, and the start-up synchronisation is over before seeding.
+  await inLibrary(
+    shell,
+    `Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+     return lib.sync.syncDesktopNow({ force: true });`,
+  );
   const made = await seedSyncedLibrary(UNCHANGED);
   await inLibrary(shell, pull);
 

@@ -3,7 +3,7 @@ import { HttpError, readJson, sendJson, text } from './http.js';
 import { fetchOutsideImage, imageKey, imageTypeOf, readImageBody, type StoredImageRow } from './images.js';
 import { searchDocuments, searchLimit } from './search.js';
 import type { DocumentFields, TreeItem } from './library.js';
-import type { DocumentRow, FolderRow } from './store.js';
+import type { DocumentRow, DocumentSummaryRow, FolderRow } from './store.js';
 
 // Documents, folders, the tree and hosted images of the signed-in account.
 
@@ -28,7 +28,7 @@ export function documentJson(row: DocumentRow) {
   };
 }
 
-function summaryJson(row: DocumentRow) {
+function summaryJson(row: DocumentSummaryRow) {
   return { docId: row.doc_id, title: row.title, folderId: row.folder_id, sortOrder: row.sort_order, revision: row.revision, createdAt: row.created_at, updatedAt: row.updated_at };
 }
 
@@ -112,7 +112,7 @@ async function requestedKeys(context: Context): Promise<string[]> {
 export function libraryRoutes(): Route[] {
   return [
     ['GET', '/api/documents', (context) => {
-      sendJson(context.response, 200, { documents: context.store.listDocuments(owner(context)).map(summaryJson) });
+      sendJson(context.response, 200, { documents: context.store.listDocumentSummaries(owner(context)).map(summaryJson) });
     }],
     ['POST', '/api/documents', async (context) => {
       const user = importOwner(context);

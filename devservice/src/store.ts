@@ -34,6 +34,8 @@ export interface DocumentRow {
   trashed_at: string | null;
 }
 
+export type DocumentSummaryRow = Pick<DocumentRow, 'doc_id' | 'title' | 'folder_id' | 'sort_order' | 'revision' | 'created_at' | 'updated_at'>;
+
 export interface FolderRow {
   folder_id: string;
   owner: string;
@@ -144,6 +146,15 @@ export function openStore(path = ':memory:') {
     },
     listDocuments(owner: string): DocumentRow[] {
       return db.prepare('SELECT * FROM documents WHERE owner = ? AND trashed_at IS NULL ORDER BY sort_order, created_at').all(owner) as DocumentRow[];
+    },
+    /** What the document list answers, without the texts: a large library lists several times faster. */
+    listDocumentSummaries(owner: string): DocumentSummaryRow[] {
+      return db
+        .prepare(
+          `SELECT doc_id, title, folder_id, sort_order, revision, created_at, updated_at FROM documents
+           WHERE owner = ? AND trashed_at IS NULL ORDER BY sort_order, created_at`,
+        )
+        .all(owner) as DocumentSummaryRow[];
     },
     listTrashed(owner: string): DocumentRow[] {
       return db.prepare('SELECT * FROM documents WHERE owner = ? AND trashed_at IS NOT NULL ORDER BY trashed_at DESC').all(owner) as DocumentRow[];

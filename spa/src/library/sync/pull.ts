@@ -36,8 +36,18 @@ async function storeOrganizationMetadata(ctx: SyncContext, listed: DocumentSumma
   return true;
 }
 
+/** What the pull needs of every row to compare it with the list; the texts are read only for rows that changed. */
+type ListedRow = Pick<
+  DocumentRow,
+  'doc_id' | 'sync_state' | 'base_revision' | 'change_seq' | 'folder_id' | 'folder_dirty' | 'sort_order' | 'order_dirty' | 'updated_at'
+>;
+const LISTED_COLUMNS = 'doc_id, sync_state, base_revision, change_seq, folder_id, folder_dirty, sort_order, order_dirty, updated_at';
+
+/** Whole rows read per answer for the documents whose revision moved. */
+const CHANGED_ROWS_PER_READ = 25;
+
 /** Same revision as the row: only the place in the library and the time may have moved. */
-async function takeListedPlace(ctx: SyncContext, row: DocumentRow, summary: DocumentSummary): Promise<boolean> {
+async function takeListedPlace(ctx: SyncContext, row: ListedRow, summary: DocumentSummary): Promise<boolean> {
   const folder = summary.folderId ?? null;
   const updatedAt = summary.updatedAt ?? null;
   const moves =
@@ -99,21 +109,56 @@ async function reconcileDocument(ctx: SyncContext, row: DocumentRow, summary: Do
   return rowsAffected > 0;
 }
 
+/**
+ * The whole rows of the listed documents whose revision moved, read a batch at
+ * a time as the pull reaches them; a row gone meanwhile is left out.
+ */
+function changedRowReader(ctx: SyncContext, ids: string[]): (docId: string) => Promise<DocumentRow | undefined> {
+  const read = new Map<string, DocumentRow>();
+  let next = 0;
+  return async (docId) => {
+    while (!read.has(docId) && next < ids.length) {
+      const batch = ids.slice(next, next + CHANGED_ROWS_PER_READ);
+      next += batch.length;
+      const rows = await ctx.db.select<DocumentRow>(
+        `SELECT * FROM offline_documents WHERE account_id = $1 AND doc_id IN (${batch.map((_, i) => `$${i + 2}`).join(', ')})`,
+        [ctx.accountId, ...batch],
+      );
+      for (const row of rows) read.set(row.doc_id, row);
+      if (batch.includes(docId)) break;
+    }
+    const row = read.get(docId);
+    read.delete(docId);
+    return row;
+  };
+}
+
+const keptAsIs = (row: ListedRow) => row.sync_state === 'conflict' || row.sync_state === 'trash';
+
 async function pullDocuments(ctx: SyncContext, listed: DocumentSummary[], readOnly: boolean, changed: () => void): Promise<void> {
-  const rows = await ctx.db.select<DocumentRow>('SELECT * FROM offline_documents WHERE account_id = $1', [ctx.accountId]);
+  const rows = await ctx.db.select<ListedRow>(`SELECT ${LISTED_COLUMNS} FROM offline_documents WHERE account_id = $1`, [ctx.accountId]);
   const byId = new Map(rows.map((row) => [row.doc_id, row]));
+  const wholeRow = changedRowReader(
+    ctx,
+    listed.flatMap((summary) => {
+      const row = byId.get(summary.docId);
+      return row && !keptAsIs(row) && summary.revision !== row.base_revision ? [row.doc_id] : [];
+    }),
+  );
   for (const summary of listed) {
     const row = byId.get(summary.docId);
-    let wrote: boolean;
+    let wrote = false;
     if (!row) {
       const { document } = await requestJson<{ document: Document }>(documentPath(summary.docId));
       wrote = await insertRemoteDocument(ctx.accountId, document, summary.folderId ?? null, summary.sortOrder);
-    } else if (row.sync_state === 'conflict' || row.sync_state === 'trash') {
+    } else if (keptAsIs(row)) {
       wrote = false;
     } else if (summary.revision === row.base_revision) {
       wrote = await takeListedPlace(ctx, row, summary);
     } else {
-      wrote = await reconcileDocument(ctx, row, summary, readOnly);
+      // Read after the list, so it is no older than the row compared above; every write is guarded by it.
+      const whole = await wholeRow(row.doc_id);
+      if (whole) wrote = await reconcileDocument(ctx, whole, summary, readOnly);
     }
     if (wrote) changed();
   }
