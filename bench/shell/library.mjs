@@ -2,13 +2,15 @@
 // offline store (the service out of reach, so nothing else runs meanwhile):
 //   - from Trash to the desktop home, the click to "Continue writing" painted (bar: under 300 ms);
 //   - a new document from the "Meeting notes" template, the click on the template to its body
-//     shown in the editor (bar: under 500 ms), the first new document of a fresh start each time.
+//     shown in the editor (bar: under 500 ms), the first new document of a fresh start each time,
+//     with its phases: creating shown, navigation begun, the route's page, the editor pane.
 // Each time is taken by the page's clock, up to the frame after the text appeared.
 //
 //   node bench/shell/library.mjs            (runs itself under a private bus and Xvfb)
 //   RUNS=7 TEMPLATE_RUNS=3 VANTREL_BINARY=...   to override
 
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 
 import { desktopSession, startDevService } from '../../shell/e2e/devservice.mjs';
@@ -84,15 +86,21 @@ try {
     // A person reads the list before choosing.
     await new Promise((r) => setTimeout(r, CHOOSING_MS));
     await shell.execute(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.startsWith('Meeting notes')).setAttribute('data-bench', 'template');`);
-    // Phases: the document made and the route on "/editor/<id>", then the editor pane in the page.
+    // Phases: the dialog showing it is creating, the document made and the navigation to "/editor/<id>"
+    // begun (the history entry), the route's page in place of home, then the editor pane in the page.
     await shell.execute(`
       window.__phases = {};
       const t0 = performance.now();
+      const mark = (name) => { window.__phases[name] ??= performance.now() - t0; };
+      const push = history.pushState.bind(history);
+      history.pushState = (...args) => { mark('navigation'); return push(...args); };
       const watch = () => {
-        if (window.__phases.route === undefined && location.pathname.startsWith('/editor/')) window.__phases.route = performance.now() - t0;
-        if (window.__phases.pane === undefined && document.querySelector('.vt-editor-pane')) window.__phases.pane = performance.now() - t0;
+        if (document.querySelector('[role="dialog"] button:disabled')) mark('creating');
+        if (location.pathname.startsWith('/editor/') && !document.body.innerText.includes('Continue writing')) mark('route');
+        if (document.querySelector('.vt-editor-pane')) mark('pane');
         if (window.__phases.pane === undefined) requestAnimationFrame(watch);
       };
+      new MutationObserver(watch).observe(document.body, { childList: true, subtree: true, attributes: true });
       watch();`);
     template.push(
       await shell.executeAsync(timedClick('[data-bench="template"]', 'document.querySelector(".vt-editor-pane .ProseMirror")?.innerText.includes("Meeting topic")')),
@@ -106,7 +114,10 @@ try {
   console.log(`library pages in the real shell, ${DOCUMENTS} documents offline (the first home visit reads the store cold)`);
   line(`Trash -> home, "Continue writing" painted`, home, HOME_BAR_MS);
   line('template chosen -> its body in the editor', template, TEMPLATE_BAR_MS);
-  console.log(`    of which: route on the new document ${list(phases.map((p) => p.route))} ms; editor pane in the page ${list(phases.map((p) => p.pane))} ms`);
+  const phase = (name) => list(phases.map((p) => p[name] ?? NaN));
+  console.log(`    of which: creating shown ${phase('creating')} ms; document made, navigation begun ${phase('navigation')} ms;`);
+  console.log(`              the editor route's page in place ${phase('route')} ms; editor pane in the page ${phase('pane')} ms`);
+  console.log(`  load average ${loadavg().map((load) => load.toFixed(1)).join(' ')} on ${cpus().length} cores`);
 } catch (error) {
   console.log('page at failure:', await shell.url(), JSON.stringify((await shell.execute('return document.body.innerText;')).slice(0, 500)));
   throw error;

@@ -5,6 +5,7 @@ import { sessionGeneration } from '../../src/frame/api/sessionGeneration';
 import { watchSessionAccount } from '../../src/frame/api/watchSessionAccount';
 import { beginDeferredTreeRefresh, invalidateTreeDeferrable } from '../../src/frame/query/deferredTreeRefresh';
 import { queryRetryDelay } from '../../src/frame/query/queryClient';
+import { withCreatedDocument } from '../../src/frame/query/createdDocument';
 import { reorderCachedDocuments } from '../../src/frame/query/reorder';
 import { sessionQueryOptions } from '../../src/frame/query/session';
 
@@ -127,5 +128,35 @@ describe('reorderCachedDocuments', () => {
     expect(next.map((d) => d.docId)).toEqual(['x', 'y', 'c', 'z', 'w', 'a', 'v', 'b']);
     expect([next[2], next[5], next[7]].map((d) => d.sortOrder)).toEqual([0, 1, 2]);
     expect(next[1]).toBe(cached[1]);
+  });
+});
+
+describe('withCreatedDocument', () => {
+  const doc = (docId: string, folderId: string | null, sortOrder: number) => ({ docId, folderId, title: docId, sortOrder, revision: 1, createdAt: null, updatedAt: null });
+  const cached = [doc('x', null, 0), doc('y', null, 4), doc('a', 'F', 2), doc('b', 'F', 7), doc('g', 'G', 0)];
+  const created = (docId: string, folderId: string | null) => ({
+    ...doc(docId, folderId, 0),
+    content: '',
+    theme: '',
+    coverMode: 'default',
+    coverRatio: '2.35:1',
+    coverImageSource: '',
+    coverPrompt: '',
+    share: null,
+  });
+
+  it.each([
+    ['after the root documents', null, ['x', 'y', 'new', 'a', 'b', 'g'], 5],
+    ["after its folder's documents", 'F', ['x', 'y', 'a', 'b', 'new', 'g'], 8],
+    ['at the end for a folder not in the list', 'H', ['x', 'y', 'a', 'b', 'g', 'new'], 0],
+  ])('puts a new document %s, at the next position', (_case, folderId, order, sortOrder) => {
+    const next = withCreatedDocument(cached, created('new', folderId))!;
+    expect(next.map((entry) => entry.docId)).toEqual(order);
+    expect(next.find((entry) => entry.docId === 'new')).toEqual({ ...doc('new', folderId, sortOrder), title: 'new' });
+  });
+
+  it('leaves a list that already holds it, or no list, as it is', () => {
+    expect(withCreatedDocument(cached, created('a', 'F'))).toBe(cached);
+    expect(withCreatedDocument(undefined, created('new', null))).toBeUndefined();
   });
 });

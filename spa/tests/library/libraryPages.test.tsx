@@ -226,6 +226,39 @@ describe('new document from a template', () => {
     expect(document.body.style.overflow).toBe('');
   });
 
+  it('opens the new document alone while the document list is still being read again', async () => {
+    installShell();
+    await enterLocalMode();
+    await createDocuments(2);
+    let listingHeld = false;
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    setOfflineDatabaseLoader(async () => ({
+      select: async <Row,>(query: string, values?: readonly SqlValue[]) => {
+        if (listingHeld && /FROM offline_documents\s+WHERE account_id = \$1 AND sync_state <> 'trash'\s+ORDER BY/.test(query)) await held;
+        return db.select<Row>(query, values);
+      },
+      execute: async (query: string, values?: readonly SqlValue[]) => {
+        if (/^\s*INSERT INTO offline_documents/i.test(query)) listingHeld = true;
+        return db.execute(query, values);
+      },
+    }));
+    const router = await openApp('/');
+    await screen.findByText('2 documents available locally');
+    fireEvent.click(screen.getByRole('button', { name: 'New document' }));
+    fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: /^Meeting notes/ }));
+    await vi.waitFor(() => expect(router.state.location.pathname).toMatch(/^\/editor\/[0-9a-f-]{36}$/));
+    const docId = router.state.location.pathname.split('/')[2];
+    await vi.waitFor(() => expect(document.querySelector('.vt-editor-pane')).not.toBeNull(), { timeout: 15_000 });
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(router.state.location.pathname).toBe(`/editor/${docId}`);
+
+    await act(async () => release());
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(router.state.location.pathname).toBe(`/editor/${docId}`);
+    expect((await desktopListDocuments()).documents.map((entry) => entry.title).sort()).toEqual(['', 'Doc 1', expect.stringMatching(/^Meeting Notes · /)]);
+  });
+
   it('ignores Escape while creating and stays open with its text when creation fails', async () => {
     installShell();
     await enterLocalMode();

@@ -32,6 +32,7 @@ import {
 } from '../api/operations/library';
 import { getStorageUsage } from '../api/operations/engagement';
 import { createShare, revokeShare, type ShareSettings } from '../api/operations/share';
+import { withCreatedDocument } from './createdDocument';
 import { beginDeferredTreeRefresh, invalidateDeferrable, invalidateTreeDeferrable } from './deferredTreeRefresh';
 import { DOCUMENTS_REFETCH_INTERVAL_MS, queryKeys } from './keys';
 import { reorderCachedDocuments } from './reorder';
@@ -118,6 +119,7 @@ export function useCreateDocument() {
     mutationFn: (input: CreateDocumentInput) => createDocument(input),
     onSuccess: ({ document }) => {
       queryClient.setQueryData(queryKeys.document(document.docId), document);
+      queryClient.setQueryData<DocumentSummary[]>(queryKeys.documents, (cached) => withCreatedDocument(cached, document));
       void queryClient.invalidateQueries({ queryKey: queryKeys.documents });
       void queryClient.invalidateQueries({ queryKey: queryKeys.folders });
     },

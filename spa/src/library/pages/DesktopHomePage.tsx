@@ -10,6 +10,7 @@ import { PageContainer } from '../../frame/layout/PageContainer';
 import { useCreateDocument, useDocuments } from '../../frame/query/library';
 import { useSession } from '../../frame/query/session';
 import { Card } from '../../frame/ui/components/Card';
+import { routeComponents } from '../../frame/routes/routeComponents';
 import { buildTemplateDocument, DocumentTemplateDialog, type TemplateId } from '../../workspace/templates';
 import { formatShortDate } from './libraryDates';
 import { showsLocalLibrary } from './LibraryPageFrame';
@@ -139,6 +140,8 @@ function Workspace({ user }: { user: SessionUser }) {
   const openTemplates = () => {
     setCreateFailed(false);
     setChoosing(true);
+    // The editor opens once a template is chosen: its code loads while the user chooses.
+    void routeComponents.EditorPage.preload?.();
   };
   const createDocument = async (templateId: TemplateId | null) => {
     setCreateFailed(false);
