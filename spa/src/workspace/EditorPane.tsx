@@ -17,6 +17,7 @@ import { collectArticleImages, type ArticleImage } from './covers/articleImages'
 import { CoverEditorDialog } from './covers/CoverEditorDialog';
 import { browserConflictSource, desktopConflictSource } from './conflicts/conflictSources';
 import type { DocumentSaver } from './documentSaver';
+import { replaceChangedBlocks } from './history/replaceChangedBlocks';
 import { VersionHistoryDialog } from './history/VersionHistoryDialog';
 import { useRemoteUpdates } from './useRemoteUpdates';
 import { snapshotOf } from './savedSnapshot';
@@ -136,6 +137,28 @@ export function EditorPane(props: EditorPaneProps) {
     },
     [saver, docId],
   );
+  /** Where the pane shows the document now: the offset and the block at the top edge. */
+  const shownPlace = useCallback(() => {
+    const scroller = scrollRef.current;
+    const editor = editorRef.current;
+    return {
+      top: scroller?.scrollTop ?? 0,
+      anchor: scroller && editor && !editor.isDestroyed ? readScrollAnchor(editor.view, scroller) : null,
+    };
+  }, []);
+  /** The editor lays out over the next frames; the place goes back on the first two. */
+  const restorePlace = useCallback((editor: Editor, place: { top: number; anchor: ScrollAnchor | null }) => {
+    // Aimed at the block that was at the top (blocks out of view start at estimated heights).
+    const restore = () => {
+      const scroller = scrollRef.current;
+      if (!scroller || editor.isDestroyed) return;
+      scroller.scrollTop = (place.anchor && scrollTopOfAnchor(editor.view, scroller, place.anchor)) ?? place.top;
+    };
+    requestAnimationFrame(() => {
+      restore();
+      requestAnimationFrame(restore);
+    });
+  }, []);
   const onEditorReady = useCallback(
     (editor: Editor | null) => {
       if (editor === null || latest.current.visible) latest.current.onEditorReady?.(docId, editor);
@@ -143,31 +166,16 @@ export function EditorPane(props: EditorPaneProps) {
       const pending = pendingScroll.current;
       if (editor === null || pending === null) return;
       pendingScroll.current = null;
-      // The new editor lays out over the next frames; put the position back on the first two,
-      // aiming at the block that was at the top (blocks out of view start at estimated heights).
-      const restore = () => {
-        const scroller = scrollRef.current;
-        if (!scroller) return;
-        scroller.scrollTop = (pending.anchor && scrollTopOfAnchor(editor.view, scroller, pending.anchor)) ?? pending.top;
-      };
-      requestAnimationFrame(() => {
-        restore();
-        requestAnimationFrame(restore);
-      });
+      restorePlace(editor, pending);
     },
-    [docId],
+    [docId, restorePlace],
   );
 
   /** Remounts the editor from the saver's pending copy, keeping the scroll position. */
   const reloadEditor = useCallback(() => {
-    const scroller = scrollRef.current;
-    const editor = editorRef.current;
-    pendingScroll.current = {
-      top: scroller?.scrollTop ?? 0,
-      anchor: scroller && editor && !editor.isDestroyed ? readScrollAnchor(editor.view, scroller) : null,
-    };
+    pendingScroll.current = shownPlace();
     setReloads((count) => count + 1);
-  }, []);
+  }, [shownPlace]);
 
   /** The document as the page's own copy after a version from elsewhere was taken. */
   const adoptDocument = useCallback(
@@ -180,23 +188,37 @@ export function EditorPane(props: EditorPaneProps) {
     [saver, docId, queryClient],
   );
 
-  /** Applies a newer version; the editor reloads (with the notice) only when the text changed. */
+  /**
+   * Applies a newer version; only when the text changed does the editor take it (with the notice).
+   * A live editor takes it in place, changing only the blocks that differ; one that is not ready is reloaded.
+   */
+  const [versionsTaken, setVersionsTaken] = useState(0);
   const applyVersion = useCallback(
     (document: Document) => {
       const content = joinImageBeforeHeading(document.content);
       const changed = lastContent.current === null || lastContent.current !== content;
       adoptDocument(document);
       setNoticeShown(changed);
-      if (changed) reloadEditor();
+      if (!changed) return;
+      const editor = editorRef.current;
+      if (!editor || editor.isDestroyed || lastContent.current === null) {
+        reloadEditor();
+        return;
+      }
+      const place = shownPlace();
+      replaceChangedBlocks(editor, content);
+      lastContent.current = content;
+      setVersionsTaken((count) => count + 1);
+      restorePlace(editor, place);
     },
-    [adoptDocument, reloadEditor],
+    [adoptDocument, reloadEditor, shownPlace, restorePlace],
   );
 
   useEffect(() => {
     if (!noticeShown) return;
     const timer = setTimeout(() => setNoticeShown(false), REMOTE_NOTICE_MS);
     return () => clearTimeout(timer);
-  }, [noticeShown, reloads]);
+  }, [noticeShown, reloads, versionsTaken]);
 
   const seeded = loaded !== undefined && seededId === docId;
   const { listedConflict, clearListedConflict } = useRemoteUpdates({

@@ -1,4 +1,5 @@
 import type { Editor } from '@tiptap/core';
+import { undoDepth } from '@tiptap/pm/history';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -65,14 +66,21 @@ const type = (text: string) => act(() => void editor().commands.insertContentAt(
 const documentReads = () => service.requests.filter((request) => request.method === 'GET' && request.path === `/api/documents/${DOC}`).length;
 
 describe('remote updates in a browser', () => {
-  it('reloads a clean pane with the newer version and shows the notice for 4 seconds', async () => {
-    await mountPane('first');
-    service.put(DOC, { title: 'Notes', content: 'from another device', revision: 7 });
+  it('puts the newer version into a clean pane, as no edit and with nothing to undo, and shows the notice for 4 seconds', async () => {
+    await mountPane('first\n\nsecond');
+    await type('saved ');
+    await act(async () => void (await saver.flush(DOC)));
+    const unchanged = editor().state.doc.firstChild;
+    service.put(DOC, { title: 'Notes', content: 'saved first\n\nfrom another device', revision: 7 });
     vi.useFakeTimers({ shouldAdvanceTime: true, toFake: ['setTimeout', 'clearTimeout'] });
     rerenderPane(7);
-    await waitFor(() => expect(editors).toHaveLength(2));
-    expect(getMarkdown(editor())).toBe('from another device');
-    expect(saver.peek(DOC)).toMatchObject({ revision: 7, content: 'from another device' });
+    await waitFor(() => expect(getMarkdown(editor())).toBe('saved first\n\nfrom another device'));
+    // Taken in place: the same editor, the unchanged first block kept as it was.
+    expect(editors).toHaveLength(1);
+    expect(editor().state.doc.firstChild).toBe(unchanged);
+    expect(undoDepth(editor().state)).toBe(0);
+    expect(saver.isDirty(DOC)).toBe(false);
+    expect(saver.peek(DOC)).toMatchObject({ revision: 7, content: 'saved first\n\nfrom another device' });
     expect(screen.getByText(texts.remoteUpdated)).toBeTruthy();
     await act(() => vi.advanceTimersByTimeAsync(3900));
     expect(screen.queryByText(texts.remoteUpdated)).not.toBeNull();

@@ -81,8 +81,8 @@ describe('remote updates in the shell', () => {
     expect(getMarkdown(editors[0])).toBe('local text');
 
     await sync('idle');
-    await waitFor(() => expect(editors).toHaveLength(2));
-    expect(getMarkdown(editors[1])).toBe('pulled text');
+    await waitFor(() => expect(getMarkdown(editors[0])).toBe('pulled text'));
+    expect(editors).toHaveLength(1);
   });
 });
 

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState, type ReactNode, type Ref, type Re
 import { DESKTOP_IMAGE_UPLOADED_EVENT } from '../../library/images/localImageUrls';
 import { CoverBanner } from './CoverBanner';
 import { createEditorExtensions } from '../extensions';
-import { getMarkdown, setMarkdown } from '../markdown/bridge';
+import { getMarkdown, setMarkdown, VERSION_FROM_ELSEWHERE_META } from '../markdown/bridge';
 import { joinImageBeforeHeading } from '../markdown/joinImageBeforeHeading';
 import { cleanPastedHtml } from '../paste/cleanPastedHtml';
 import { DESKTOP_IMAGE_MAPPING_META, replaceImageSource } from '../paste/replaceImageSource';
@@ -163,7 +163,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
           charCountTimer.current = null;
           if (!current.isDestroyed) setCharCount(current.state.doc.textContent.length);
         }, CHAR_COUNT_DELAY_MS);
-        if (transaction.getMeta(DESKTOP_IMAGE_MAPPING_META)) return;
+        if (transaction.getMeta(DESKTOP_IMAGE_MAPPING_META) || transaction.getMeta(VERSION_FROM_ELSEWHERE_META)) return;
         contentStale.current = true;
         const { onContentStale } = latest.current;
         if (onContentStale) onContentStale(collectContent);

@@ -61,6 +61,12 @@ export function getMarkdown(editor: Editor): string {
 }
 
 /**
+ * Marks a transaction that puts in a version of the document made elsewhere: the page
+ * shows it, it is not an edit made here.
+ */
+export const VERSION_FROM_ELSEWHERE_META = 'vantrel:version-from-elsewhere';
+
+/**
  * Replaces the document with the given body. Loading is not reported as a change and is
  * not an undo step: undo right after opening would otherwise empty the document.
  */

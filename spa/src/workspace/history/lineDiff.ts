@@ -38,7 +38,7 @@ export type DiffPath = 'none' | 'table' | 'myers' | 'fallback';
 type Kind = 'equal' | 'add' | 'remove';
 
 /** A run of one kind in an edit script: `count` lines from `oldStart` and/or `newStart`. */
-interface Run {
+export interface Run {
   kind: Kind;
   oldStart: number;
   newStart: number;
@@ -98,6 +98,18 @@ export function buildLineDiff(oldText: string, newText: string): LineDiff {
 export function buildLineDiffWithPath(oldText: string, newText: string): { diff: LineDiff; path: DiffPath } {
   const before = splitLines(oldText);
   const after = splitLines(newText);
+  const { runs, path } = editScript(before, after);
+  let added = 0;
+  let removed = 0;
+  for (const run of runs) {
+    if (run.kind === 'add') added += run.count;
+    if (run.kind === 'remove') removed += run.count;
+  }
+  return { diff: { lines: capRows(rowsOf(runs, before, after)), added, removed, changed: added > 0 || removed > 0 }, path };
+}
+
+/** The runs that turn the `before` lines into the `after` lines, in order, and how the middle was aligned. */
+export function editScript(before: string[], after: string[]): { runs: Run[]; path: DiffPath } {
   let start = 0;
   while (start < before.length && start < after.length && before[start] === after[start]) start += 1;
   let oldEnd = before.length;
@@ -111,15 +123,7 @@ export function buildLineDiffWithPath(oldText: string, newText: string): { diff:
   script.equal(0, 0, start);
   const path = diffMiddle(before, after, start, oldEnd, start, newEnd, script);
   script.equal(oldEnd, newEnd, before.length - oldEnd);
-  const runs = script.finish();
-
-  let added = 0;
-  let removed = 0;
-  for (const run of runs) {
-    if (run.kind === 'add') added += run.count;
-    if (run.kind === 'remove') removed += run.count;
-  }
-  return { diff: { lines: capRows(rowsOf(runs, before, after)), added, removed, changed: added > 0 || removed > 0 }, path };
+  return { runs: script.finish(), path };
 }
 
 function diffMiddle(before: string[], after: string[], oldLo: number, oldHi: number, newLo: number, newHi: number, script: Script): DiffPath {
