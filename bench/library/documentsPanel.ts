@@ -5,7 +5,7 @@
 // the real shell (WebKitGTK). Bar: no frame over 16 ms.
 // Run from spa/ after scripts/build.sh (the shell part is skipped without a built shell):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/library/documentsPanel.ts
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { loadavg, cpus, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -50,6 +50,7 @@ const line = (label: string, f: Figures, bar = FRAME_BAR_MS) =>
 function report(engine: string, r: PanelResult) {
   console.log(`${engine}: ${r.documents} documents in ${r.folders} folders, ${r.rows} rows once expanded (machine load ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
   console.log(`  first render: mount and first frame's work        ${r.firstRender.toFixed(1)} ms; bar ${FRAME_BAR_MS} ms  ${r.firstRender <= FRAME_BAR_MS ? 'ok' : 'OVER BAR'}`);
+  console.log(`    of which the mount's script (tree and render)  ${r.firstRenderScript.toFixed(1)} ms`);
   console.log(line('expanding a folder: work of its frame', r.expandWork));
   console.log(line('scrolling 400 px a frame: work of each frame', r.scrollWork));
   console.log(line('  of which script (the panel\'s update)', r.scrollScript, Infinity));
@@ -60,6 +61,49 @@ function report(engine: string, r: PanelResult) {
   console.log(line('scrolling: frame to frame', r.scroll, Infinity));
   console.log(`  scrolling frames that came more than one 60 Hz interval late: ${r.scrollMissed}`);
   console.log(`  last row in view after scrolling to the end: ${r.lastRowShown ? 'yes' : 'NO'}`);
+  console.log('  for reference, the engine alone: a plain list of static text rows, scrolled the same way');
+  console.log(line('  plain list: work of each frame', r.plainWork, Infinity));
+  console.log(line('  plain list: frame to frame', r.plainFrames, Infinity));
+}
+
+/** CPU time (ms) of each thread name of a process (numbered names merged), from /proc. */
+function threadTimes(pid: number): Map<string, number> {
+  const times = new Map<string, number>();
+  const tick = 1000 / 100; // USER_HZ
+  for (const tid of readdirSync(`/proc/${pid}/task`)) {
+    const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+    const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/[-:]?[0-9]+$/, '');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    times.set(name, (times.get(name) ?? 0) + (Number(fields[11]) + Number(fields[12])) * tick);
+  }
+  return times;
+}
+
+/** The web processes started below a process (the WebDriver's shell). */
+function webProcesses(root: number): number[] {
+  const parents = new Map<number, number>();
+  const names = new Map<number, string>();
+  for (const entry of readdirSync('/proc').filter((name) => /^[0-9]+$/.test(name))) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const below = (pid: number): boolean => pid === root || (pid > 1 && below(parents.get(pid) ?? 0));
+  return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && below(pid)).map(([pid]) => pid);
+}
+
+/** Where the web process's CPU went per frame of a phase, busiest threads first. */
+function perFrame(before: Map<string, number>, after: Map<string, number>, frames: number): string {
+  return [...after]
+    .map(([name, ms]) => [name, (ms - (before.get(name) ?? 0)) / frames] as const)
+    .filter(([, ms]) => ms >= 0.5)
+    .sort((a, b) => b[1] - a[1])
+    .map(([name, ms]) => `${name} ${ms.toFixed(1)}`)
+    .join(', ');
 }
 
 // ENGINES=shell or ENGINES=chromium runs one of the two.
@@ -103,14 +147,34 @@ if (!engines.includes('shell')) {
   try {
     await shell.execute(`${script}\nwindow.PanelBench = PanelBench;`);
     // The run takes minutes in the shell: it is started, then polled, so no single request waits that long.
-    await shell.execute(`window.PanelBench.run().then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
+    // It waits at each phase until told to go on, so the web process's threads are sampled around the scrolls.
+    await shell.execute(`
+      const pause = (phase) => new Promise((resolve) => {
+        window.panelBenchAt = phase;
+        const wait = () => (window.panelBenchGo === phase ? resolve() : setTimeout(wait, 20));
+        wait();
+      });
+      window.PanelBench.run(pause).then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
+    const [web] = webProcesses(shell.driver.pid);
+    const samples = new Map<string, Map<string, number>>();
     let answer: PanelResult | { error: string } | null = null;
     while (!answer) {
-      await new Promise((resolve) => setTimeout(resolve, 2000));
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const at = (await shell.execute(`return window.panelBenchGo === window.panelBenchAt ? null : window.panelBenchAt ?? null;`)) as string | null;
+      if (at) {
+        if (web) samples.set(at, threadTimes(web));
+        await shell.execute(`window.panelBenchGo = window.panelBenchAt;`);
+      }
       answer = (await shell.execute(`return window.panelBenchResult ?? null;`)) as PanelResult | { error: string } | null;
     }
     if ('error' in answer) throw new Error(answer.error);
     report('Shell (WebKitGTK)', answer);
+    const [scrolled, plain, end] = ['scroll', 'plain', 'end'].map((phase) => samples.get(phase));
+    if (scrolled && plain && end) {
+      // The compositor's work runs on threads beside the page's (software OpenGL where there is no GPU): it sets the pace of the frames.
+      console.log(`  web process CPU per frame (ms), by thread: panel scroll: ${perFrame(scrolled, plain, answer.scrollWork.count)}`);
+      console.log(`    plain list: ${perFrame(plain, end, answer.plainWork.count)}`);
+    }
   } finally {
     await shell.close();
   }

@@ -25,6 +25,8 @@ export interface PanelResult {
   documents: number;
   rows: number;
   firstRender: number;
+  /** Of the first render, the mount's script: building the tree and rendering the panel. */
+  firstRenderScript: number;
   expand: Figures;
   scroll: Figures;
   /** Animation frames during the scroll that came more than one 60 Hz interval late. */
@@ -37,6 +39,9 @@ export interface PanelResult {
   scrollStyleLayout: Figures;
   scrollRest: Figures;
   lastRowShown: boolean;
+  /** The same scroll of a plain list of static text rows: the engine's own cost, for reference. */
+  plainWork: Figures;
+  plainFrames: Figures;
 }
 
 function figures(samples: number[]): Figures {
@@ -87,7 +92,33 @@ const frameWork = (onStart?: (start: number) => void) =>
     }),
   );
 
-export async function run(): Promise<PanelResult> {
+/**
+ * For reference, the engine's own cost of the same scroll: a plain list of static text rows as tall as the
+ * expanded tree, with no script, scrolled 400 px a frame for `frames` frames.
+ */
+async function plainListScroll(column: HTMLElement, rows: number, frames: number): Promise<{ work: Figures; frames: Figures }> {
+  const list = document.createElement('div');
+  list.className = 'min-h-0 flex-1 overflow-y-auto text-sm';
+  list.innerHTML = Array.from({ length: rows }, (_, index) => `<div class="h-[30px] truncate px-3 leading-[30px]">Notes ${index} on the quiet river</div>`).join('');
+  column.appendChild(list);
+  await nextFrame();
+  await nextFrame();
+  const work: number[] = [];
+  const deltas: number[] = [];
+  let last = await nextFrame();
+  for (let frame = 0; frame < frames && list.scrollTop + list.clientHeight < list.scrollHeight - 1; frame++) {
+    list.scrollTop += 400;
+    work.push(await frameWork());
+    const now = performance.now();
+    deltas.push(now - last);
+    last = now;
+  }
+  list.remove();
+  return { work: figures(work), frames: figures(deltas) };
+}
+
+/** `pause` is awaited between the phases (the shell's benchmark samples the web process's threads there). */
+export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<void> = async () => undefined): Promise<PanelResult> {
   const { folders, documents } = library();
   const noop = () => undefined;
   const props: DocumentsPanelProps = {
@@ -115,15 +146,20 @@ export async function run(): Promise<PanelResult> {
   column.style.cssText = 'width:320px;height:100%;display:flex;flex-direction:column;border-right:1px solid #ddd';
   host.appendChild(column);
   document.body.appendChild(host);
+  // The application has drawn other pages before the editor page mounts its panel: its root (with the interface
+  // language, which sets the document's) is in place, and the stylesheet's first use and the first text's fonts
+  // belong to the page's start, not to the panel. A line of text under the same root settles them first.
+  const root = createRoot(column);
+  flushSync(() => root.render(createElement(I18nProvider, null, createElement('p', { className: 'px-3 py-2 text-sm text-neutral-500' }, 'Loading…'))));
+  await nextFrame();
   await nextFrame();
 
   // First render: from mounting to the frame after the rows are in the page.
   performance.mark('panel-mount');
   const started = performance.now();
-  const root = createRoot(column);
   flushSync(() => root.render(createElement(I18nProvider, null, createElement(DocumentsPanel, props))));
-  const mounted = performance.now() - started;
-  const firstRender = mounted + (await frameWork());
+  const firstRenderScript = performance.now() - started;
+  const firstRender = firstRenderScript + (await frameWork());
   performance.mark('panel-mount-end');
   const tree = column.querySelector<HTMLElement>('[role="tree"]')!;
 
@@ -152,6 +188,7 @@ export async function run(): Promise<PanelResult> {
   tree.scrollTop = 0;
   await nextFrame();
   await nextFrame();
+  await pause('scroll');
   performance.mark('panel-scroll');
   const deltas: number[] = [];
   const scrollWork: number[] = [];
@@ -186,11 +223,17 @@ export async function run(): Promise<PanelResult> {
   await nextFrame();
   // The last row in tree order: the last top-level folder lists its subfolders first, then its own documents.
   const lastRowShown = tree.querySelector(`[data-tree-row="doc:f${TOP_LEVEL - 1}-d${PER_FOLDER - 1}"]`) !== null;
+  root.unmount();
+  await pause('plain');
+  const plain = await plainListScroll(column, rows, 200);
+  await pause('end');
+  host.remove();
   return {
     folders: folders.length,
     documents: documents.length,
     rows,
     firstRender,
+    firstRenderScript,
     expand: figures(expand),
     scroll: figures(deltas),
     scrollMissed: deltas.filter((delta) => delta > 1.5 * (1000 / 60)).length,
@@ -200,5 +243,7 @@ export async function run(): Promise<PanelResult> {
     scrollStyleLayout: figures(scrollStyleLayout),
     scrollRest: figures(scrollRest),
     lastRowShown,
+    plainWork: plain.work,
+    plainFrames: plain.frames,
   };
 }
