@@ -10,7 +10,7 @@
 //   (DOCUMENTS and IMAGES override the library's size)
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { startDevService } from '../../shell/e2e/devservice.mjs';
@@ -92,6 +92,7 @@ try {
   line('Export all (load, pack, compress, save)', `${(outcome.ms / 1000).toFixed(2)} s`, 'under 20 s', outcome.ms < 20000);
   line('web process peak RSS over idle', `${ratio.toFixed(2)}x`, 'at most 3x the archive', ratio <= 3);
   console.log(`  (${(overIdle / MiB).toFixed(0)} MiB over an idle ${(idle / MiB).toFixed(0)} MiB)`);
+  console.log(`  load average ${loadavg().map((value) => value.toFixed(1)).join(' ')}`);
   if (failed) process.exitCode = 1;
 } finally {
   await shell?.close();

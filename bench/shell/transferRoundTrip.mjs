@@ -61,7 +61,8 @@ try {
   try {
     const started = Date.now();
     await pickArchive(shell, archive);
-    // When the last image and the last document reached the account's store.
+    // When the first and the last image and the last document reached the account's store.
+    let firstImageAt = null;
     let imagesAt = null;
     let documentsAt = null;
     while (documentsAt === null && Date.now() - started < BAR_MS * 5) {
@@ -72,12 +73,14 @@ try {
          return { images: Number(row.n), documents: (await lib.store.desktopListDocuments()).documents.length };`,
         [importing.accountId],
       );
+      if (firstImageAt === null && counts.images > 0) firstImageAt = Date.now();
       if (imagesAt === null && counts.images >= IMAGES) imagesAt = Date.now();
       if (counts.documents >= DOCUMENTS) documentsAt = Date.now();
       else await new Promise((resolve) => setTimeout(resolve, 250));
     }
     await shell.waitFor(`!document.body.innerText.includes('Importing documents and images')`, BAR_MS * 5);
     const ms = Date.now() - started;
+    const load = (await import('node:os')).loadavg().map((value) => value.toFixed(1)).join(' ');
     const copy = await comparable(await readTransferLibrary(shell, service, 'importer'));
     const { expectedPaths, copyPaths, differentBodies } = compareLibraries(expected, copy);
     const mismatched = differentBodies.length;
@@ -86,11 +89,13 @@ try {
       if (!ok) failed = true;
     };
     line(`import of the archive (${DOCUMENTS} documents, ${IMAGES} images)`, `${(ms / 1000).toFixed(1)} s`, 'under 60 s', ms < BAR_MS);
-    if (imagesAt !== null && documentsAt !== null && imagesAt <= documentsAt) {
-      const imageMs = imagesAt - started;
+    console.log(`  load average ${load}`);
+    if (firstImageAt !== null && imagesAt !== null && documentsAt !== null && imagesAt <= documentsAt) {
+      const imageMs = imagesAt - firstImageAt;
       console.log(
-        `  images stored after ${(imageMs / 1000).toFixed(1)} s: ${(imageMs / IMAGES).toFixed(1)} ms per image; ` +
-          `documents after a further ${((documentsAt - imagesAt) / 1000).toFixed(1)} s: ${((documentsAt - imagesAt) / DOCUMENTS).toFixed(1)} ms per document`,
+        `  archive read and unzipped, first image stored: ${((firstImageAt - started) / 1000).toFixed(1)} s; ` +
+          `images: ${(imageMs / 1000).toFixed(1)} s, ${(imageMs / IMAGES).toFixed(1)} ms per image (three at a time); ` +
+          `documents: ${((documentsAt - imagesAt) / 1000).toFixed(1)} s, ${((documentsAt - imagesAt) / DOCUMENTS).toFixed(1)} ms per document`,
       );
     } else {
       console.log(`  per document ${(ms / DOCUMENTS).toFixed(1)} ms, per image ${(ms / IMAGES).toFixed(1)} ms (the whole import divided by each count)`);

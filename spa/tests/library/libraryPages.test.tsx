@@ -181,9 +181,11 @@ describe('Export all on My documents', () => {
   ])('after a save answering %s shows %s', async (saved, shown) => {
     const saves: unknown[] = [];
     const desktop = installFakeDesktop((cmd, args) => {
-      if (cmd !== 'desktop_save_export') return null;
+      if (cmd === 'desktop_export_stream_commit') return true;
+      if (cmd !== 'desktop_export_stream_begin') return null;
       saves.push(args);
-      return saved;
+      // The save dialog: a stream's id, or nothing when cancelled.
+      return saved ? '1' : null;
     });
     uninstall = desktop.uninstall;
     await openApp('/documents', SIGNED_IN);
