@@ -152,6 +152,25 @@ function switchTo(shell: Shell, index: number, title: string): Promise<number> {
   );
 }
 
+/** Keys typed at the caret, each timed from its keydown to the next paint. */
+function typeKeys(shell: Shell, count: number): Promise<number[]> {
+  return shell.executeAsync(
+    `const [count, done] = arguments;
+     const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;
+     const times = [];
+     const type = (n) => {
+       if (n === count) return done(times);
+       const start = performance.now();
+       const target = document.querySelector('${VISIBLE_PANE} .ProseMirror');
+       const event = new KeyboardEvent('keydown', { key: 'x', bubbles: true, cancelable: true });
+       if (target.dispatchEvent(event)) view.commands.insertContent('x');
+       requestAnimationFrame(() => setTimeout(() => { times.push(performance.now() - start); type(n + 1); }, 0));
+     };
+     type(0);`,
+    [count],
+  );
+}
+
 const profile = makeProfile();
 profile.env.XDG_RUNTIME_DIR = join(profile.dir, 'runtime');
 mkdirSync(profile.env.XDG_RUNTIME_DIR, { mode: 0o700 });
@@ -218,23 +237,15 @@ try {
   console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
 
   // Typing in the middle with the outline open: keydown to the next paint.
-  const latencies: number[] = await shell.executeAsync(
-    `const [count, done] = arguments;
-     const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;
-     const middle = Math.floor(view.state.doc.content.size / 2);
-     view.commands.focus(); view.commands.setTextSelection(middle);
-     const times = [];
-     const type = (n) => {
-       if (n === count) return done(times);
-       const start = performance.now();
-       const target = document.querySelector('${VISIBLE_PANE} .ProseMirror');
-       const event = new KeyboardEvent('keydown', { key: 'x', bubbles: true, cancelable: true });
-       if (target.dispatchEvent(event)) view.commands.insertContent('x');
-       requestAnimationFrame(() => setTimeout(() => { times.push(performance.now() - start); type(n + 1); }, 0));
-     };
-     type(0);`,
-    [KEYSTROKES],
+  await shell.execute(
+    `const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;
+     view.commands.focus(); view.commands.setTextSelection(Math.floor(view.state.doc.content.size / 2));`,
   );
+  const latencies: number[] = [];
+  // A few keys per script, so that slow ones never meet the driver's script time limit.
+  for (let typed = 0; typed < KEYSTROKES; typed += 2) {
+    latencies.push(...(await typeKeys(shell, Math.min(2, KEYSTROKES - typed))));
+  }
   const outlineOpen = await shell.execute(`return document.querySelector('.vt-outline-panel') !== null;`);
 
   console.log(`  typing, keydown to next paint   median ${percentile(latencies, 0.5).toFixed(1)} ms (bar 16 ms), p95 ${percentile(latencies, 0.95).toFixed(1)} ms, longest ${Math.max(...latencies).toFixed(1)} ms over ${latencies.length} keys, outline ${outlineOpen ? 'open' : 'closed'}`);

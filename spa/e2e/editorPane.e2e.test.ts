@@ -231,6 +231,17 @@ describe('a long document laid out near the viewport only', () => {
     }
     // At the very end the last block is on screen.
     await expect.poll(() => onScreen(page.getByText('Block 599', { exact: false }))).toBe(true);
+    // A copy of the printable area outside the scrolling area, as printing makes, shows every block and no spacer.
+    const copy = await page.evaluate(() => {
+      const printable = document.querySelector('[data-vantrel-print-source]')!.cloneNode(true) as HTMLElement;
+      document.body.append(printable);
+      const blocks = [...printable.querySelectorAll('.ProseMirror > :not(.ProseMirror-widget)')];
+      const spacers = [...printable.querySelectorAll('.vt-block-spacer')];
+      const shown = { all: blocks.length, laidOut: blocks.filter((block) => block.getClientRects().length > 0).length, spacerHeight: spacers.reduce((sum, spacer) => sum + spacer.getBoundingClientRect().height, 0) };
+      printable.remove();
+      return shown;
+    });
+    expect(copy).toEqual({ all: 600, laidOut: 600, spacerHeight: 0 });
     await context.close();
   });
 
