@@ -224,14 +224,15 @@ describe('leaving an account from the user menu in the shell', () => {
       await addDocument(shell, signedIn.accountId, 'a', 'create');
       await addDocument(shell, signedIn.accountId, 'b', 'create');
       await addDocument(shell, signedIn.accountId, 'c', 'conflict');
+      // The header's sync status opens the conflict dialog once a summary tells it of the conflict, which a
+      // check of the service may do at any moment: tell it now and put the dialog aside before using the menu.
+      await inLibrary(shell, 'window.dispatchEvent(new CustomEvent(lib.sync.desktopSyncEventName(), { detail: await lib.sync.desktopSyncSummary() }));');
+      await shell.waitFor('[...document.querySelectorAll("[role=dialog] h2")].some((h) => h.textContent === "Resolve sync conflicts")', 10000);
+      await clickButton(shell, 'Resolve later');
       await chooseFromUserMenu(shell, 'Log out');
       await sleep(800);
       assert.equal((await shell.invoke('desktop_session_get')).value?.accountId, signedIn.accountId);
       assert.equal((await accountRows(shell)).length, 3);
-      // The header's sync status opens the conflict dialog once a summary tells it of the conflict; put it aside.
-      if (await shell.execute('return [...document.querySelectorAll("[role=dialog] h2")].some((h) => h.textContent === "Resolve sync conflicts");')) {
-        await clickButton(shell, 'Resolve later');
-      }
 
       await chooseFromUserMenu(shell, 'Switch to local mode');
       await shell.waitFor('localStorage.getItem("vantrel:desktop-local-mode-selected") === "1"', 10000);

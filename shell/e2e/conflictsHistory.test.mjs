@@ -87,9 +87,12 @@ describe('conflicts and version history in the shell', () => {
     await shell.waitFor('document.querySelector("[role=dialog] textarea[aria-label=\'Latest cloud version\']") !== null', 10000);
     assert.equal(await dialogText('Latest cloud version'), remote);
     assert.equal(await dialogText('Local draft (editable)'), local);
-    // The header's sync status offers every conflict in a dialog of its own; this test settles it in the editor's.
-    await shell.waitFor('[...document.querySelectorAll("[role=dialog] h2")].some((h) => h.textContent === "Resolve sync conflicts")', 10000);
-    await clickButton(shell, 'Resolve later');
+    // The header counts the conflict but leaves the document the editor shows to the editor's own dialog.
+    await shell.waitFor('document.querySelector(\'button[aria-label="1 conflicts need attention"]\') !== null', 10000);
+    assert.equal(
+      await shell.execute('return [...document.querySelectorAll("[role=dialog] h2")].some((h) => h.textContent === "Resolve sync conflicts");'),
+      false,
+    );
   }
 
   test('a merged draft saved in the conflict dialog reaches the service with the next push', async () => {
