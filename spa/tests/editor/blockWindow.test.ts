@@ -102,3 +102,14 @@ describe('estimated lines of a block', () => {
     expect(estimatedLines(blocks[4], 40)).toBeGreaterThanOrEqual(3);
   });
 });
+
+describe('the character count', () => {
+  it('equals the text length and follows an edit', async () => {
+    const { characterCount } = await import('../../src/editor/document/DocumentEditor');
+    const editor = surfaceEditor('# Title\n\nOne **two** three\n\n- item\n\n```\ncode\n```');
+    expect(characterCount(editor.state.doc)).toBe(editor.state.doc.textContent.length);
+    editor.commands.setTextSelection(3);
+    editor.commands.insertContent('xyz');
+    expect(characterCount(editor.state.doc)).toBe(editor.state.doc.textContent.length);
+  });
+});

@@ -1,5 +1,5 @@
 import type { Editor } from '@tiptap/core';
-import type { Slice } from '@tiptap/pm/model';
+import type { Node as ProseMirrorNode, Slice } from '@tiptap/pm/model';
 import type { EditorView } from '@tiptap/pm/view';
 import { EditorContent, useEditor } from '@tiptap/react';
 import { useEffect, useMemo, useRef, useState, type ReactNode, type Ref, type RefObject } from 'react';
@@ -161,7 +161,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
         if (charCountTimer.current !== null) clearTimeout(charCountTimer.current);
         charCountTimer.current = setTimeout(() => {
           charCountTimer.current = null;
-          if (!current.isDestroyed) setCharCount(current.state.doc.textContent.length);
+          if (!current.isDestroyed) setCharCount(characterCount(current.state.doc));
         }, CHAR_COUNT_DELAY_MS);
         if (transaction.getMeta(DESKTOP_IMAGE_MAPPING_META) || transaction.getMeta(VERSION_FROM_ELSEWHERE_META)) return;
         contentStale.current = true;
@@ -236,7 +236,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     const stored = latest.current.document.content;
     const normalised = joinImageBeforeHeading(stored);
     setMarkdown(editor, normalised);
-    setCharCount(editor.state.doc.textContent.length);
+    setCharCount(characterCount(editor.state.doc));
     latest.current.onContentLoaded?.(normalised);
     if (normalised !== stored) latest.current.onChange({ content: normalised });
   }, [editor, doc.docId, latest]);
@@ -386,6 +386,22 @@ export function DocumentEditor(props: DocumentEditorProps) {
       {editor && visible && tableMenu && <TableContextMenu editor={editor} position={tableMenu} texts={texts.table} onClose={() => setTableMenu(null)} />}
     </div>
   );
+}
+
+const blockCharacters = new WeakMap<ProseMirrorNode, number>();
+
+/** The document's character count; each top-level block's is kept, so a keystroke counts one block again, not a megabyte. */
+export function characterCount(doc: ProseMirrorNode): number {
+  let count = 0;
+  doc.forEach((block) => {
+    let length = blockCharacters.get(block);
+    if (length === undefined) {
+      length = block.textContent.length;
+      blockCharacters.set(block, length);
+    }
+    count += length;
+  });
+  return count;
 }
 
 function copyCodeBlockText(view: EditorView, event: ClipboardEvent): boolean {
