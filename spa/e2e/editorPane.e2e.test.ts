@@ -1,6 +1,6 @@
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import type { BrowserContext, Locator, Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startStack, type Stack } from './support/stack';
 
@@ -33,35 +33,6 @@ async function openEditor(page: Page, docId: string) {
 async function serviceDocument(context: BrowserContext, docId: string) {
   const answer = await context.request.get(`/api/documents/${docId}`);
   return ((await answer.json()) as { document: { content: string; revision: number } }).document;
-}
-
-/** The page then takes the path of engines without Blink's client hints, as the desktop shell's WebKit. */
-async function withoutClientHints(context: BrowserContext) {
-  await context.addInitScript(() => {
-    delete (Navigator.prototype as unknown as { userAgentData?: unknown }).userAgentData;
-  });
-}
-
-/** Whether the element is laid out and inside the editor's visible scrolling area. */
-function onScreen(locator: Locator) {
-  return locator.evaluate((element) => {
-    const rect = element.getBoundingClientRect();
-    const area = document.querySelector('.vt-editor-scroll')!.getBoundingClientRect();
-    return rect.height > 0 && rect.top >= area.top - 1 && rect.bottom <= area.bottom + 1;
-  });
-}
-
-const nextFrames = (page: Page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-
-/** The laid-out block at the top edge of the scrolling area and how far into it the edge lies. */
-function topBlock(page: Page) {
-  return page.evaluate(() => {
-    const scroller = document.querySelector<HTMLElement>('.vt-editor-scroll')!;
-    const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
-    const blocks = [...document.querySelectorAll('.ProseMirror > :not(.ProseMirror-widget)')].filter((element) => element.getClientRects().length > 0);
-    const block = blocks.filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
-    return { text: block.textContent!.slice(0, 20), offset: edge - block.getBoundingClientRect().top };
-  });
 }
 
 describe('the editor pane in Chromium', () => {
@@ -152,34 +123,32 @@ describe('the editor pane in Chromium', () => {
     }
   });
 
-  // Blink skips blocks out of view with content-visibility; other engines (the desktop shell's WebKit) get no client
-  // hints and lay out only the blocks near the viewport, a path these rows take by hiding the hints.
-  it.each([
-    ['skipping blocks out of view', false],
-    ['laying out only blocks near the viewport', true],
-  ])('reopens a long document on the same text after a reload, %s', async (_path, windowed) => {
+  it('reopens a long document on the same text after a reload, though blocks out of view start at estimated heights', async () => {
     // Blocks of very different heights, so estimates for blocks never shown are far from their real size.
     const blocks = Array.from({ length: 400 }, (_, n) =>
       n % 3 === 0 ? `## Heading ${n}` : `Block ${n} ${'with words that wrap over several lines '.repeat(n % 7 === 1 ? 12 : 1)}`,
     );
     const { context, docId } = await signedInWithDocument(blocks.join('\n\n'));
-    if (windowed) await withoutClientHints(context);
     const page = await context.newPage();
     await page.setViewportSize({ width: 1000, height: 700 });
     await openEditor(page, docId);
-    const laidOut = await page.evaluate(() => {
-      const children = [...document.querySelectorAll('.ProseMirror > :not(.ProseMirror-widget)')];
-      return { all: children.length, laidOut: children.filter((child) => child.getClientRects().length > 0).length, skipping: getComputedStyle(children[0]).contentVisibility };
-    });
-    if (windowed) expect(laidOut.laidOut).toBeLessThan(laidOut.all / 2);
-    else expect(laidOut.skipping).toBe('auto');
+    // The block at the top edge of the scrolling area and how far into it the edge lies.
+    const topBlock = () =>
+      page.evaluate(() => {
+        const scroller = document.querySelector<HTMLElement>('.vt-editor-scroll')!;
+        const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
+        const blocks = [...document.querySelectorAll('.ProseMirror > *')];
+        const block = blocks.filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
+        return { text: block.textContent!.slice(0, 20), offset: edge - block.getBoundingClientRect().top };
+      });
+    expect(await page.evaluate(() => getComputedStyle(document.querySelector('.ProseMirror > *')!).contentVisibility)).toBe('auto');
     await page.mouse.move(500, 400);
     for (let step = 0; step < 30; step++) {
       await page.mouse.wheel(0, 900);
       await page.waitForTimeout(20);
     }
-    await nextFrames(page);
-    const before = await topBlock(page);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const before = await topBlock();
     expect(before.text).toMatch(/^(Block|Heading) \d+/);
     // Stored 200 ms after the last scroll.
     await page.waitForTimeout(400);
@@ -188,127 +157,10 @@ describe('the editor pane in Chromium', () => {
     await page.locator('.ProseMirror').waitFor();
     await expect
       .poll(async () => {
-        const now = await topBlock(page);
+        const now = await topBlock();
         return now.text === before.text && Math.abs(now.offset - before.offset) <= 1 ? 'same place' : JSON.stringify(now);
       }, { timeout: 5000 })
       .toBe('same place');
-    await context.close();
-  });
-});
-
-describe('a long document laid out near the viewport only', () => {
-  // 600 blocks: a heading every tenth, paragraphs of one to several lines, one far word.
-  const body = Array.from({ length: 600 }, (_, n) =>
-    n % 10 === 0 ? `## Heading ${n}` : `Block ${n} ${n === 533 ? 'zanzibar ' : ''}${'words that wrap over lines '.repeat(1 + (n % 5) * 3)}`,
-  ).join('\n\n');
-
-  async function openLongDocument() {
-    const { context, docId } = await signedInWithDocument(body);
-    await withoutClientHints(context);
-    const page = await context.newPage();
-    await page.setViewportSize({ width: 1100, height: 700 });
-    await openEditor(page, docId);
-    await nextFrames(page);
-    return { context, page };
-  }
-
-  it('shows the right text wherever it is scrolled, with few blocks laid out', async () => {
-    const { context, page } = await openLongDocument();
-    const scroller = page.locator('.vt-editor-scroll');
-    const box = (await scroller.boundingBox())!;
-    for (const share of [0.1, 0.35, 0.6, 0.85, 1]) {
-      await scroller.evaluate((element, at) => (element.scrollTop = (element.scrollHeight - element.clientHeight) * at), share);
-      await nextFrames(page);
-      // The middle of the viewport lies in a laid-out block, not in a spacer, and few blocks are laid out.
-      const seen = await page.evaluate((middle) => {
-        const children = [...document.querySelectorAll('.ProseMirror > *')].filter((child) => child.getClientRects().length > 0);
-        const block = children.filter((child) => child.getBoundingClientRect().top <= middle).pop();
-        const laidOut = children.filter((child) => !child.classList.contains('ProseMirror-widget')).length;
-        return { text: block?.classList.contains('ProseMirror-widget') ? 'spacer' : (block?.textContent ?? '').slice(0, 14), laidOut };
-      }, box.y + box.height / 2);
-      expect(seen.text).toMatch(/^(Block|Heading) \d+/);
-      expect(seen.laidOut).toBeLessThan(200);
-    }
-    // At the very end the last block is on screen.
-    await expect.poll(() => onScreen(page.getByText('Block 599', { exact: false }))).toBe(true);
-    // A copy of the printable area outside the scrolling area, as printing makes, shows every block and no spacer.
-    const copy = await page.evaluate(() => {
-      const printable = document.querySelector('[data-vantrel-print-source]')!.cloneNode(true) as HTMLElement;
-      document.body.append(printable);
-      const blocks = [...printable.querySelectorAll('.ProseMirror > :not(.ProseMirror-widget)')];
-      const spacers = [...printable.querySelectorAll('.vt-block-spacer')];
-      const shown = { all: blocks.length, laidOut: blocks.filter((block) => block.getClientRects().length > 0).length, spacerHeight: spacers.reduce((sum, spacer) => sum + spacer.getBoundingClientRect().height, 0) };
-      printable.remove();
-      return shown;
-    });
-    expect(copy).toEqual({ all: 600, laidOut: 600, spacerHeight: 0 });
-    await context.close();
-  });
-
-  it('moves the caret across the edge of what is laid out: arrows, PageDown, Ctrl+End and Ctrl+Home', async () => {
-    const { context, page } = await openLongDocument();
-    await page.locator('.ProseMirror p').first().click();
-    const caretBlock = () =>
-      page.evaluate(() => {
-        const { state } = (document.querySelector('.ProseMirror') as HTMLElement & { editor: { state: { selection: { $head: { index(depth: number): number } } } } }).editor;
-        return state.selection.$head.index(0);
-      });
-    // The caret's block is always laid out and on screen.
-    const caretShown = () =>
-      page.evaluate(() => {
-        const selection = document.getSelection()!;
-        const rect = selection.rangeCount > 0 ? selection.getRangeAt(0).getBoundingClientRect() : null;
-        const area = document.querySelector('.vt-editor-scroll')!.getBoundingClientRect();
-        return rect !== null && rect.height > 0 && rect.top >= area.top - 1 && rect.bottom <= area.bottom + 1;
-      });
-    let previous = await caretBlock();
-    for (let press = 0; press < 6; press++) {
-      await page.keyboard.press('PageDown');
-      await nextFrames(page);
-      const now = await caretBlock();
-      expect(now).toBeGreaterThan(previous);
-      expect(await caretShown()).toBe(true);
-      previous = now;
-    }
-    for (let press = 0; press < 40; press++) await page.keyboard.press('ArrowDown');
-    await nextFrames(page);
-    expect(await caretBlock()).toBeGreaterThan(previous);
-    expect(await caretShown()).toBe(true);
-
-    await page.keyboard.press('Control+End');
-    await nextFrames(page);
-    expect(await caretBlock()).toBe(599);
-    expect(await caretShown()).toBe(true);
-    for (let press = 0; press < 30; press++) await page.keyboard.press('ArrowUp');
-    await nextFrames(page);
-    expect(await caretBlock()).toBeLessThan(599);
-    expect(await caretShown()).toBe(true);
-    await page.keyboard.press('Control+Home');
-    await nextFrames(page);
-    expect(await caretBlock()).toBe(0);
-    expect(await caretShown()).toBe(true);
-    // Typing at the caret still edits the document where it is.
-    await page.keyboard.type('Start: ');
-    await expect.poll(() => page.locator('.ProseMirror h2').first().textContent()).toMatch(/^Start: Heading 0/);
-    await context.close();
-  });
-
-  it('scrolls to a far find match and to a far heading picked in the outline', async () => {
-    const { context, page } = await openLongDocument();
-    await page.locator('.ProseMirror').click();
-    await page.keyboard.press('Control+f');
-    await page.getByPlaceholder('Find in this document…').fill('zanzibar');
-    await page.keyboard.press('Enter');
-    await expect.poll(() => onScreen(page.locator('.vt-page-search-current'))).toBe(true);
-    expect(await page.locator('.vt-page-search-current').textContent()).toBe('zanzibar');
-    await page.keyboard.press('Escape');
-
-    await page.locator('.vt-outline-panel').getByRole('button', { name: 'Heading 470', exact: true }).click();
-    const heading = page.locator('.ProseMirror h2', { hasText: /^Heading 470$/ });
-    await expect.poll(() => onScreen(heading)).toBe(true);
-    await expect
-      .poll(() => heading.evaluate((element) => element.getBoundingClientRect().top - document.querySelector('.vt-editor-scroll')!.getBoundingClientRect().top))
-      .toBeLessThan(60);
     await context.close();
   });
 });

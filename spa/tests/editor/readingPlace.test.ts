@@ -1,8 +1,7 @@
 import { Editor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
-import { ReadingPlace } from '../../src/editor/document/readingPlace';
-import { EDITOR_SCROLL_CLASS } from '../../src/editor/document/windowClasses';
+import { EDITOR_SCROLL_CLASS, ReadingPlace } from '../../src/editor/document/readingPlace';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
 import { surfaceServices } from './surfaceHarness';
 

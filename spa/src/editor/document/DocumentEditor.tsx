@@ -33,9 +33,7 @@ import {
 } from './imageTransfers';
 import { SaveStatus, type SaveState } from './SaveStatus';
 import { editorScrollAnchors, readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
-import { ReadingPlace } from './readingPlace';
-import { WindowedBlocks } from './windowedBlocks';
-import { EDITOR_SCROLL_CLASS } from './windowClasses';
+import { EDITOR_SCROLL_CLASS, ReadingPlace } from './readingPlace';
 import { attachScrollMemory } from './scrollMemory';
 import { TitleField } from './TitleField';
 
@@ -135,7 +133,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     [],
   );
 
-  const extensions = useMemo(() => [...createEditorExtensions(texts.placeholder, services), WindowedBlocks, ReadingPlace], [services, texts.placeholder]);
+  const extensions = useMemo(() => [...createEditorExtensions(texts.placeholder, services), ReadingPlace], [services, texts.placeholder]);
 
   const editor = useEditor(
     {

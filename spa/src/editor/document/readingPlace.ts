@@ -3,7 +3,9 @@ import { Mapping } from '@tiptap/pm/transform';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 import { readScrollAnchor, scrollTopOfAnchor, type ScrollAnchor } from './scrollAnchor';
-import { EDITOR_SCROLL_CLASS } from './windowClasses';
+
+/** The document editor's scrolling area. */
+export const EDITOR_SCROLL_CLASS = 'vt-editor-scroll';
 
 /**
  * Whether the engine keeps the reader's place by itself when content above the view changes

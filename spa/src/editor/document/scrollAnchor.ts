@@ -1,6 +1,4 @@
 import type { EditorView } from '@tiptap/pm/view';
-import { SHOWN_BLOCK_CLASS, WINDOWED_CLASS } from './windowClasses';
-import { revealBlock } from './windowedBlocks';
 
 /**
  * A place in the document as the reader sees it: the top-level block at the top
@@ -26,9 +24,9 @@ function contentTop(scroller: HTMLElement): number {
   return scroller.getBoundingClientRect().top + scroller.clientTop;
 }
 
-/** The laid-out top-level blocks' elements, in document order. */
+/** The top-level blocks' elements, in document order. */
 function blockElements(view: EditorView): HTMLCollection {
-  return view.dom.classList.contains(WINDOWED_CLASS) ? view.dom.getElementsByClassName(SHOWN_BLOCK_CLASS) : view.dom.children;
+  return view.dom.children;
 }
 
 /** The last block starting at or above the edge: a binary search, as long bodies hold tens of thousands. */
@@ -75,12 +73,7 @@ function blockElementAt(view: EditorView, pos: number): Element | null {
   if (pos >= doc.content.size) return null;
   const resolved = doc.resolve(pos);
   const start = resolved.depth >= 1 ? resolved.before(1) : pos;
-  let element = view.nodeDOM(start);
-  if (element instanceof Element && view.dom.classList.contains(WINDOWED_CLASS) && !element.classList.contains(SHOWN_BLOCK_CLASS)) {
-    // A block the editor does not lay out is laid out first, where its spacer puts it.
-    revealBlock(view, start);
-    element = view.nodeDOM(start);
-  }
+  const element = view.nodeDOM(start);
   return element instanceof Element ? element : null;
 }
 

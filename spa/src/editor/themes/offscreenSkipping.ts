@@ -6,13 +6,8 @@ export const OFFSCREEN_SKIPPING_CLASS = 'vt-offscreen-skipping';
  * keystroke in a 1 MB body drops from about 90 ms to under 16 ms with it; in WebKit (the
  * desktop shell's engine) every layout took three to four times longer with it than without,
  * its bookkeeping of tens of thousands of skipped blocks outweighing what it saves. Blink is
- * recognised by its client hints, an interface no other engine ships. Elsewhere the document
- * editor lays out only the blocks near the viewport instead (windowedBlocks.ts).
+ * recognised by its client hints, an interface no other engine ships.
  */
-export function engineSkipsOffscreenCheaply(): boolean {
-  return typeof navigator !== 'undefined' && 'userAgentData' in navigator;
-}
-
 export function offscreenSkippingClass(): string {
-  return engineSkipsOffscreenCheaply() ? OFFSCREEN_SKIPPING_CLASS : '';
+  return typeof navigator !== 'undefined' && 'userAgentData' in navigator ? OFFSCREEN_SKIPPING_CLASS : '';
 }
