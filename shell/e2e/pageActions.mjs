@@ -8,7 +8,9 @@ export async function findElement(shell, css) {
   return found[ELEMENT];
 }
 
+/** Types into a field once it takes input, as a person would wait for a form still reading its state. */
 export async function typeInto(shell, css, text) {
+  await shell.waitFor(`((field) => field !== null && !field.matches(':disabled'))(document.querySelector(${JSON.stringify(css)}))`);
   const element = await findElement(shell, css);
   await shell.command('POST', `/element/${element}/clear`, {});
   await shell.command('POST', `/element/${element}/value`, { text });
