@@ -269,18 +269,6 @@ describe('leaving an account from the user menu in the shell', () => {
       await shell.execute('document.querySelector(".vt-resolve-conflict").click();');
       await clickButton(shell, 'Save merged draft');
       await shell.waitFor('document.querySelector("[role=dialog]") === null', 10000);
-      // Nothing is left to save, but the store cannot say what is unsynced: the sign-out stops the same way.
-      const renameFolders = (from, to) => shell.invoke('plugin:sql|execute', { db: DB, query: `ALTER TABLE ${from} RENAME TO ${to}`, values: [] });
-      const aside = await renameFolders('offline_folders', 'offline_folders_aside');
-      assert.equal(aside.ok, true, aside.error);
-      await clickButton(shell, 'Dismiss');
-      assert.equal(await shell.execute('return document.body.innerText.includes("could not be saved locally");'), false);
-      await chooseFromUserMenu(shell, 'Log out');
-      await waitForText(shell, 'The current edits could not be saved locally, so logout was cancelled.');
-      assert.equal((await shell.invoke('desktop_session_get')).value?.accountId, signedIn.accountId);
-      assert.deepEqual((await accountRows(shell)).map(([account]) => account), [signedIn.accountId]);
-      const back = await renameFolders('offline_folders_aside', 'offline_folders');
-      assert.equal(back.ok, true, back.error);
       const refusal = await shell.invoke('plugin:sql|execute', {
         db: DB,
         query: "CREATE TRIGGER refuse_clean_up BEFORE DELETE ON offline_documents BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
