@@ -1,5 +1,6 @@
 import { invoke, isDesktopApp } from '../frame/desktop/bridge';
 import { downloadBlob } from './saveExportBlob';
+import { joinChunks } from '../library/bytes';
 
 // A page-made file handed over while it is being made, so that the whole of
 // it never sits in the page: on the desktop the shell writes each part into a
@@ -24,16 +25,6 @@ const BACKLOG_BYTES = 2 * EXPORT_STREAM_PART_BYTES;
 
 const STREAM_HEADER = 'x-vantrel-export-stream';
 
-function joined(chunks: Uint8Array[], size: number): Uint8Array<ArrayBuffer> {
-  const part = new Uint8Array(size);
-  let offset = 0;
-  for (const chunk of chunks) {
-    part.set(chunk, offset);
-    offset += chunk.length;
-  }
-  return part;
-}
-
 class DesktopExportStream implements ExportStream {
   private waiting: Uint8Array[] = [];
   private waitingBytes = 0;
@@ -52,7 +43,7 @@ class DesktopExportStream implements ExportStream {
 
   /** Sends what waits as one part; the next part starts when this one is written. */
   private sendWaiting(): void {
-    const part = joined(this.waiting, this.waitingBytes);
+    const part = joinChunks(this.waiting, this.waitingBytes);
     this.waiting = [];
     this.waitingBytes = 0;
     this.sending = invoke('desktop_export_stream_append', part, { headers: { [STREAM_HEADER]: this.streamId } }).then(

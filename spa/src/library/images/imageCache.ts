@@ -16,6 +16,7 @@ import type { SqlDatabase } from '../offline/sql';
 import { extractImageReferences, runWithConcurrency } from '../transfer/documentTransferCore';
 import { localImageSource, parseHostedImagePath, toImageProxyPath } from './imageReference';
 import { IMAGE_TYPES, IMAGE_UPLOAD_MAX_BYTES } from './imageTypes';
+import { joinChunks } from '../bytes';
 
 export const DESKTOP_REMOTE_IMAGE_CACHE_LIMIT_BYTES = 536870912;
 export const REMOTE_IMAGE_CACHE_MANUAL_KEY = 'remote-image-cache-manual';
@@ -97,13 +98,7 @@ export async function readBoundedBody(response: Response, limit: number): Promis
     }
     chunks.push(value);
   }
-  const bytes = new Uint8Array(size);
-  let offset = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, offset);
-    offset += chunk.byteLength;
-  }
-  return bytes;
+  return joinChunks(chunks, size);
 }
 
 /** The local address of the cached copy of a hosted image (the source itself when it is not hosted). */
