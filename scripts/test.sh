@@ -7,12 +7,20 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 VANTREL_CMAKE_ARGS="-DVANTREL_WERROR=ON ${VANTREL_CMAKE_ARGS:-}" "$root/scripts/build.sh" || exit 1
 
 failed=()
+failed_logs=()
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 stage() {
   local name=$1; shift
+  local log="$logs/stage-$(ls "$logs" | wc -l).log"
   echo
   echo "=== $name ==="
-  # A suite that hangs must fail the run rather than stall it.
-  if ! timeout --kill-after=30 1800 "$@"; then failed+=("$name"); fi
+  # A suite that hangs must fail the run rather than stall it. Its output is also
+  # kept, so that what failed can be repeated at the end, where it is easy to find.
+  if ! timeout --kill-after=30 1800 "$@" 2>&1 | tee "$log"; then
+    failed+=("$name")
+    failed_logs+=("$log")
+  fi
 }
 
 # Suites that need a display or a session bus get a private Xvfb and bus.
@@ -33,6 +41,10 @@ fi
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then
+  for i in "${!failed[@]}"; do
+    echo "--- what failed in ${failed[$i]} ---"
+    grep -E -a '(FAIL|✗|×|not ok|AssertionError|Error:|[Tt]imed out)' "${failed_logs[$i]}" | head -n 40
+  done
   echo "FAILED suites: ${failed[*]}"
   exit 1
 fi

@@ -1,5 +1,6 @@
 import { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
+import { afterEach } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
 import type { EditorSurfaceServices } from '../../src/editor/services/editorServices';
@@ -9,11 +10,21 @@ export function surfaceServices(overrides: Partial<EditorSurfaceServices> = {}):
   return { texts: en, errorText: (code) => (code === 'image_upload_failed' ? 'Could not sync' : undefined), ...overrides };
 }
 
-/** An editor on the production extension list with the writing surface mounted. */
+const mountedEditors = new Set<Editor>();
+
+// A view left mounted keeps a DOM observer whose timer can fire after the test's
+// document is gone, which fails the whole run.
+afterEach(() => {
+  for (const editor of mountedEditors) editor.destroy();
+  mountedEditors.clear();
+});
+
+/** An editor on the production extension list with the writing surface mounted, destroyed after the test. */
 export function surfaceEditor(markdown = '', services = surfaceServices()): Editor {
   const element = document.createElement('div');
   document.body.appendChild(element);
   const editor = new Editor({ element, extensions: createEditorExtensions('', services) });
+  mountedEditors.add(editor);
   if (markdown) setMarkdown(editor, markdown);
   return editor;
 }

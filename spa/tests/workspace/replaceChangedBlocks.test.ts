@@ -1,11 +1,14 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { describe, expect, it } from 'vitest';
+import { Editor } from '@tiptap/core';
+import { afterAll, describe, expect, it } from 'vitest';
+import { createEditorExtensions } from '../../src/editor/extensions';
 import { codecOf, getMarkdown } from '../../src/editor/markdown/bridge';
 import { changedBlockRanges, replaceChangedBlocks } from '../../src/workspace/history/replaceChangedBlocks';
-import { surfaceEditor } from '../editor/surfaceHarness';
+import { surfaceEditor, surfaceServices } from '../editor/surfaceHarness';
 
-// One editor, so both sides share a schema.
-const parser = surfaceEditor('');
+// One unmounted editor for the whole file, so both sides share a schema.
+const parser = new Editor({ extensions: createEditorExtensions('', surfaceServices()) });
+afterAll(() => parser.destroy());
 const blocks = (markdown: string) => {
   const out: ProseMirrorNode[] = [];
   codecOf(parser).parse(markdown).forEach((block) => out.push(block));
