@@ -41,7 +41,10 @@ class HttpPluginCommands : public ::testing::Test {
 };
 
 TEST_F(HttpPluginCommands, fetch_send_gives_the_answer_with_a_small_body_and_an_id_for_a_larger_one) {
-    const auto body_text = [](const Json& base64) {
+    // As the page reads it: a body by its id comes as the answer's JSON text.
+    const auto body_text = [](const Json& answer) {
+        const auto text = json_text_of(answer);
+        const Json base64 = text ? Json::parse(*text) : answer;
         auto bytes = decode_base64(base64.get<std::string>()).value();
         return std::string(bytes.begin(), bytes.end());
     };

@@ -210,7 +210,12 @@ Result<Json> HttpPlugin::read_body(const std::string& command, const Json& args)
     if (!body)
         return fail("resource id " + std::to_string(*rid) + " is invalid");
     (void)m_options.resources->take(*rid);
-    return Json(encode_base64(body->bytes));
+    // Written as the answer's JSON text at once: Base64 needs no escaping,
+    // and a body of megabytes is not walked again to be dumped.
+    std::string text = "\"";
+    append_base64(text, body->bytes);
+    text.push_back('"');
+    return json_text_answer(text);
 }
 
 Result<Json> HttpPlugin::cancel(const std::string& command, const Json& args) {
