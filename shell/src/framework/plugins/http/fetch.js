@@ -41,6 +41,12 @@
     if (init && typeof init.maxRedirections === 'number') clientConfig.maxRedirections = init.maxRedirections;
     if (init && typeof init.maxBodyBytes === 'number') clientConfig.maxBodyBytes = init.maxBodyBytes;
 
+    // Without a signal from the caller (a Request passed in may carry one)
+    // nothing can cancel the request, so it is made and sent in one call.
+    if (!(init && init.signal) && !(input instanceof Request)) {
+      return toResponse(await ipc.invoke('plugin:http|fetch_send', { clientConfig }));
+    }
+
     // The listener is in place before the first call, and the signal is
     // checked after every await: an abort at any point cancels what the
     // shell holds and rejects with an AbortError.
@@ -64,7 +70,11 @@
       if (signal) signal.removeEventListener('abort', cancel);
     }
 
-    // A small body comes with the answer; a larger one is read, or dropped, by its id.
+    return toResponse(answer, signal);
+  }
+
+  // A small body comes with the answer; a larger one is read, or dropped, by its id.
+  async function toResponse(answer, signal) {
     let body = null;
     if (NULL_BODY.has(answer.status) || (signal && signal.aborted)) {
       if (answer.rid !== undefined) await ipc.invoke('plugin:http|fetch_cancel_body', { rid: answer.rid });
