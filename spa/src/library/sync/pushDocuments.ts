@@ -62,72 +62,54 @@ function requestFields(body: DocumentBody) {
   };
 }
 
-/** A row whose text the service took, with what was sent and the service's answer. */
-interface Pushed {
-  row: Row;
-  sent: DocumentBody;
-  document: Document;
-}
-
-/** Answers taken into the store in one write: the bridge and the disk see one statement, not one per document. */
-const PUSHED_PER_WRITE = 50;
-const PUSHED_BYTES_PER_WRITE = 4 * 1024 * 1024;
-
 /**
- * Takes the service's answers into their rows, in one statement; answers each
- * written row's placement by id. "Same" means the row has not changed since
- * it was read and the service stored what was sent: a create answered with a
- * copy the service already held (an earlier run wrote it and its answer was
- * lost) must not replace newer local text.
+ * Takes the service's answer into the row. "Same" means the row has not
+ * changed since it was read and the service stored what was sent: a create
+ * answered with a copy the service already held (an earlier run wrote it and
+ * its answer was lost) must not replace newer local text.
  */
-async function applyPushedDocuments(ctx: SyncContext, pushed: readonly Pushed[]): Promise<Map<string, Placement>> {
-  const answers = pushed.map(({ row, sent, document }) => {
-    const body = serviceBody(document);
-    return {
-      p_id: row.doc_id,
-      p_seq: row.change_seq,
-      p_same: sameBody(body, sent) ? 1 : 0,
-      p_title: body.title,
-      p_theme: body.theme,
-      p_content: body.content,
-      p_cover_mode: body.cover_mode,
-      p_cover_ratio: body.cover_ratio,
-      p_cover_image_source: body.cover_image_source,
-      p_cover_prompt: body.cover_prompt,
-      p_created_at: document.createdAt ?? null,
-      p_updated_at: document.updatedAt ?? null,
-      p_share_json: document.share ? JSON.stringify(document.share) : null,
-      p_local_revision: row.local_revision,
-      p_revision: document.revision,
-    };
-  });
-  const columns = Object.keys(answers[0] ?? {}).map((name) => `value ->> '${name}' AS ${name}`);
-  const same = '(d.change_seq = p_seq AND p_same = 1)';
-  const equal = `(d.title = p_title AND d.theme = p_theme AND d.content = p_content AND d.cover_mode = p_cover_mode
-    AND d.cover_ratio = p_cover_ratio AND d.cover_image_source = p_cover_image_source AND d.cover_prompt = p_cover_prompt)`;
-  const kept = `d.sync_state IN ('trash', 'conflict')`;
-  const take = (column: string) => `${column} = CASE WHEN ${same} THEN p_${column} ELSE d.${column} END`;
-  // The rows as written come back with the write: they are the re-read the
-  // folder and order steps need, without a second call. The LIMIT makes
-  // SQLite read the answers once into a table and find each row by its key,
-  // rather than walk every row of the account against the whole list.
-  const placements = await ctx.db.select<Placement>(
-    `UPDATE offline_documents AS d SET
-       ${['title', 'theme', 'content', 'cover_mode', 'cover_ratio', 'cover_image_source', 'cover_prompt', 'created_at', 'updated_at', 'share_json']
-         .map(take)
-         .join(', ')},
-       local_revision = CASE WHEN ${kept} THEN d.local_revision
-         WHEN ${same} OR ${equal} THEN MAX(d.local_revision, p_local_revision, p_revision) ELSE d.local_revision END,
-       base_revision = CASE WHEN ${kept} THEN d.base_revision ELSE p_revision END,
-       remote_snapshot = CASE WHEN ${kept} THEN d.remote_snapshot ELSE NULL END,
-       last_error = CASE WHEN ${kept} THEN d.last_error ELSE NULL END,
-       sync_state = CASE WHEN ${kept} THEN d.sync_state WHEN ${same} OR ${equal} THEN 'clean' ELSE 'update' END
-     FROM (SELECT ${columns.join(', ')} FROM json_each($2) LIMIT ${answers.length}) AS p
-     WHERE d.account_id = $1 AND d.doc_id = p_id
+export async function applyPushedDocument(ctx: SyncContext, row: Row, sent: DocumentBody, document: Document): Promise<Placement | undefined> {
+  const body = serviceBody(document);
+  const same = '(change_seq = $3 AND $4 = 1)';
+  const equal = `(title = $5 AND theme = $6 AND content = $7 AND cover_mode = $8 AND cover_ratio = $9
+    AND cover_image_source = $10 AND cover_prompt = $11)`;
+  const kept = `sync_state IN ('trash', 'conflict')`;
+  const take = (column: string, value: string) => `${column} = CASE WHEN ${same} THEN ${value} ELSE ${column} END`;
+  // The row as written comes back with the write: it is the re-read the
+  // folder and order steps need, without a second call.
+  const [placement] = await ctx.db.select<Placement>(
+    `UPDATE offline_documents SET
+       ${take('title', '$5')}, ${take('theme', '$6')}, ${take('content', '$7')}, ${take('cover_mode', '$8')},
+       ${take('cover_ratio', '$9')}, ${take('cover_image_source', '$10')}, ${take('cover_prompt', '$11')},
+       ${take('created_at', '$12')}, ${take('updated_at', '$13')}, ${take('share_json', '$14')},
+       local_revision = CASE WHEN ${kept} THEN local_revision
+         WHEN ${same} OR ${equal} THEN MAX(local_revision, $15, $16) ELSE local_revision END,
+       base_revision = CASE WHEN ${kept} THEN base_revision ELSE $16 END,
+       remote_snapshot = CASE WHEN ${kept} THEN remote_snapshot ELSE NULL END,
+       last_error = CASE WHEN ${kept} THEN last_error ELSE NULL END,
+       sync_state = CASE WHEN ${kept} THEN sync_state WHEN ${same} OR ${equal} THEN 'clean' ELSE 'update' END
+     WHERE account_id = $1 AND doc_id = $2
      RETURNING ${PLACEMENT_COLUMNS}`,
-    [ctx.accountId, JSON.stringify(answers)],
+    [
+      ctx.accountId,
+      row.doc_id,
+      row.change_seq,
+      sameBody(body, sent) ? 1 : 0,
+      body.title,
+      body.theme,
+      body.content,
+      body.cover_mode,
+      body.cover_ratio,
+      body.cover_image_source,
+      body.cover_prompt,
+      document.createdAt ?? null,
+      document.updatedAt ?? null,
+      document.share ? JSON.stringify(document.share) : null,
+      row.local_revision,
+      document.revision,
+    ],
   );
-  return new Map(placements.map((placement) => [placement.doc_id, placement]));
+  return placement;
 }
 
 /**
@@ -387,29 +369,12 @@ export async function pushDocuments(ctx: SyncContext): Promise<string[]> {
      WHERE account_id = $1 AND (sync_state <> 'clean' OR folder_dirty = 1 OR order_dirty = 1) ${PUSH_ORDER}`,
     [ctx.accountId],
   );
-  // Each row is read while the one before it is being sent, and the answers
-  // of sent rows are written, a batch at a time, while the next ones go out:
-  // the bridge's round trips overlap instead of adding up. Every write-back
-  // stays guarded by what it read, and write-backs keep their order.
+  // Each row is read while the one before it is being sent, and the write-back
+  // of a sent row runs while the next one goes out: the bridge's round trips
+  // overlap instead of adding up. Every write-back stays guarded by what it
+  // read, and write-backs keep their order.
   let upcoming = pending.length > 0 ? readAhead(ctx, pending[0].doc_id) : undefined;
   let settling: Promise<void> = Promise.resolve();
-  let batch: Pushed[] = [];
-  let batchBytes = 0;
-  const writeBack = async (taken: Pushed[]) => {
-    const placements = await applyPushedDocuments(ctx, taken);
-    for (const { row, sent } of taken) await settle(row, sent, () => pushPlacementOf(ctx, placements.get(row.doc_id)));
-  };
-  /** Writes the answers collected so far behind the writes before them; settles when all are written. */
-  const flush = (): Promise<void> => {
-    if (batch.length > 0) {
-      const taken = batch;
-      batch = [];
-      batchBytes = 0;
-      settling = settling.then(() => writeBack(taken));
-      settling.catch(() => undefined);
-    }
-    return settling;
-  };
   try {
     for (const [index, { doc_id: docId }] of pending.entries()) {
       const row = await upcoming;
@@ -450,30 +415,20 @@ export async function pushDocuments(ctx: SyncContext): Promise<string[]> {
         await rowFailed(row, sent, failure);
         continue;
       }
-      if (pushed && !pushed.recreated && row.folder_dirty === 0 && row.order_dirty === 0) {
-        batch.push({ row, sent, document: pushed.document });
-        batchBytes += sent.content.length;
-        if (batch.length >= PUSHED_PER_WRITE || batchBytes >= PUSHED_BYTES_PER_WRITE) {
-          // At most one batch is written while the next is collected.
-          await settling;
-          void flush();
-        }
-        continue;
-      }
-      // A row known to move sends its folder and order before the next row
-      // goes out, as it always did, once every row before it is written.
-      await flush();
-      const answer = pushed && { row, sent, document: pushed.document };
-      await settle(row, sent, async () =>
-        pushPlacementOf(ctx, answer ? (await applyPushedDocuments(ctx, [answer])).get(docId) : await readPlacement(ctx, docId)),
+      await settling;
+      const body = sent;
+      const steps = settle(row, body, async () =>
+        pushPlacementOf(ctx, pushed ? await applyPushedDocument(ctx, row, body, pushed.document) : await readPlacement(ctx, docId)),
       );
+      // A row known to move sends its folder and order before the next row goes out, as it always did.
+      if (!pushed || pushed.recreated || row.folder_dirty === 1 || row.order_dirty === 1) await steps;
+      else settling = steps;
     }
   } catch (failure) {
-    // The service holds what it answered: those answers are still written.
-    await flush().catch(() => undefined);
+    await settling.catch(() => undefined);
     throw failure;
   }
-  await flush();
+  await settling;
   await settleImageBookkeeping(ctx.accountId);
   return codes;
 }
