@@ -205,7 +205,9 @@ export const ADDED_PARAGRAPH_ATTRIBUTE = 'data-added-item-paragraph';
 
 /** An item whose text is empty starts with a block; the editor's items start with a paragraph. */
 export function openItemsWithParagraph(root: ParentNode): void {
-  for (const item of Array.from(root.querySelectorAll('li'))) {
+  for (const listItem of Array.from(root.querySelectorAll('li'))) {
+    // A task item's content is its wrapper.
+    const item = listItem.getAttribute('data-type') === 'taskItem' ? (listItem.querySelector(':scope > div') ?? listItem) : listItem;
     let first = item.firstChild;
     while (first && first.nodeType === 3 && (first.nodeValue ?? '').trim() === '') first = first.nextSibling;
     if (first && first.nodeType === 1 && (BLOCK_TAGS.has((first as Element).tagName.toLowerCase()) || isLinkedImage(first as Element))) {
