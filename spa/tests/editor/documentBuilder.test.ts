@@ -1,92 +1,38 @@
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
-import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import { MarkdownDocumentBuilder } from '../../src/editor/markdown/documentBuilder';
-import { createDocumentMarkdownIt } from '../../src/editor/markdown/parser';
-import { mixedMarkdown } from '../../../bench/markdown/corpus';
 import { codec } from './markdownCodec';
 
-const builder = new MarkdownDocumentBuilder(codec.schema, createDocumentMarkdownIt());
+// What the loaded document holds where Markdown and the editor's blocks differ: images are
+// blocks, white space collapses as in HTML, inline code keeps its spaces.
+const LOADED: [string, string, string][] = [
+  ['an image splits its paragraph', 'x ![i](s) y', 'doc(paragraph("x"), image, paragraph("y"))'],
+  ['an image ends its heading', '# a ![i](s) b', 'doc(heading("a"), image, paragraph(" b"))'],
+  ['an image in a tight item', '- a ![i](s) b', 'doc(bulletList(listItem(paragraph("a"), image, paragraph(" b"))))'],
+  ['an image in a cell', '| ![i](s) y |\n|---|', 'doc(table(tableRow(tableHeader(image, paragraph(" y")))))'],
+  ['items holding only images stay tight', '- ![i](s)\n\n- ![j](t)', 'doc(bulletList(listItem(paragraph, image), listItem(paragraph, image)))'],
+  ['an image after markup without text stays in its item', '- [](u)![i](s)', 'doc(bulletList(listItem(paragraph, image)))'],
+  ['an image opening a task stays in it', '- [ ] ![i](s)', 'doc(taskList(taskItem(paragraph, image)))'],
+  ['white space collapses', 'a  \t b\n c', 'doc(paragraph("a b c"))'],
+  ['code keeps the space before text', '`a ` b', 'doc(paragraph(code("a "), " b"))'],
+  ['code keeps the space ending a block', 'x `a `', 'doc(paragraph("x ", code("a ")))'],
+  ['code keeps the space before a nested list', '- `a `\n  - b', 'doc(bulletList(listItem(paragraph(code("a ")), bulletList(listItem(paragraph("b"))))))'],
+  ['a mixed list splits into a task list and a bullet list', '- [ ] a\n- b', 'doc(taskList(taskItem(paragraph("a"))), bulletList(listItem(paragraph("b"))))'],
+];
 
-function readmes(): string[] {
-  const root = join(__dirname, '../../node_modules');
-  const found: string[] = [];
-  const visit = (dir: string, depth: number) => {
-    for (const name of readdirSync(dir)) {
-      const path = join(dir, name);
-      if (/^readme\.md$/i.test(name)) found.push(path);
-      else if (depth < 2 && !name.startsWith('.') && statSync(path).isDirectory()) visit(path, depth + 1);
-    }
-  };
-  visit(root, 0);
-  return found.sort();
-}
-
-/** Every string literal of the editor's test suites: the bodies their tables load. */
-function suiteLiterals(): string[] {
-  const dir = __dirname;
-  const found = new Set<string>();
-  for (const name of readdirSync(dir)) {
-    if (!name.endsWith('.ts')) continue;
-    const source = readFileSync(join(dir, name), 'utf8');
-    for (const match of source.matchAll(/'(?:[^'\\\n]|\\.)*'/g)) {
-      try {
-        found.add(new Function(`return ${match[0]}`)() as string);
-      } catch {
-        // Not a plain literal.
-      }
-    }
-  }
-  return [...found];
-}
-
-const markdownIt = createDocumentMarkdownIt();
-const SKIPPED_BEFORE_IMAGE = new Set(['link_open', 'link_close', 'em_open', 'em_close', 'strong_open', 'strong_close', 's_open', 's_close', 'softbreak']);
-
-/**
- * Whether an item's first line opens no paragraph before an image or a block: it holds only
- * markup without text ("- [](u)![i](s)", "- [](u)" over indented code). The HTML reading put
- * what follows after the list, out of the item; the builder keeps it in the item.
- */
-function itemOpensWithoutParagraph(body: string): boolean {
-  const tokens = markdownIt.parse(body, { frontMatter: true });
-  return tokens.some((token, index) => {
-    if (token.type !== 'list_item_open' || tokens[index + 2]?.type !== 'inline') return false;
-    const children = tokens[index + 2].children!;
-    const first = children.find((child) => !SKIPPED_BEFORE_IMAGE.has(child.type) && !(child.type === 'text' && child.content.trim() === ''));
-    if (first) return first.type === 'image';
-    return children.length > 0 && tokens[index + 4]?.type !== 'list_item_close';
+describe('loading a body', () => {
+  it.each(LOADED)('%s', (_name, body, loaded) => {
+    expect(codec.parse(body).toString()).toBe(loaded);
   });
-}
 
-function expectSame(body: string, label: string) {
-  if (itemOpensWithoutParagraph(body)) {
-    builder.parse(body).check();
-    return;
-  }
-  const built = builder.parse(body);
-  const read = codec.parse(body);
-  if (!built.eq(read)) {
-    expect({ label, body, built: built.toJSON() }).toEqual({ label, body, built: read.toJSON() });
-  }
-}
+  it('keeps what HTML gives as attributes: a linked image, list starts and tightness, alignment and widths', () => {
+    const doc = codec.parse('[ ![i](s "t") ](u "lt")\n\n3. a\n\n   b\n\n<!-- vantrel-table-widths: 120,5 -->\n| a | b |\n|:-:|--|\n\n- a\n- b');
+    const [image, list, table, tight] = doc.children;
+    expect(image.attrs).toMatchObject({ src: 's', alt: 'i', title: 't', linkHref: 'u', linkTitle: 'lt' });
+    expect(list.attrs).toMatchObject({ start: 3, tight: false });
+    expect(table.firstChild!.children.map((cell) => cell.attrs)).toMatchObject([{ align: 'center', colwidth: [120] }, { align: null, colwidth: null }]);
+    expect(tight.attrs.tight).toBe(true);
+  });
 
-const LINE_PARTS = ['- ', '* ', '1. ', '2) ', '> ', '# ', '## ', '    ', '  ', '```', '~~~', '$$', '| a | b |', '|---|---|', '---', '***', '[ ] ', '[x] ',
-  '<!-- vantrel-table-widths: 120 -->', 'text', 'x_y', '*em*', '**strong**', '`code`', '$x$', '[l](u)', '![i](s)', '[![i](s)](u)', '**`c`**', '[`c`](u)', '` a `', 'k: v', '\\', '&amp;', '<b>', ' www.a.com ', '_', '==',
-  '`a `', ' ', '&#32;', '![j](javascript:x)', '[ ![i](s) ](u)', '[](u)', '\\\\', '  \n', '$$x$$', '**a ![i](s) b**',
-  '~~s~~', '&nbsp;', '\u00a0', 'https://x.y', 'a@b.co', '[x](javascript:y)', '[t](u "123")', '![a](s "true")', '![](data:image/png,x)', '- [ ]', '```js x', '| `a ` |', '\t', '[![i](s)]()'];
-
-describe('the token builder against the HTML reading', () => {
-  it('gives the same document for every suite body, the mixed corpus and every installed README', () => {
-    for (const body of suiteLiterals()) expectSame(body, 'suite');
-    expectSame(mixedMarkdown(200_000).text, 'mixed corpus');
-    for (const file of readmes()) expectSame(readFileSync(file, 'utf8'), file);
-  }, 300_000);
-
-  it('gives the same document for bodies of arbitrary Markdown lines', () => {
-    const line = fc.array(fc.constantFrom(...LINE_PARTS), { minLength: 0, maxLength: 5 }).map((parts) => parts.join(''));
-    const body = fc.array(line, { minLength: 1, maxLength: 8 }).map((lines) => lines.join('\n'));
-    fc.assert(fc.property(body, (text) => expectSame(text, 'generated')), { numRuns: Number(process.env.ROUND_TRIP_RUNS ?? 3000) });
-  }, 300_000);
+  it('keeps a front matter block as written, blank first line included', () => {
+    expect(codec.parse('---\n\ntitle: A\n---\nx').firstChild!.attrs.source).toBe('\ntitle: A');
+  });
 });

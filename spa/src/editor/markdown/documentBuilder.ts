@@ -8,10 +8,10 @@ import { TABLE_WIDTHS_ATTRIBUTE, TABLE_WIDTHS_RULE, isStoredColumnWidth } from '
 import { CONTAINS_TASKS_ATTRIBUTE, TASK_CHECKED_ATTRIBUTE, TASK_ITEM_ATTRIBUTE } from './taskLists';
 
 /**
- * Builds the editor's document straight from the parser's tokens. The document is the one
- * the editor's HTML reading gives for the same body (pasted HTML is still read that way):
- * white space collapses as HTML does, an image is a block of its own, and inline code keeps
- * its spaces.
+ * Builds the editor's document straight from the parser's tokens. Each node is the one the
+ * editor's HTML reading (pasted HTML is read that way) gives for the element the HTML
+ * renderer would write: white space collapses as in HTML, an image is a block of its own,
+ * and inline code keeps its spaces.
  */
 
 const COLLAPSIBLE_RUN = /[ \t\r\n\f]+/g;
@@ -530,9 +530,7 @@ const BLOCK_READERS: Record<string, BlockReader> = {
     return index + 1;
   },
   front_matter: (build, flow, tokens, index) => {
-    // The HTML reading dropped a line feed that opened the block.
-    const source = tokens[index].content.replace(/^\n/, '');
-    flow.addBlock(build.schema.nodes.frontMatter.create({ source }));
+    flow.addBlock(build.schema.nodes.frontMatter.create({ source: tokens[index].content }));
     return index + 1;
   },
   block_math: (build, flow, tokens, index) => {
