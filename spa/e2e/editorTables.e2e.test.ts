@@ -178,4 +178,31 @@ describe('find bar in Chromium', () => {
     expect(await page.locator('.ProseMirror .vt-page-search-match').count()).toBe(0);
     await page.close();
   });
+
+  it('draws highlights around what is seen, and follows scrolling and the current match', async () => {
+    const page = await editorWith(Array.from({ length: 400 }, (_, i) => `line ${i} with a word`).join('\n\n'));
+    await page.click('.ProseMirror p >> nth=0');
+    await page.keyboard.press('Control+f');
+    await page.getByLabel('Find in this document…').fill('word');
+    expect(await page.getByTestId('find-counter').textContent()).toBe('1 / 400');
+    const drawn = () =>
+      page.evaluate(() => Array.from(document.querySelectorAll<HTMLElement>('.ProseMirror [data-page-search-index]'), (element) => Number(element.dataset.pageSearchIndex)));
+    const top = await drawn();
+    expect(top[0]).toBe(0);
+    expect(top.length).toBeGreaterThan(10);
+    expect(top.length).toBeLessThan(200);
+    // Scrolled to the end, the highlights there are drawn and those at the top let go, but the current one.
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await page.waitForFunction(() => document.querySelector('.ProseMirror [data-page-search-index="399"]') !== null);
+    const bottom = await drawn();
+    expect(bottom).toContain(0);
+    expect(bottom).not.toContain(1);
+    // The previous match from the first wraps to the last, which is drawn and current.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.waitForFunction(() => document.querySelector('.ProseMirror [data-page-search-index="399"]') === null);
+    await page.keyboard.press('Shift+Enter');
+    expect(await page.getByTestId('find-counter').textContent()).toBe('400 / 400');
+    expect(await page.locator('.ProseMirror .vt-page-search-current').getAttribute('data-page-search-index')).toBe('399');
+    await page.close();
+  });
 });

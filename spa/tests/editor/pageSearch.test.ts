@@ -5,9 +5,11 @@ import {
   activatePageSearchMatch,
   clearPageSearch,
   getPageSearchState,
+  pageSearchKey,
   replacePageSearchMatches,
   setPageSearchQuery,
 } from '../../src/editor/search/pageSearch';
+import type { PageSearchMessage } from '../../src/editor/search/pageSearchState';
 import { select, surfaceEditor, typeText } from './surfaceHarness';
 
 let editor: Editor;
@@ -52,6 +54,31 @@ describe('finding in the document', () => {
     expect(indices.at(-1)).toBe(4999);
     expect(indices).toHaveLength(1000);
     expect(highlighted().filter((item) => item.current).map((item) => item.index)).toEqual([4500]);
+  });
+
+  it('draws the window only in the blocks near the screen, the active match anywhere, and moves them with edits', () => {
+    editor = surfaceEditor(Array.from({ length: 6 }, (_, i) => `cat ${i} cat`).join('\n\n'));
+    setPageSearchQuery(editor, 'cat');
+    activatePageSearchMatch(editor, 11);
+    const blockStart = (index: number) => {
+      let start = 0;
+      editor.state.doc.forEach((_block, pos, at) => {
+        if (at === index) start = pos;
+      });
+      return start;
+    };
+    // The second and third paragraphs are near the screen.
+    const nearScreen = { from: blockStart(1), to: blockStart(3) };
+    editor.view.dispatch(editor.state.tr.setMeta(pageSearchKey, { type: 'nearScreen', nearScreen } satisfies PageSearchMessage));
+    expect(highlighted().map((item) => `${item.index}${item.current ? '*' : ''}`)).toEqual(['2', '3', '4', '5', '11*']);
+    // Text typed above them moves the drawn blocks along; the counts stay whole.
+    select(editor, 1);
+    typeText(editor, 'a cat ');
+    expect(getPageSearchState(editor)).toEqual({ total: 13, activeIndex: 12 });
+    expect(highlighted().map((item) => item.index)).toEqual([3, 4, 5, 6, 12]);
+    // Not knowing what is seen draws the whole window again.
+    editor.view.dispatch(editor.state.tr.setMeta(pageSearchKey, { type: 'nearScreen', nearScreen: null } satisfies PageSearchMessage));
+    expect(highlighted()).toHaveLength(13);
   });
 
   it('skips highlights that overlap the active match or the previous highlight', () => {

@@ -27,14 +27,20 @@ export function queryPattern(query: string): RegExp | null {
 }
 
 export function matchesOf(pattern: RegExp, text: string, limit = DEFAULT_MATCH_LIMIT, overlapping = false): TextMatch[] {
-  if (!(limit > 0)) return [];
-  pattern.lastIndex = 0;
   const matches: TextMatch[] = [];
+  if (!(limit > 0)) return matches;
+  eachMatch(pattern, text, overlapping, (from, to) => matches.push({ from, to }) < limit);
+  return matches;
+}
+
+/** Visits each match's start and end offsets in order, while `visit` answers true. */
+export function eachMatch(pattern: RegExp, text: string, overlapping: boolean, visit: (from: number, to: number) => boolean): void {
+  pattern.lastIndex = 0;
   let hit: RegExpExecArray | null;
-  while (matches.length < limit && (hit = pattern.exec(text)) !== null) {
+  while ((hit = pattern.exec(text)) !== null) {
     const from = hit.index;
     const length = hit[0].length;
-    matches.push({ from, to: from + length });
+    if (!visit(from, from + length)) return;
     if (overlapping) {
       const code = text.codePointAt(from) ?? 0;
       pattern.lastIndex = from + (code > 0xffff ? 2 : 1);
@@ -42,7 +48,6 @@ export function matchesOf(pattern: RegExp, text: string, limit = DEFAULT_MATCH_L
       pattern.lastIndex = from + 1;
     }
   }
-  return matches;
 }
 
 /** The next match index when stepping in a direction, wrapping at both ends; -1 when there is none. */

@@ -1,16 +1,68 @@
 import { Extension, type Editor } from '@tiptap/core';
 import { closeHistory } from '@tiptap/pm/history';
 import { Fragment, Slice, type Mark, type Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
 import { ReplaceStep } from '@tiptap/pm/transform';
+import type { EditorView } from '@tiptap/pm/view';
 import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks } from './batchReplaceStep';
 import type { TextMatch } from './findTextMatches';
+import { blocksNearScreen, spanCovers } from './nearScreenBlocks';
 import { applyPageSearchTransaction, clearedPageSearchState, type PageSearchMessage, type PageSearchState } from './pageSearchState';
 
 export const pageSearchKey = new PluginKey<PageSearchState>('vantrelPageSearch');
 
 /** The link extension's meta that keeps automatic link detection off a transaction. */
 const PREVENT_AUTOLINK = 'preventAutolink';
+
+/**
+ * Highlights are drawn this many screen heights above and below what is seen, and redrawn once
+ * scrolling brings the seen part within half that distance of their edge.
+ */
+const DRAWN_SCREENS = 1;
+const KEPT_SCREENS = 0.5;
+
+/**
+ * Keeps the drawn highlights around what is seen as the view scrolls, resizes or changes: a
+ * query with thousands of matches then costs the page only the few on screen.
+ */
+class NearScreenHighlights {
+  private frame = false;
+  private destroyed = false;
+  private readonly win: Window;
+
+  constructor(private readonly view: EditorView) {
+    this.win = view.dom.ownerDocument.defaultView ?? window;
+    this.win.addEventListener('scroll', this.schedule, { capture: true, passive: true });
+    this.win.addEventListener('resize', this.schedule, { passive: true });
+  }
+
+  update(view: EditorView, previous: EditorState) {
+    if (view.state.doc !== previous.doc || pageSearchKey.getState(view.state) !== pageSearchKey.getState(previous)) this.schedule();
+  }
+
+  destroy() {
+    this.destroyed = true;
+    this.win.removeEventListener('scroll', this.schedule, { capture: true });
+    this.win.removeEventListener('resize', this.schedule);
+  }
+
+  private readonly schedule = () => {
+    if (this.frame || !pageSearchKey.getState(this.view.state)?.total) return;
+    this.frame = true;
+    this.win.requestAnimationFrame(this.follow);
+  };
+
+  private readonly follow = () => {
+    this.frame = false;
+    const { view } = this;
+    const state = pageSearchKey.getState(view.state);
+    if (this.destroyed || !state || state.total === 0 || view.composing) return;
+    const seen = blocksNearScreen(view, KEPT_SCREENS);
+    if (!seen || (state.nearScreen && spanCovers(state.nearScreen, seen))) return;
+    const message: PageSearchMessage = { type: 'nearScreen', nearScreen: blocksNearScreen(view, DRAWN_SCREENS) };
+    view.dispatch(view.state.tr.setMeta(pageSearchKey, message).setMeta('addToHistory', false));
+  };
+}
 
 export interface PageSearchCounts {
   total: number;
@@ -35,6 +87,7 @@ export const PageSearch = Extension.create({
         props: {
           decorations: (state) => pageSearchKey.getState(state)?.decorations,
         },
+        view: (view) => new NearScreenHighlights(view),
         // Text put in by replacing (or by undoing a replace) is the user's own, never a link guess.
         filterTransaction: (tr) => {
           if (tr.steps.some((step) => step instanceof BatchReplaceStep)) tr.setMeta(PREVENT_AUTOLINK, true);
@@ -65,12 +118,16 @@ function send(editor: Editor, message: PageSearchMessage): PageSearchCounts {
   return getPageSearchState(editor);
 }
 
+const nearScreen = (editor: Editor) => blocksNearScreen(editor.view, DRAWN_SCREENS);
+
 export function setPageSearchQuery(editor: Editor, query: string, initial?: TextMatch | null): PageSearchCounts {
-  return send(editor, { type: 'query', query, initial: initial ?? null });
+  if (editor.isDestroyed) return getPageSearchState(editor);
+  return send(editor, { type: 'query', query, initial: initial ?? null, nearScreen: nearScreen(editor) });
 }
 
 export function activatePageSearchMatch(editor: Editor, index: number): PageSearchCounts {
-  return send(editor, { type: 'activate', index });
+  if (editor.isDestroyed) return getPageSearchState(editor);
+  return send(editor, { type: 'activate', index, nearScreen: nearScreen(editor) });
 }
 
 export function clearPageSearch(editor: Editor): void {
@@ -124,7 +181,7 @@ export function replacePageSearchMatches(editor: Editor, replacement: string, al
     tr.step(new BatchReplaceStep(steps.slice(Math.max(0, end - MAX_BATCH_REPLACEMENTS), end)));
   }
   const next = all ? 0 : targets[0].from + replacement.length;
-  tr.setMeta(pageSearchKey, { type: 'replaced', next } satisfies PageSearchMessage).setMeta(PREVENT_AUTOLINK, true);
+  tr.setMeta(pageSearchKey, { type: 'replaced', next, nearScreen: nearScreen(editor) } satisfies PageSearchMessage).setMeta(PREVENT_AUTOLINK, true);
   if (tr.docChanged) {
     editor.view.dispatch(closeHistory(tr));
     // An empty transaction closes the group, so the next typing is undone on its own.

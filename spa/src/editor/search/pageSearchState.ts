@@ -2,7 +2,8 @@ import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { decorationSetByBlock } from '../views/blockDecorations';
-import { matchesOf, queryPattern, type TextMatch } from './findTextMatches';
+import { eachMatch, queryPattern, type TextMatch } from './findTextMatches';
+import type { BlockSpan } from './nearScreenBlocks';
 
 export const HIGHLIGHT_WINDOW = 2000;
 export const MATCH_CLASS = 'vt-page-search-match';
@@ -16,20 +17,22 @@ export interface PageSearchState {
   activeIndex: number;
   decorations: DecorationSet;
   /**
-   * Matches per top-level block for this query, relative to the block's start: an edit
-   * re-searches only the blocks it replaced, and the walk of the document stays at its top level.
+   * The top-level blocks on or near the screen, where the window's highlights are drawn (the
+   * active match is drawn wherever it is); null when that is not known, and the whole window is drawn.
    */
-  blockMatches: WeakMap<ProseMirrorNode, readonly TextMatch[]>;
+  nearScreen: BlockSpan | null;
 }
 
+/** `nearScreen`, measured before the transaction, replaces the state's own; left out, the state's own is kept. */
 export type PageSearchMessage =
   | { type: 'clear' }
-  | { type: 'query'; query: string; initial?: TextMatch | null }
-  | { type: 'activate'; index: number }
-  | { type: 'replaced'; next: number };
+  | { type: 'query'; query: string; initial?: TextMatch | null; nearScreen?: BlockSpan | null }
+  | { type: 'activate'; index: number; nearScreen?: BlockSpan | null }
+  | { type: 'replaced'; next: number; nearScreen?: BlockSpan | null }
+  | { type: 'nearScreen'; nearScreen: BlockSpan | null };
 
 export function clearedPageSearchState(): PageSearchState {
-  return { query: '', ranges: [], total: 0, activeIndex: -1, decorations: DecorationSet.empty, blockMatches: new WeakMap() };
+  return { query: '', ranges: [], total: 0, activeIndex: -1, decorations: DecorationSet.empty, nearScreen: null };
 }
 
 /**
@@ -50,7 +53,7 @@ interface SearchableText {
   text: string;
 }
 
-/** The text blocks of each top-level block, whatever the query: a new query reuses them. */
+/** The text blocks of each top-level block: a changed document reads only the blocks it replaced. */
 const searchableTexts = new WeakMap<ProseMirrorNode, readonly SearchableText[]>();
 
 function textsOf(block: ProseMirrorNode): readonly SearchableText[] {
@@ -71,42 +74,67 @@ function textsOf(block: ProseMirrorNode): readonly SearchableText[] {
   return texts;
 }
 
-function blockMatchesOf(block: ProseMirrorNode, pattern: RegExp): readonly TextMatch[] {
-  const matches: TextMatch[] = [];
-  for (const { offset, text } of textsOf(block)) {
-    for (const match of matchesOf(pattern, text, Infinity, true)) matches.push({ from: offset + match.from, to: offset + match.to });
-  }
-  return matches;
+/**
+ * A document's text blocks as one text, each followed by a NUL so that no match runs from one
+ * into the next: a query is one pass of its pattern over it.
+ */
+interface SearchText {
+  text: string;
+  /** Where each text block's text starts in `text`, and the document position of its content. */
+  starts: number[];
+  positions: number[];
 }
 
-/**
- * `cache` holds each top-level block's matches; `cannotMatch` names blocks known to hold none
- * (a query that extends one a block did not match cannot match it either).
- */
-function findDocumentMatches(
-  doc: ProseMirrorNode,
-  query: string,
-  cache: PageSearchState['blockMatches'],
-  cannotMatch?: (block: ProseMirrorNode) => boolean,
-): TextMatch[] {
+/** Per document, so that every keystroke in the query field searches the same text. */
+const searchTexts = new WeakMap<ProseMirrorNode, SearchText>();
+
+function searchTextOf(doc: ProseMirrorNode): SearchText {
+  let found = searchTexts.get(doc);
+  if (found) return found;
+  const parts: string[] = [];
+  const starts: number[] = [];
+  const positions: number[] = [];
+  let length = 0;
+  doc.forEach((block, pos) => {
+    for (const { offset, text } of textsOf(block)) {
+      starts.push(length);
+      positions.push(pos + offset);
+      parts.push(text);
+      length += text.length + 1;
+    }
+  });
+  parts.push('');
+  found = { text: parts.join('\0'), starts, positions };
+  searchTexts.set(doc, found);
+  return found;
+}
+
+/** Every match of the query in the document's text blocks, overlapping ones included, in document order. */
+function findDocumentMatches(doc: ProseMirrorNode, query: string): TextMatch[] {
   const ranges: TextMatch[] = [];
   const pattern = queryPattern(query);
   if (!pattern) return ranges;
-  doc.forEach((block, pos) => {
-    let local = cache.get(block);
-    if (!local) {
-      local = cannotMatch?.(block) ? NO_MATCHES : blockMatchesOf(block, pattern);
-      cache.set(block, local);
-    }
-    for (const match of local) ranges.push({ from: pos + match.from, to: pos + match.to });
+  const { text, starts, positions } = searchTextOf(doc);
+  let block = 0;
+  eachMatch(pattern, text, true, (from, to) => {
+    while (block + 1 < starts.length && starts[block + 1] <= from) block++;
+    const start = positions[block] + from - starts[block];
+    ranges.push({ from: start, to: start + to - from });
+    return true;
   });
   return ranges;
 }
 
-const NO_MATCHES: readonly TextMatch[] = [];
-
-/** Highlights for the window of matches around the active one. */
-export function highlightDecorations(doc: ProseMirrorNode, ranges: readonly TextMatch[], activeIndex: number): DecorationSet {
+/**
+ * Highlights for the window of matches around the active one, drawn in the blocks of
+ * `nearScreen` (all of them when null) and at the active match.
+ */
+export function highlightDecorations(
+  doc: ProseMirrorNode,
+  ranges: readonly TextMatch[],
+  activeIndex: number,
+  nearScreen: BlockSpan | null,
+): DecorationSet {
   if (ranges.length === 0) return DecorationSet.empty;
   const start = activeIndex >= 0 ? Math.floor(activeIndex / HIGHLIGHT_WINDOW) * HIGHLIGHT_WINDOW : 0;
   const end = Math.min(ranges.length, start + HIGHLIGHT_WINDOW);
@@ -126,9 +154,11 @@ export function highlightDecorations(doc: ProseMirrorNode, ranges: readonly Text
   return decorationSetByBlock(doc, (block, pos) => {
     const blockEnd = pos + block.nodeSize;
     const contentStart = pos + 1;
+    const near = !nearScreen || (pos < nearScreen.to && blockEnd > nearScreen.from);
     const decorations: Decoration[] = [];
     for (; next < shown.length && ranges[shown[next]].from < blockEnd; next++) {
       const index = shown[next];
+      if (!near && index !== activeIndex) continue;
       const range = ranges[index];
       decorations.push(
         Decoration.inline(range.from - contentStart, range.to - contentStart, {
@@ -144,15 +174,20 @@ export function highlightDecorations(doc: ProseMirrorNode, ranges: readonly Text
 function withMatches(
   doc: ProseMirrorNode,
   query: string,
-  cache: PageSearchState['blockMatches'],
+  nearScreen: BlockSpan | null,
   chooseActive: (ranges: readonly TextMatch[]) => number,
   reuse?: (ranges: readonly TextMatch[], activeIndex: number) => DecorationSet | null,
-  cannotMatch?: (block: ProseMirrorNode) => boolean,
 ): PageSearchState {
-  const ranges = findDocumentMatches(doc, query, cache, cannotMatch);
+  const ranges = findDocumentMatches(doc, query);
   const activeIndex = ranges.length > 0 ? chooseActive(ranges) : -1;
-  const decorations = reuse?.(ranges, activeIndex) ?? highlightDecorations(doc, ranges, activeIndex);
-  return { query, ranges, total: ranges.length, activeIndex, decorations, blockMatches: cache };
+  const decorations = reuse?.(ranges, activeIndex) ?? highlightDecorations(doc, ranges, activeIndex, nearScreen);
+  return { query, ranges, total: ranges.length, activeIndex, decorations, nearScreen };
+}
+
+/** The span's blocks in the changed document, widened rather than narrowed. */
+function mappedSpan(tr: Transaction, span: BlockSpan | null): BlockSpan | null {
+  if (!span || !tr.docChanged) return span;
+  return { from: tr.mapping.map(span.from, -1), to: tr.mapping.map(span.to, 1) };
 }
 
 /**
@@ -171,9 +206,6 @@ function mappedHighlights(tr: Transaction, previous: PageSearchState, ranges: re
   return previous.decorations.map(tr.mapping, tr.doc);
 }
 
-/** A query ending in the first half of a pair matches only a lone half, which the extended query cannot. */
-const endsInHalfPair = (query: string) => /[\uD800-\uDBFF]$/.test(query);
-
 const firstAtOrAfter = (ranges: readonly TextMatch[], pos: number) => ranges.findIndex((range) => range.from >= pos);
 
 export function applyPageSearchTransaction(
@@ -183,37 +215,33 @@ export function applyPageSearchTransaction(
 ): PageSearchState {
   const doc = tr.doc;
   if (message?.type === 'clear') return clearedPageSearchState();
+  const nearScreen = mappedSpan(tr, message?.nearScreen !== undefined ? message.nearScreen : previous.nearScreen);
+  if (message?.type === 'nearScreen') {
+    return { ...previous, nearScreen, decorations: highlightDecorations(doc, previous.ranges, previous.activeIndex, nearScreen) };
+  }
   if (message?.type === 'query') {
     const initial = message.initial;
-    // Typing on in the query field: text without the previous query holds none of the new one.
-    const extended = !tr.docChanged && previous.query !== '' && message.query.startsWith(previous.query) && !endsInHalfPair(previous.query);
-    const cannotMatch = extended ? (block: ProseMirrorNode) => previous.blockMatches.get(block)?.length === 0 : undefined;
-    return withMatches(
-      doc,
-      message.query,
-      new WeakMap(),
-      (ranges) => (initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1),
-      undefined,
-      cannotMatch,
+    return withMatches(doc, message.query, nearScreen, (ranges) =>
+      initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1,
     );
   }
   if (message?.type === 'activate') {
     const index = message.index >= 0 && message.index < previous.total ? message.index : -1;
-    return { ...previous, activeIndex: index, decorations: highlightDecorations(doc, previous.ranges, index) };
+    return { ...previous, activeIndex: index, nearScreen, decorations: highlightDecorations(doc, previous.ranges, index, nearScreen) };
   }
   if (message?.type === 'replaced') {
-    return withMatches(doc, previous.query, previous.blockMatches, (ranges) => Math.max(0, firstAtOrAfter(ranges, message.next)));
+    return withMatches(doc, previous.query, nearScreen, (ranges) => Math.max(0, firstAtOrAfter(ranges, message.next)));
   }
-  if (!tr.docChanged || !previous.query) return previous;
+  if (!tr.docChanged || !previous.query) return nearScreen === previous.nearScreen ? previous : { ...previous, nearScreen };
   const reuse = (ranges: readonly TextMatch[], activeIndex: number) => mappedHighlights(tr, previous, ranges, activeIndex);
   const active = previous.activeIndex >= 0 ? previous.ranges[previous.activeIndex] : null;
-  if (!active) return withMatches(doc, previous.query, previous.blockMatches, () => -1, reuse);
+  if (!active) return withMatches(doc, previous.query, nearScreen, () => -1, reuse);
   const from = tr.mapping.map(active.from, 1);
   const to = tr.mapping.map(active.to, -1);
   return withMatches(
     doc,
     previous.query,
-    previous.blockMatches,
+    nearScreen,
     (ranges) => {
       const same = ranges.findIndex((range) => range.from === from && range.to === to);
       if (same >= 0) return same;
