@@ -1,11 +1,22 @@
 import { invoke, isDesktopApp } from '../frame/desktop/bridge';
 import { mountPrintView, unmountPrintView, waitForPrintView } from './printView';
 import { safeFilename } from './safeFilename';
+import { drawWholeBodies } from '../editor/document/windowedBlocks';
 
 // PDF by printing the page itself: on the desktop the shell prints into the
 // file the user chose; in a browser the browser's print dialog takes over.
 
 const AFTERPRINT_WAIT_MS = 60_000;
+
+/** The print view of every block: a long body's editor draws them all for the copy, then goes back to drawing part of them. */
+async function mountWholePrintView(source: HTMLElement): Promise<HTMLElement> {
+  const drawPart = await drawWholeBodies(source);
+  try {
+    return mountPrintView(source);
+  } finally {
+    drawPart();
+  }
+}
 
 function withPdfExtension(path: string): string {
   return /\.pdf$/i.test(path) ? path : `${path}.pdf`;
@@ -18,7 +29,7 @@ async function exportDesktopPDF(source: HTMLElement, name: string): Promise<bool
   });
   if (!path) return false;
   try {
-    const root = mountPrintView(source);
+    const root = await mountWholePrintView(source);
     await waitForPrintView(root);
     await invoke('desktop_export_pdf', { path: withPdfExtension(path) });
     return true;
@@ -40,7 +51,7 @@ async function exportBrowserPDF(source: HTMLElement, name: string): Promise<bool
     window.removeEventListener('afterprint', cleanUp);
   };
   try {
-    const root = mountPrintView(source);
+    const root = await mountWholePrintView(source);
     await waitForPrintView(root);
     document.title = name;
     window.addEventListener('afterprint', cleanUp, { once: true });
