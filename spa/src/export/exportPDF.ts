@@ -3,6 +3,7 @@ import { inlineLocalImages, type ImageReader } from './exportImages';
 import { printDocumentHtml } from './printDocument';
 import { buildPrintView, mountPrintView, unmountPrintView, waitForPrintView } from './printView';
 import { safeFilename } from './safeFilename';
+import { drawWholeBodies } from '../editor/document/windowedBlocks';
 
 // PDF by printing the print view: on the desktop the shell prints it from a
 // view of its own into the file the user chose, so the page on screen is
@@ -16,6 +17,16 @@ export interface PrintOptions {
 
 const AFTERPRINT_WAIT_MS = 60_000;
 
+/** The print view of every block: a long body's editor draws them all for the copy, then goes back to drawing part of them. */
+async function wholePrintView(source: HTMLElement, build: (whole: HTMLElement) => HTMLElement): Promise<HTMLElement> {
+  const drawPart = await drawWholeBodies(source);
+  try {
+    return build(source);
+  } finally {
+    drawPart();
+  }
+}
+
 function withPdfExtension(path: string): string {
   return /\.pdf$/i.test(path) ? path : `${path}.pdf`;
 }
@@ -27,7 +38,7 @@ async function exportDesktopPDF(source: HTMLElement, name: string, options: Prin
   });
   if (!path) return false;
   // Built in a document of its own: nothing in it loads or runs here.
-  const view = buildPrintView(source, document.implementation.createHTMLDocument(''));
+  const view = await wholePrintView(source, (whole) => buildPrintView(whole, document.implementation.createHTMLDocument('')));
   await inlineLocalImages(view, options.readImage);
   await invoke('desktop_export_pdf_document', new TextEncoder().encode(printDocumentHtml(view)));
   await invoke('desktop_export_pdf', { path: withPdfExtension(path) });
@@ -47,7 +58,7 @@ async function exportBrowserPDF(source: HTMLElement, name: string): Promise<bool
     window.removeEventListener('afterprint', cleanUp);
   };
   try {
-    const root = mountPrintView(source);
+    const root = await wholePrintView(source, mountPrintView);
     await waitForPrintView(root);
     document.title = name;
     window.addEventListener('afterprint', cleanUp, { once: true });
