@@ -175,50 +175,6 @@ describe('the editor pane in Chromium', () => {
       .toBe('same place');
     await context.close();
   });
-
-  it('keeps the reading place of a long document beneath the history dialog, closed or after a restore', async () => {
-    const blocks = Array.from({ length: 400 }, (_, n) => (n % 3 === 0 ? `## Heading ${n}` : `Block ${n} ${'with words that wrap '.repeat(1 + (n % 5))}`));
-    const { context, docId } = await signedInWithDocument(blocks.join('\n\n'));
-    // Kept versions: #2 the text as created, #3 with its first block changed.
-    for (const [content, expectedRevision] of [[blocks.join('\n\n'), 1], [['## Heading 0 changed', ...blocks.slice(1)].join('\n\n'), 2]] as const) {
-      const saved = await context.request.put(`/api/documents/${docId}`, { data: { title: 'Notes', content, expectedRevision } });
-      expect(saved.status()).toBe(200);
-    }
-    const page = await context.newPage();
-    await page.setViewportSize({ width: 1000, height: 700 });
-    await openEditor(page, docId);
-    const place = () =>
-      page.evaluate(() => {
-        const scroller = document.querySelector<HTMLElement>('.vt-editor-pane .vt-editor-scroll')!;
-        const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
-        const block = [...scroller.querySelectorAll('.ProseMirror > *')].filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
-        return { top: scroller.scrollTop, text: block.textContent!.slice(0, 20), drawn: getComputedStyle(scroller).contentVisibility };
-      });
-    await page.mouse.move(500, 400);
-    for (let step = 0; step < 20; step++) await page.mouse.wheel(0, 900);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    const before = await place();
-    expect(before).toMatchObject({ text: expect.stringMatching(/^(Block|Heading) [1-9]\d+/), drawn: 'visible' });
-
-    await page.locator('.vt-history-button').click();
-    const dialog = page.locator('[role=dialog]');
-    await dialog.locator('button:has-text("#2")').waitFor();
-    // The editor beneath the dialog is not drawn while it is open.
-    expect(await page.evaluate(() => getComputedStyle(document.querySelector('.vt-editor-pane .vt-editor-scroll')!).contentVisibility)).toBe('hidden');
-    await dialog.locator('button:has-text("Close")').click();
-    await dialog.waitFor({ state: 'detached' });
-    expect(await place()).toEqual(before);
-
-    await page.locator('.vt-history-button').click();
-    await dialog.locator('button:has-text("#2")').click();
-    await dialog.locator('[data-diff-kind="remove"]').waitFor();
-    await dialog.locator('button:has-text("Restore this version")').click();
-    await dialog.waitFor({ state: 'detached' });
-    await expect.poll(() => page.locator('.vt-editor-pane .ProseMirror h2').first().textContent()).toBe('Heading 0');
-    await expect.poll(async () => (await place()).text, { timeout: 5000 }).toBe(before.text);
-    expect((await place()).drawn).toBe('visible');
-    await context.close();
-  });
 });
 
 describe('a long document drawn near the viewport only', () => {

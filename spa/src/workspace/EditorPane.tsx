@@ -17,7 +17,6 @@ import { collectArticleImages, type ArticleImage } from './covers/articleImages'
 import { CoverEditorDialog } from './covers/CoverEditorDialog';
 import { browserConflictSource, desktopConflictSource } from './conflicts/conflictSources';
 import type { DocumentSaver } from './documentSaver';
-import { liftEditorCover } from './history/editorCover';
 import { replaceChangedBlocks } from './history/replaceChangedBlocks';
 import { VersionHistoryDialog } from './history/VersionHistoryDialog';
 import { useRemoteUpdates } from './useRemoteUpdates';
@@ -140,8 +139,6 @@ export function EditorPane(props: EditorPaneProps) {
   );
   /** Where the pane shows the document now: the offset and the block at the top edge. */
   const shownPlace = useCallback(() => {
-    // A dialog may have the editor covered, which hides where the reader is.
-    liftEditorCover();
     const scroller = scrollRef.current;
     const editor = editorRef.current;
     return {

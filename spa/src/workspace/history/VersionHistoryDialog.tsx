@@ -6,7 +6,6 @@ import { formatMessage } from '../../frame/i18n/formatMessage';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { ModalFrame, PrimaryButton, SECONDARY_BUTTON } from '../ModalFrame';
 import { DiffRows } from './DiffRows';
-import { useEditorCover } from './editorCover';
 import { buildLineDiff } from './lineDiff';
 import { isRevisionConflict, restoreVersion } from './restoreVersion';
 
@@ -36,7 +35,6 @@ export function VersionHistoryDialog({ document, onRestore, onClose }: VersionHi
   const { t, locale } = useI18n();
   const texts = t.editor;
   const titleId = useId();
-  useEditorCover();
 
   const [versions, setVersions] = useState<DocumentVersion[] | null>(null);
   const [selected, setSelected] = useState<DocumentVersion | null>(null);
