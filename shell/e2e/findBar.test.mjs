@@ -90,3 +90,66 @@ describe('find and replace in the shell with real keys', () => {
     assert.deepEqual(await menuActions(shell), ['replace-in-document']);
   });
 });
+
+describe('a long body in the shell, drawn near the view only', () => {
+  let shell;
+  before(async () => {
+    const profile = makeProfile();
+    giveOwnRuntimeDir(profile);
+    shell = await startShell({ profile });
+    await setUpLocalLibrary(shell, 'eight888');
+    await openEditor(shell);
+    await typeDocument(shell, 'Long', ['start']);
+    // 600 paragraphs, one far word.
+    const html = Array.from({ length: 600 }, (_, n) => `<p>Block ${n} ${n === 533 ? 'zanzibar ' : ''}words that wrap over lines</p>`).join('');
+    await shell.execute(`document.querySelector('${BODY}').editor.commands.setContent(arguments[0], { emitUpdate: true });`, [html]);
+  });
+  after(async () => {
+    await shell?.close();
+  });
+
+  const blockCount = `document.querySelector('${BODY}').children.length`;
+  const placeholders = `document.querySelectorAll('${BODY} > .vt-block-placeholder').length`;
+
+  test('find scrolls to a far match; real keys typed there and select-all, delete and undo work on the whole body', async () => {
+    await shell.waitFor(`${blockCount} === 600 && ${placeholders} > 300`, 10000);
+    pressKeys('ctrl+f');
+    await shell.waitFor(`document.activeElement?.matches('${QUERY}') === true`, 5000);
+    typeKeys('zanzibar');
+    await shell.waitFor(`document.querySelectorAll('${BODY} .vt-page-search-match').length === 1`, 5000);
+    pressKeys('Return');
+    await shell.waitFor(
+      `(() => {
+        const current = document.querySelector('${BODY} .vt-page-search-current');
+        if (!current) return false;
+        const rect = current.getBoundingClientRect();
+        const area = document.querySelector('${VISIBLE_PANE} .vt-editor-scroll').getBoundingClientRect();
+        return rect.top >= area.top && rect.bottom <= area.bottom;
+      })()`,
+      10000,
+    );
+    pressKeys('Escape');
+    await shell.waitFor(`document.querySelector('${QUERY}') === null`);
+    // The caret at the end of the far block, then real keys.
+    await shell.execute(`
+      const editor = document.querySelector('${BODY}').editor;
+      let end = 0;
+      editor.state.doc.forEach((block, offset, index) => { if (index === 533) end = offset + block.nodeSize - 1; });
+      editor.commands.focus();
+      editor.commands.setTextSelection(end);`);
+    typeKeys(' far');
+    const farText = `document.querySelector('${BODY}').editor.state.doc.child(533).textContent`;
+    await shell.waitFor(`${farText} === 'Block 533 zanzibar words that wrap over lines far'`, 10000);
+    assert.equal(await shell.execute(`return document.querySelector('${BODY}').children[533].textContent;`), 'Block 533 zanzibar words that wrap over lines far');
+    assert.ok((await shell.execute(`return ${placeholders};`)) > 300);
+
+    // Past the history's grouping delay, so that undo takes back the deletion alone.
+    await sleep(700);
+    pressKeys('ctrl+a');
+    pressKeys('Delete');
+    await shell.waitFor(`${blockCount} === 1 && document.querySelector('${BODY}').editor.state.doc.textContent === ''`, 10000);
+    pressKeys('ctrl+z');
+    await shell.waitFor(`${blockCount} === 600`, 10000);
+    assert.equal(await shell.execute(`return ${farText};`), 'Block 533 zanzibar words that wrap over lines far');
+  });
+});
