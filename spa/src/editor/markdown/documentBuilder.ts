@@ -1,3 +1,4 @@
+import { fromString } from '@tiptap/core';
 import { Fragment, type Mark, type Node as ProseMirrorNode, type NodeType, type Schema } from '@tiptap/pm/model';
 import { Transform } from '@tiptap/pm/transform';
 import type MarkdownIt from 'markdown-it';
@@ -19,13 +20,9 @@ const LEADING_COLLAPSIBLE = /^[ \t\r\n\f]+/;
 const TRAILING_COLLAPSIBLE = /[ \t\r\n\f]+$/;
 const HAS_VISIBLE = /[^ \t\r\n\f]/;
 
-/** An attribute as the editor's HTML reading turns attribute text: numbers and booleans become values. */
-function attributeValue(value: string | null): string | number | boolean | null {
-  if (value === null) return null;
-  if (/^[+-]?(?:\d*\.)?\d+$/.test(value)) return Number(value);
-  if (value === 'true') return true;
-  if (value === 'false') return false;
-  return value;
+/** An attribute as the editor reads it from HTML attribute text: numbers and booleans become values. */
+function attributeValue(value: string | null): unknown {
+  return value === null ? null : fromString(value);
 }
 
 /** What came before a piece of inline content among its siblings. */
