@@ -4,6 +4,9 @@ import { getMarkdown, setMarkdown } from '../../spa/src/editor/markdown/bridge';
 import { buildDocx } from '../../spa/src/export/buildDocx';
 import { exportBodyHtml } from '../../spa/src/export/exportDocument';
 import { exportPageHtml } from '../../spa/src/export/exportStyleSheet';
+import { highlightExportCodeBlocks } from '../../spa/src/export/highlightExportCodeBlocks';
+import { formulaHtml } from '../../spa/src/editor/math/renderMath';
+import { DOMSerializer } from '../../spa/node_modules/@tiptap/pm/model';
 // Bare imports do not resolve from outside the page's folder.
 import { Editor } from '../../spa/node_modules/@tiptap/core';
 import { createEditorExtensions } from '../../spa/src/editor/extensions';
@@ -54,7 +57,23 @@ export async function run(size = 1_000_000) {
   const markdown = await timed(5, async () => new Blob([getMarkdown(editor)], { type: 'text/markdown;charset=utf-8' }));
   // The math style sheet is built once per page and then reused: it is not part of each export.
   const html = await timed(3, async () => exportPageHtml('Bench', await exportBodyHtml(editor, 'Bench', { readImage }), null));
+  // Where the web page's time goes, one pass of each step as the export takes it.
+  const inert = document.implementation.createHTMLDocument('');
+  const container = inert.createElement('div');
+  const htmlPhases: Record<string, number> = {};
+  const phase = (name: string, step: () => unknown) => {
+    const start = performance.now();
+    step();
+    htmlPhases[name] = performance.now() - start;
+  };
+  phase('serialise', () => container.append(DOMSerializer.fromSchema(editor.schema).serializeFragment(editor.state.doc.content, { document: inert })));
+  phase('code', () => highlightExportCodeBlocks(container));
+  const formulas = Array.from(container.querySelectorAll<HTMLElement>('[data-type$="-math"]'));
+  phase(`${formulas.length} formulas (KaTeX alone)`, () =>
+    formulas.forEach((element) => formulaHtml(element.getAttribute('data-latex') ?? '', element.dataset.type === 'block-math' ? 'block' : 'inline')),
+  );
+  phase('text', () => container.innerHTML);
   setMarkdown(editor, withImages.join('\n\n'));
   const docx = await timed(3, () => buildDocx(editor, 'Bench', { imageFailed: 'Export failed' }, { readImage }));
-  return { bytes: body.text.length, blocks: body.blocks, markdown, html, docx, images: IMAGES };
+  return { bytes: body.text.length, blocks: body.blocks, markdown, html, htmlPhases, docx, images: IMAGES };
 }

@@ -1,5 +1,6 @@
 // Export speed of the dialect's 1 MB document, measured in Chromium.
 // Run: cd spa && npx vite-node ../bench/export/run.ts   (BYTES picks another size)
+import { loadavg } from 'node:os';
 import { resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
@@ -13,7 +14,10 @@ const r = await withBenchPage({ chromium, build }, resolve(import.meta.dirname, 
     if (message.type() === 'log') console.log(`  (page) ${message.text()}`);
   });
   return page.evaluate(
-    (bytes) => (window as unknown as { ExportBench: { run: (bytes: number) => Promise<Record<string, number>> } }).ExportBench.run(bytes),
+    (bytes) =>
+      (window as unknown as { ExportBench: { run: (bytes: number) => Promise<Record<string, number> & { htmlPhases: Record<string, number> }> } }).ExportBench.run(
+        bytes,
+      ),
     size,
   );
 });
@@ -22,4 +26,6 @@ const line = (label: string, ms: number, bar: number) =>
 console.log(`Exports of a ${(r.bytes / 1e6).toFixed(2)} MB body, ${r.blocks} blocks (medians)`);
 line('Markdown', r.markdown, BARS_MS.markdown);
 line('HTML page', r.html, BARS_MS.html);
+console.log(`    ${Object.entries(r.htmlPhases).map(([name, ms]) => `${name} ${ms.toFixed(0)} ms`).join(', ')}`);
 line(`Word with ${r.images} images`, r.docx, BARS_MS.docx);
+console.log(`  load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);

@@ -3,22 +3,25 @@
 //     memory over idle (bar: at most the body plus 64 MiB);
 //   - PDF of a 200 KB document (about 200 pages with code, math and 20
 //     images; bar: under 10 s) and of a 1 MB one (bar: within the 30 s limit),
-//     through the page's own export from the native menu's action.
+//     in the live editor, through the page's own export from the native
+//     menu's action: timed from the action to the finished file, split at the
+//     print command's start (the page's part before it).
 //
 //   xvfb-run -a dbus-run-session -- node bench/shell/export.mjs   (after scripts/build.sh)
 
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+import { openEditor, setUpLocalLibrary } from '../../shell/e2e/editorActions.mjs';
 import { makeProfile, shellBinary, startShell } from '../../shell/e2e/webdriver.mjs';
 import { root } from './common.mjs';
 
 const MiB = 1024 * 1024;
 const SAVE_BYTES = 256 * MiB;
 const require = createRequire(join(root, 'spa/package.json'));
-const katex = require('katex');
 const MarkdownIt = require('markdown-it');
 const PNG =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGPYaa0BRww4OQAKmg1R6YVliQAAAABJRU5ErkJggg==';
@@ -52,7 +55,8 @@ function shellPid(driverPid) {
 
 const memory = (pid, field) => Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
 
-function documentHtml(bytes) {
+// The editor's own HTML: math as the editor keeps it, images as local images.
+function documentHtml(bytes, image) {
   const md = new MarkdownIt();
   const blocks = [];
   let size = 0;
@@ -64,17 +68,20 @@ function documentHtml(bytes) {
       `- first item ${n}\n- second item\n  - nested ${n}`,
     ][n % 4];
     blocks.push(md.render(block));
-    if (n % 7 === 0) blocks.push(katex.renderToString(`\\sum_{i=0}^{${n}} i^2`, { displayMode: true }));
+    if (n % 7 === 0) blocks.push(`<div data-type="block-math" data-latex="\\sum_{i=0}^{${n}} i^2"></div>`);
+    if (n % 7 === 3) blocks.push(`<p>Inline <span data-type="inline-math" data-latex="x_{${n}}^2"></span> math.</p>`);
     size += block.length;
   }
   const step = Math.max(1, Math.floor(blocks.length / 20));
-  for (let i = 0; i < 20; i++) blocks.splice(i * step + i, 0, `<figure><img src="${PNG}" alt="figure ${i}" style="width:320px"></figure>`);
-  return `<section data-vantrel-print-source=""><h1 class="vt-doc-title" data-title="Benchmark"></h1><div class="ProseMirror">${blocks.join('')}</div></section>`;
+  for (let i = 0; i < 20; i++) blocks.splice(i * step + i, 0, `<img src="${image}" alt="figure ${i}">`);
+  return blocks.join('');
 }
 
 const folder = mkdtempSync(join(tmpdir(), 'vantrel-export-bench-'));
 const profile = makeProfile();
 profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify([join(folder, 'big.zip'), join(folder, 'small.pdf'), join(folder, 'large.pdf')]);
+// A print that outlasts the 30 s limit still shows its time.
+profile.env.VANTREL_TEST_PDF_TIMEOUT_MS = '300000';
 const shell = await startShell({ profile, timeouts: { script: 120000 } });
 try {
   const pid = shellPid(shell.driver.pid);
@@ -96,9 +103,19 @@ try {
   console.log(`  shell peak over idle: ${(over / MiB).toFixed(0)} MiB   bar: at most ${bar / MiB} MiB   ${over <= bar ? 'MET' : 'NOT MET'}`);
   rmSync(join(folder, 'big.zip'));
 
-  // The page's own PDF export, as the native menu starts it: the print view of
-  // the document on screen, then the print command. Timed from the menu action
-  // to the print view's removal, with the time the view was up beside it.
+  // The page's own PDF export, as the native menu starts it, of the document
+  // in the live editor.
+  await setUpLocalLibrary(shell, 'eight888');
+  await openEditor(shell);
+  const image = await shell.executeAsync(
+    `const [base64, done] = arguments;
+     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+     window.__VANTREL_TEST_LIBRARY__()
+       .then((lib) => lib.images.uploadImage(new Blob([bytes], { type: 'image/png' })))
+       .then((stored) => done(stored.url), (error) => done({ error: String(error) }));`,
+    [PNG.slice(PNG.indexOf(',') + 1)],
+  );
+  if (typeof image !== 'string') throw new Error(image.error);
   const enabled = await shell.invoke('desktop_set_menu_enabled', { enabledActions: ['export-pdf'] });
   if (!enabled.ok) throw new Error(enabled.error);
   for (const [label, bytes, name, barMs] of [
@@ -106,42 +123,34 @@ try {
     ['1 MB', 1_000_000, 'large.pdf', 30_000],
   ]) {
     await shell.execute(
-      `document.querySelector('[data-vantrel-print-source]')?.remove();
-       document.getElementById('root').insertAdjacentHTML('beforeend', arguments[0]);`,
-      [documentHtml(bytes)],
+      `const pane = document.querySelector('.vt-editor-pane');
+       const field = pane.querySelector('textarea');
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[0]);
+       field.dispatchEvent(new Event('input', { bubbles: true }));
+       pane.querySelector('.ProseMirror').editor.commands.setContent(arguments[1], { emitUpdate: true });`,
+      [`Benchmark ${label}`, documentHtml(bytes, image)],
     );
-    // The document is on screen and laid out before the export starts, as an open one is.
-    await shell.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0)));`);
+    // The document is on screen, laid out and saved before the export starts, as an open one is.
+    await shell.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 3000)));`);
     // The print command writes a temporary file beside the target first: its
-    // appearance marks the command's start.
+    // appearance marks the command's start; the target's, the end.
+    const target = join(folder, name);
+    const temporary = () => readdirSync(folder).some((entry) => entry !== name && entry.includes(name.replace('.pdf', '')));
+    const start = Date.now();
+    const activated = await shell.executeAsync(`const done = arguments[0]; window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then(done);`);
+    if (activated !== 'true') throw new Error(`${label}: not activated`);
     let printStarted = null;
-    const watch = setInterval(() => {
-      if (printStarted === null && readdirSync(folder).some((entry) => entry !== name && entry.includes(name.replace('.pdf', '')))) printStarted = Date.now();
-    }, 20);
-    const result = await shell.executeAsync(
-      `const [done] = arguments;
-       const start = performance.now();
-       let mounted = null;
-       const observer = new MutationObserver(() => {
-         const view = document.getElementById('vantrel-print-root');
-         if (view && mounted === null) mounted = performance.now();
-         if (!view && mounted !== null) {
-           observer.disconnect();
-           done({ ms: performance.now() - start, viewMs: performance.now() - mounted, endedAt: performance.timeOrigin + performance.now() });
-         }
-       });
-       observer.observe(document.body, { childList: true });
-       window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then((activated) => activated !== 'true' && done({ error: 'not activated' }));`,
-    );
-    clearInterval(watch);
-    if (result.error) throw new Error(`${label}: ${result.error}`);
-    const failure = await shell.execute(`return document.querySelector('[role="alert"]')?.textContent ?? null;`);
-    if (!existsSync(join(folder, name))) throw new Error(`${label}: no PDF written${failure ? `: ${failure}` : ''}`);
-    const pages = /Pages:\s+(\d+)/.exec(
-      (await import('node:child_process')).execFileSync('pdfinfo', [join(folder, name)]).toString(),
-    )[1];
+    while (!existsSync(target) && Date.now() - start < 300_000) {
+      if (printStarted === null && temporary()) printStarted = Date.now();
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    const ms = Date.now() - start;
+    const failure = await shell.execute(`return document.querySelector('.vt-export-failure')?.textContent ?? null;`);
+    if (!existsSync(target)) throw new Error(`${label}: no PDF written${failure ? `: ${failure}` : ''}`);
+    const pages = /Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [target]).toString())[1];
+    const split = printStarted === null ? 'n/a' : `page ${((printStarted - start) / 1000).toFixed(2)} s, print command ${((Date.now() - printStarted) / 1000).toFixed(2)} s`;
     console.log(
-      `PDF of a ${label} document (${pages} pages): ${(result.ms / 1000).toFixed(2)} s from the menu action (print view up ${(result.viewMs / 1000).toFixed(2)} s, print command ${printStarted === null ? 'n/a' : `${((result.endedAt - printStarted) / 1000).toFixed(2)} s`})   bar: under ${barMs / 1000} s   ${result.ms < barMs ? 'MET' : 'NOT MET'}`,
+      `PDF of a ${label} document (${pages} pages): ${(ms / 1000).toFixed(2)} s from the menu action (${split})   bar: under ${barMs / 1000} s   ${ms < barMs ? 'MET' : 'NOT MET'}`,
     );
   }
   console.log(`load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);

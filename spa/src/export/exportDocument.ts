@@ -1,7 +1,7 @@
 import type { Editor } from '@tiptap/core';
 import { DOMSerializer } from '@tiptap/pm/model';
 import { getMarkdown } from '../editor/markdown/bridge';
-import { renderMathIn } from '../editor/math/renderMath';
+import { formulaHtml } from '../editor/math/renderMath';
 import { exportPageHtml } from './exportStyleSheet';
 import { inlineLocalImages, type ImageReader } from './exportImages';
 import { highlightExportCodeBlocks } from './highlightExportCodeBlocks';
@@ -34,11 +34,44 @@ export async function exportBodyHtml(editor: Editor, title: string, options: Exp
     body.append(heading, '\n');
   }
   body.append(DOMSerializer.fromSchema(editor.schema).serializeFragment(editor.state.doc.content, { document: inert }));
-  renderMathIn(body);
   highlightExportCodeBlocks(body);
   await inlineLocalImages(body, options.readImage);
   // Only the editor's own nodes, KaTeX's markup (no trusted commands) and
   // highlight spans are in it: nothing that loads or runs.
+  return htmlWithFormulas(body);
+}
+
+// Stands in the tree for a formula's markup until the text is written.
+const FORMULA_MARK = '\uE000';
+
+/**
+ * The body's HTML with every formula drawn. KaTeX writes text, and a long
+ * document's formulas come to megabytes of it: put into the written text,
+ * they are never parsed into the tree and written out again.
+ */
+function htmlWithFormulas(body: HTMLElement): string {
+  const marked: HTMLElement[] = [];
+  const formulas: string[] = [];
+  for (const element of Array.from(body.querySelectorAll<HTMLElement>('[data-type="block-math"], [data-type="inline-math"]'))) {
+    const html = formulaHtml(element.getAttribute('data-latex') ?? '', element.dataset.type === 'block-math' ? 'block' : 'inline');
+    if (html === null) {
+      element.remove();
+      continue;
+    }
+    element.textContent = FORMULA_MARK;
+    marked.push(element);
+    formulas.push(html);
+  }
+  const pieces = body.innerHTML.split(FORMULA_MARK);
+  if (pieces.length === formulas.length + 1) {
+    const written = [pieces[0]];
+    formulas.forEach((formula, index) => written.push(formula, pieces[index + 1]));
+    return written.join('');
+  }
+  // The document itself holds the mark: the formulas go into the tree after all.
+  marked.forEach((element, index) => {
+    element.innerHTML = formulas[index];
+  });
   return body.innerHTML;
 }
 

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { formulaHtml } from '../../src/editor/math/renderMath';
 import { exportBodyHtml, exportHTML, exportHtmlPage, exportMarkdown } from '../../src/export/exportDocument';
 import { highlightExportCodeBlocks } from '../../src/export/highlightExportCodeBlocks';
 import { saveExportBlob } from '../../src/export/saveExportBlob';
@@ -60,6 +61,30 @@ describe('the exported web page', () => {
     const body = await exportBodyHtml(editor, '', { readImage });
     expect(body).toContain('class="katex"');
     expect(body).toContain('hljs-keyword');
+  });
+
+  it.each([
+    ['plain text', 'Text.'],
+    ['text holding the character the writer marks formulas with', 'Text \uE000 here.'],
+  ])('writes each formula drawn where it stands, after %s', async (_, text) => {
+    const editor = surfaceEditor(`Inline $a^2$ and $b$ here.\n\n$$\n\\sum k\n$$\n\n${text}\n\n$$\n\\frac{\n$$`);
+    const parsed = document.createElement('template');
+    parsed.innerHTML = await exportBodyHtml(editor, '', { readImage });
+    const formulas = Array.from(parsed.content.querySelectorAll<HTMLElement>('[data-type$="-math"]'), (element) => {
+      const kind = element.dataset.type === 'block-math' ? 'block' : 'inline';
+      const latex = element.getAttribute('data-latex')!;
+      const drawn = document.createElement('template');
+      drawn.innerHTML = formulaHtml(latex, kind)!;
+      return [kind, latex, element.innerHTML === drawn.innerHTML];
+    });
+    expect(formulas).toEqual([
+      ['inline', 'a^2', true],
+      ['inline', 'b', true],
+      ['block', '\\sum k', true],
+      ['block', '\\frac{', true],
+    ]);
+    expect(parsed.content.querySelector('p')?.textContent).toMatch(/^Inline .*a.*2.* and .*b.* here\.$/);
+    expect(parsed.content.textContent).toContain(text);
   });
 });
 

@@ -10,18 +10,27 @@ export function renderLatex(latex: string, kind: MathKind, throwOnError = false)
   return katex.renderToString(latex, { displayMode: kind === 'block', throwOnError, trust: false, output: 'htmlAndMathml' });
 }
 
+const escapeText = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+/**
+ * The HTML a math element holds once drawn, for exports: KaTeX's, or the
+ * formula's source as text when KaTeX refuses it; null for a blank formula,
+ * which is left out.
+ */
+export function formulaHtml(latex: string, kind: MathKind): string | null {
+  if (!latex.trim()) return null;
+  try {
+    return renderLatex(latex, kind);
+  } catch {
+    return escapeText(kind === 'block' ? `$$${latex}$$` : `$${latex}$`);
+  }
+}
+
 function renderElements(root: ParentNode, kind: MathKind): void {
   for (const element of Array.from(root.querySelectorAll<HTMLElement>(`[data-type="${kind}-math"]`))) {
-    const latex = element.getAttribute('data-latex') ?? '';
-    if (!latex.trim()) {
-      element.remove();
-      continue;
-    }
-    try {
-      element.innerHTML = renderLatex(latex, kind);
-    } catch {
-      element.textContent = kind === 'block' ? `$$${latex}$$` : `$${latex}$`;
-    }
+    const html = formulaHtml(element.getAttribute('data-latex') ?? '', kind);
+    if (html === null) element.remove();
+    else element.innerHTML = html;
   }
 }
 
