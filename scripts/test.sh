@@ -43,7 +43,7 @@ echo
 if [ ${#failed[@]} -gt 0 ]; then
   for i in "${!failed[@]}"; do
     echo "--- what failed in ${failed[$i]} ---"
-    grep -E -a '(FAIL|✗|×|not ok|AssertionError|Error:|[Tt]imed out)' "${failed_logs[$i]}" | head -n 40
+    grep -E -a '^\s*(×|✗|FAIL|not ok)\s|^\s*[A-Z][A-Za-z]*Error:' "${failed_logs[$i]}" | head -n 40
   done
   echo "FAILED suites: ${failed[*]}"
   exit 1

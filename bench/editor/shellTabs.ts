@@ -191,7 +191,7 @@ try {
   await sleep(3000);
   const live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
   const remount = await switchTo(shell, 0, titles[0]);
-  await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.textContent.length > 500000`, 30000);
+  await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
   await sleep(1500);
   const threeLivePss = processTreePssMb(shell);
   await closeWindow(shell);

@@ -14,6 +14,9 @@ import { startDevService } from '../../shell/e2e/devservice.mjs';
 import { inLibrary, signedInProfile, startSignedIn } from '../../shell/e2e/library.mjs';
 
 const UNCHANGED = 5000;
+// The listing and the caching are each timed this many times (median reported, every run printed).
+const RUNS = Number(process.env.RUNS ?? 5);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const CHANGED = 1000;
 const fields = { title: 'Bench', theme: '', cover_mode: 'default', cover_ratio: '2.35:1', cover_image_source: '', cover_prompt: '' };
 const service = await startDevService();
@@ -76,7 +79,7 @@ try {
 
   const listMs = await inLibrary(
     shell,
-    `const [account] = args;
+    `const [account, RUNS] = args;
      const db = await lib.database.openOfflineDatabase();
      const body = 'x'.repeat(100 * 1024);
      for (let i = 0; i < 100; i++) {
@@ -86,23 +89,38 @@ try {
          "INSERT INTO offline_documents (account_id, doc_id, title, theme, content, local_revision, base_revision, sync_state, change_seq, remote_snapshot) VALUES ($1, $2, $3, '', $4, 3, 1, 'conflict', 1, $5)",
          [account, id, 'Conflict ' + i, body + 'local', snapshot]);
      }
-     const start = performance.now();
-     const list = await lib.store.desktopListConflicts();
-     if (list.length !== 100) throw new Error('listed ' + list.length);
-     return performance.now() - start;`,
-    [accountId],
+     const times = [];
+     for (let run = 0; run < RUNS; run++) {
+       const start = performance.now();
+       const list = await lib.store.desktopListConflicts();
+       if (list.length !== 100) throw new Error('listed ' + list.length);
+       if (list[0].local.content.length < 100 * 1024 || list[0].remote.content.length < 100 * 1024) throw new Error('a copy is missing');
+       times.push(performance.now() - start);
+     }
+     return times;`,
+    [accountId, RUNS],
   );
-  report('listing 100 conflicts of 100 KB each', listMs, 'ms', 'under 200 ms', listMs < 200);
+  const listMedian = median(listMs);
+  report(`listing 100 conflicts of 100 KB each (median of ${RUNS})`, listMedian, 'ms', 'under 200 ms', listMedian < 200);
+  console.log(`  each run: ${listMs.map((ms) => ms.toFixed(0)).join(', ')} ms`);
 
   const bytes = Buffer.alloc(10 * 1024 * 1024, 3);
-  const key = `u/${accountId}/${'b'.repeat(32)}.png`;
-  service.store.putImage({ key, owner: accountId, content_type: 'image/png', bytes });
+  const urls = [];
+  for (let run = 0; run < RUNS; run++) {
+    const key = `u/${accountId}/${run.toString(16).repeat(32)}.png`;
+    service.store.putImage({ key, owner: accountId, content_type: 'image/png', bytes });
+    urls.push(`${service.url}/${key}`);
+  }
   const cache = await inLibrary(
     shell,
-    `const [account, url] = args;
-     let start = performance.now();
-     await lib.store.desktopCacheRemoteImage(url);
-     const cacheMs = performance.now() - start;
+    `const [account, urls] = args;
+     const cacheMs = [];
+     let start;
+     for (const url of urls) {
+       start = performance.now();
+       await lib.store.desktopCacheRemoteImage(url);
+       cacheMs.push(performance.now() - start);
+     }
      const db = await lib.database.openOfflineDatabase();
      await db.execute(
        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) INSERT INTO offline_images (account_id, image_id, content_type, base64_data, byte_size, created_at, is_local_origin) SELECT $1, 'row-' || i, 'image/png', 'AA==', 1, '2026-01-01T00:00:00.000Z', i % 2 FROM n",
@@ -110,9 +128,11 @@ try {
      start = performance.now();
      await lib.store.desktopImageCacheSummary();
      return { cacheMs, summaryMs: performance.now() - start };`,
-    [accountId, `${service.url}/${key}`],
+    [accountId, urls],
   );
-  report('caching a 10 MiB hosted image', cache.cacheMs / 1000, 's', 'under 2 s', cache.cacheMs < 2000);
+  const cacheMedian = median(cache.cacheMs);
+  report(`caching a 10 MiB hosted image (median of ${RUNS})`, cacheMedian / 1000, 's', 'under 2 s', cacheMedian < 2000);
+  console.log(`  each run: ${cache.cacheMs.map((ms) => (ms / 1000).toFixed(2)).join(', ')} s`);
   report('image cache summary over 5,000 rows', cache.summaryMs, 'ms', 'under 50 ms', cache.summaryMs < 50);
 } finally {
   await shell.close();

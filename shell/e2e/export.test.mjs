@@ -1,47 +1,61 @@
-// Exports in the real shell: the page's print view printed to PDF through the
+// Exports in the real shell: the print view of the live editor's document printed to PDF through the
 // native menu, and the page's bytes saved through the save command. Dialogs
 // answer from a script; the PDF is read back with poppler's tools.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { openEditor, setUpLocalLibrary, typeDocument } from './editorActions.mjs';
 import { waitForText } from './pageActions.mjs';
 import { makeProfile, startShell } from './webdriver.mjs';
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const katex = createRequire(join(root, 'spa/package.json'))('katex');
 
 const MM = 72 / 25.4;
 const A4 = { width: 595.28, height: 841.89 };
 const CODE_LINES = ['function greet(name) {', '  return `Hello ${name}`;', '}'];
-// A 4 x 3 red PNG, as a local image shows in the pane once resolved.
-const PNG_DATA_URL =
-  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGPYaa0BRww4OQAKmg1R6YVliQAAAABJRU5ErkJggg==';
+// A 4 x 3 red PNG, stored as a local image of the library.
+const PNG_BASE64 = 'iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGPYaa0BRww4OQAKmg1R6YVliQAAAABJRU5ErkJggg==';
+const TITLE = 'Quarterly export title';
 
-// The editor pane's printable area, marked as the pane marks it.
-function printSourceHtml() {
-  const inline = katex.renderToString('a^2+b^2', { throwOnError: false });
-  const block = katex.renderToString('\\sum_{k=1}^{n} k', { displayMode: true, throwOnError: false });
+// The document in the live editor, in the editor's own HTML: math as the
+// editor keeps it (drawn only for print), the image as a local image.
+function documentHtml(imageSource) {
   const code = CODE_LINES.map((line) => line.replace(/&/g, '&amp;').replace(/</g, '&lt;')).join('\n');
-  return `<section data-vantrel-print-source="">
-    <h1 class="vt-doc-title" data-title="Quarterly export title"><input value="Quarterly export title"></h1>
-    <div class="ProseMirror" contenteditable="true">
-      <h2>Findings heading</h2>
-      <p>The linked paragraph cites <a href="https://example.com/report">the report</a> as its source.</p>
-      <pre><code class="language-js">${code}</code></pre>
-      <p>Inline math ${inline} in a sentence.</p>
-      <div data-type="block-math">${block}</div>
-      <figure><button type="button"><img src="${PNG_DATA_URL}" alt="chart"></button></figure>
-      <div role="alert">Save failed</div>
-    </div>
-  </section>`;
+  return `<h2>Findings heading</h2>
+    <p>The linked paragraph cites <a href="https://example.com/report">the report</a> as its source.</p>
+    <pre><code class="language-js">${code}</code></pre>
+    <p>Inline math <span data-type="inline-math" data-latex="a^2+b^2"></span> in a sentence.</p>
+    <div data-type="block-math" data-latex="\\sum_{k=1}^{n} k"></div>
+    <img src="${imageSource}" alt="chart">`;
+}
+
+/** Replaces the visible pane's title and body, as typing them would. */
+async function fillDocument(shell, title, html) {
+  await shell.execute(
+    `const pane = document.querySelector('.vt-editor-pane');
+     const field = pane.querySelector('textarea');
+     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[0]);
+     field.dispatchEvent(new Event('input', { bubbles: true }));
+     pane.querySelector('.ProseMirror').editor.commands.setContent(arguments[1], { emitUpdate: true });`,
+    [title, html],
+  );
+}
+
+async function storeLocalImage(shell) {
+  const stored = await shell.executeAsync(
+    `const [base64, done] = arguments;
+     const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+     window.__VANTREL_TEST_LIBRARY__()
+       .then((lib) => lib.images.uploadImage(new Blob([bytes], { type: 'image/png' })))
+       .then((image) => done({ url: image.url }), (error) => done({ error: String(error) }));`,
+    [PNG_BASE64],
+  );
+  assert.equal(stored.error, undefined);
+  return stored.url;
 }
 
 describe('exports in the shell', () => {
@@ -67,8 +81,10 @@ describe('exports in the shell', () => {
     ]);
     shell = await startShell({ profile });
     await shell.waitFor('window.__VANTREL_TEST_MENU__ !== undefined');
-    // Inside the app's root, as the pane is: printing hides the root and shows the copy.
-    await shell.execute(`document.getElementById('root').insertAdjacentHTML('beforeend', arguments[0]);`, [printSourceHtml()]);
+    await setUpLocalLibrary(shell, 'eight888');
+    await openEditor(shell);
+    await fillDocument(shell, TITLE, documentHtml(await storeLocalImage(shell)));
+    await shell.waitFor(`document.querySelector('.vt-editor-pane .ProseMirror').innerText.includes('Findings heading')`);
     const enabled = await shell.invoke('desktop_set_menu_enabled', {
       enabledActions: ['export-markdown', 'export-html', 'export-docx', 'export-pdf'],
     });
@@ -80,17 +96,33 @@ describe('exports in the shell', () => {
   });
 
   test('the PDF menu item prints the document as A4 text inside the margins and replaces the old file', async () => {
+    // The page on screen is left as it is: printing happens in a view of the shell's own.
+    await shell.execute(`
+      const pane = document.querySelector('.vt-editor-pane .ProseMirror');
+      window.__printWatch = { changes: 0, blocks: pane.childElementCount };
+      window.__printWatch.observer = new MutationObserver((records) => { window.__printWatch.changes += records.length; });
+      window.__printWatch.observer.observe(document.documentElement, { attributes: true, attributeFilter: ['class'] });
+      window.__printWatch.observer.observe(document.body, { attributes: true, childList: true });
+      window.__printWatch.observer.observe(pane, { childList: true });`);
     const activated = await shell.executeAsync(`
       const done = arguments[0];
       window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then(done);`);
     assert.equal(activated, 'true');
     const target = join(folder, 'out.pdf');
-    await shell.waitFor(`!document.getElementById('vantrel-print-root')`, 30000);
     for (let waited = 0; readFileSync(target, 'latin1').startsWith('the old') && waited < 30000; waited += 100) {
       await new Promise((r) => setTimeout(r, 100));
     }
+    const watched = await shell.execute(`
+      window.__printWatch.observer.disconnect();
+      return { changes: window.__printWatch.changes, blocks: window.__printWatch.blocks,
+               now: document.querySelector('.vt-editor-pane .ProseMirror').childElementCount,
+               alert: document.querySelector('.vt-export-failure')?.textContent ?? null };`);
+    assert.deepEqual(watched, { changes: 0, blocks: watched.blocks, now: watched.blocks, alert: null });
     assert.deepEqual(readdirSync(folder), ['out.pdf'], 'no temporary file is left');
-    assert.match(execFileSync('pdfinfo', [target]).toString(), /Page size:\s+595(\.\d+)? x 842(\.\d+)? pts \(A4\)/);
+    const info = execFileSync('pdfinfo', [target]).toString();
+    assert.match(info, /Page size:\s+595(\.\d+)? x 842(\.\d+)? pts \(A4\)/);
+    // The text and the image, drawn full width below it.
+    assert.equal(/Pages:\s+(\d+)/.exec(info)[1], '2');
 
     const text = execFileSync('pdftotext', ['-layout', target, '-']).toString();
     for (const expected of [
@@ -104,9 +136,12 @@ describe('exports in the shell', () => {
       assert.ok(text.includes(expected), `the PDF reads back ${JSON.stringify(expected)}:\n${text}`);
     }
     assert.match(text, /∑/);
-    assert.ok(!text.includes('Save failed'), 'alerts are not printed');
+    assert.match(text, /a2 \+ b2|a\s*2\s*\+\s*b\s*2/);
+    // Drawn with KaTeX's own fonts, which the print view loads from the app.
+    assert.match(execFileSync('pdffonts', [target]).toString(), /KaTeX_Main/);
+    // The theme's code-block shadow prints as an image too: the 4 x 3 one is the document's.
     const images = execFileSync('pdfimages', ['-list', target]).toString().trim().split('\n').slice(2);
-    assert.equal(images.length, 1, 'the local image is printed');
+    assert.equal(images.filter((row) => /^\s*\d+\s+\d+\s+image\s+4\s+3\s/.test(row)).length, 1, 'the local image is printed');
 
     const words = [...execFileSync('pdftotext', ['-bbox', target, '-']).toString().matchAll(
       /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">/g,
@@ -170,8 +205,7 @@ describe('exports in the shell', () => {
   });
 
   test('the menu saves Markdown, a web page and Word made from the document in the live editor', async () => {
-    await setUpLocalLibrary(shell, 'eight888');
-    await openEditor(shell);
+    await fillDocument(shell, '', '');
     await typeDocument(shell, 'Live export', ['A paragraph typed live', 'Its second paragraph']);
     await shell.waitFor(`document.querySelector('.vt-editor-pane .ProseMirror').innerText.includes('Its second paragraph')`);
     const exported = async (action, name) => {

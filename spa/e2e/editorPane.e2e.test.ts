@@ -1,6 +1,6 @@
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, Locator, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startStack, type Stack } from './support/stack';
 
@@ -34,6 +34,17 @@ async function serviceDocument(context: BrowserContext, docId: string) {
   const answer = await context.request.get(`/api/documents/${docId}`);
   return ((await answer.json()) as { document: { content: string; revision: number } }).document;
 }
+
+/** Whether the element is drawn and inside the editor's visible scrolling area. */
+function onScreen(locator: Locator) {
+  return locator.evaluate((element) => {
+    const rect = element.getBoundingClientRect();
+    const area = document.querySelector('.vt-editor-scroll')!.getBoundingClientRect();
+    return rect.height > 0 && rect.top >= area.top - 1 && rect.bottom <= area.bottom + 1;
+  });
+}
+
+const nextFrames = (page: Page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
 describe('the editor pane in Chromium', () => {
   it('saves typing once, 800 ms after the last key', async () => {
@@ -141,7 +152,8 @@ describe('the editor pane in Chromium', () => {
         const block = blocks.filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
         return { text: block.textContent!.slice(0, 20), offset: edge - block.getBoundingClientRect().top };
       });
-    expect(await page.evaluate(() => getComputedStyle(document.querySelector('.ProseMirror > *')!).contentVisibility)).toBe('auto');
+    // Only blocks near the view are drawn; the others are empty placeholders.
+    expect(await page.locator('.ProseMirror > .vt-block-placeholder').count()).toBeGreaterThan(200);
     await page.mouse.move(500, 400);
     for (let step = 0; step < 30; step++) {
       await page.mouse.wheel(0, 900);
@@ -161,6 +173,139 @@ describe('the editor pane in Chromium', () => {
         return now.text === before.text && Math.abs(now.offset - before.offset) <= 1 ? 'same place' : JSON.stringify(now);
       }, { timeout: 5000 })
       .toBe('same place');
+    await context.close();
+  });
+});
+
+describe('a long document drawn near the viewport only', () => {
+  // 600 blocks: a heading every tenth, paragraphs of one to several lines, one far word.
+  const blocks = Array.from({ length: 600 }, (_, n) =>
+    n % 10 === 0 ? `## Heading ${n}` : `Block ${n} ${n === 533 ? 'zanzibar ' : ''}${'words that wrap over lines '.repeat(1 + (n % 5) * 3)}`.trim(),
+  );
+  const body = blocks.join('\n\n');
+
+  async function openLongDocument() {
+    const { context, docId } = await signedInWithDocument(body);
+    const page = await context.newPage();
+    await page.setViewportSize({ width: 1100, height: 700 });
+    await openEditor(page, docId);
+    await nextFrames(page);
+    return { context, page, docId };
+  }
+
+  /** The index of the top-level block holding the caret. */
+  const caretBlock = (page: Page) =>
+    page.evaluate(() => {
+      const { state } = (document.querySelector('.ProseMirror') as HTMLElement & { editor: { state: { selection: { $head: { index(depth: number): number } } } } }).editor;
+      return state.selection.$head.index(0);
+    });
+
+  /** Whether the caret is drawn and on screen. */
+  const caretShown = (page: Page) =>
+    page.evaluate(() => {
+      const selection = document.getSelection()!;
+      const rect = selection.rangeCount > 0 ? selection.getRangeAt(0).getBoundingClientRect() : null;
+      const area = document.querySelector('.vt-editor-scroll')!.getBoundingClientRect();
+      return rect !== null && rect.height > 0 && rect.top >= area.top - 1 && rect.bottom <= area.bottom + 1;
+    });
+
+  it('shows the right text wherever it is scrolled, with few blocks drawn', async () => {
+    const { context, page } = await openLongDocument();
+    const scroller = page.locator('.vt-editor-scroll');
+    const box = (await scroller.boundingBox())!;
+    for (const share of [0.1, 0.35, 0.6, 0.85, 1, 0.5]) {
+      await scroller.evaluate((element, at) => (element.scrollTop = (element.scrollHeight - element.clientHeight) * at), share);
+      await nextFrames(page);
+      // The middle of the viewport lies in a drawn block, and few blocks are drawn.
+      const seen = await page.evaluate((middle) => {
+        const children = [...document.querySelectorAll('.ProseMirror > *')];
+        const block = children.filter((child) => child.getBoundingClientRect().top <= middle).pop();
+        const drawn = children.filter((child) => !child.classList.contains('vt-block-placeholder')).length;
+        return { text: (block?.textContent ?? '').slice(0, 14), drawn, all: children.length };
+      }, box.y + box.height / 2);
+      expect(seen.text).toMatch(/^(Block|Heading) \d+/);
+      expect(seen.all).toBe(600);
+      expect(seen.drawn).toBeLessThan(200);
+    }
+    await context.close();
+  });
+
+  it('moves the caret across the edge of what is drawn: PageDown, arrows, Ctrl+End and Ctrl+Home, and types where it is', async () => {
+    const { context, page } = await openLongDocument();
+    await page.locator('.ProseMirror p').first().click();
+    let previous = await caretBlock(page);
+    for (let press = 0; press < 6; press++) {
+      await page.keyboard.press('PageDown');
+      await nextFrames(page);
+      const now = await caretBlock(page);
+      expect(now).toBeGreaterThan(previous);
+      expect(await caretShown(page)).toBe(true);
+      previous = now;
+    }
+    for (let press = 0; press < 40; press++) await page.keyboard.press('ArrowDown');
+    await nextFrames(page);
+    expect(await caretBlock(page)).toBeGreaterThan(previous);
+    expect(await caretShown(page)).toBe(true);
+
+    await page.keyboard.press('Control+End');
+    await nextFrames(page);
+    expect(await caretBlock(page)).toBe(599);
+    expect(await caretShown(page)).toBe(true);
+    await page.keyboard.type(' the end');
+    await expect.poll(() => page.locator('.ProseMirror > p').last().textContent()).toMatch(/lines the end$/);
+    for (let press = 0; press < 30; press++) await page.keyboard.press('ArrowUp');
+    await nextFrames(page);
+    expect(await caretBlock(page)).toBeLessThan(599);
+    expect(await caretShown(page)).toBe(true);
+    await page.keyboard.press('Control+Home');
+    await nextFrames(page);
+    expect(await caretBlock(page)).toBe(0);
+    expect(await caretShown(page)).toBe(true);
+    await page.keyboard.type('Start: ');
+    await expect.poll(() => page.locator('.ProseMirror h2').first().textContent()).toMatch(/^Start: Heading 0/);
+    await context.close();
+  });
+
+  it('scrolls to a far find match and to a far heading picked in the outline', async () => {
+    const { context, page } = await openLongDocument();
+    await page.locator('.ProseMirror').click();
+    await page.keyboard.press('Control+f');
+    await page.getByPlaceholder('Find in this document…').fill('zanzibar');
+    await page.keyboard.press('Enter');
+    // The find bar scrolls there smoothly, over tens of thousands of pixels.
+    await expect.poll(() => onScreen(page.locator('.vt-page-search-current')), { timeout: 5000 }).toBe(true);
+    expect(await page.locator('.vt-page-search-current').textContent()).toBe('zanzibar');
+    await page.keyboard.press('Escape');
+
+    await page.locator('.vt-outline-panel').getByRole('button', { name: 'Heading 470', exact: true }).click();
+    const heading = page.locator('.ProseMirror h2', { hasText: /^Heading 470$/ });
+    await expect.poll(() => onScreen(heading), { timeout: 5000 }).toBe(true);
+    await expect
+      .poll(() => heading.evaluate((element) => element.getBoundingClientRect().top - document.querySelector('.vt-editor-scroll')!.getBoundingClientRect().top))
+      .toBeLessThan(60);
+    await context.close();
+  });
+
+  it('selects all, copies the whole body and deletes it; and undo brings it back, in the editor and in the saved body', async () => {
+    const { context, page, docId } = await openLongDocument();
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    await page.locator('.ProseMirror p').first().click();
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Control+c');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    expect(copied).toContain('Block 599');
+    expect(copied).toContain('zanzibar');
+    await page.keyboard.press('Delete');
+    await expect.poll(() => page.locator('.ProseMirror > *').count()).toBe(1);
+    await expect.poll(async () => (await serviceDocument(context, docId)).content, { timeout: 5000 }).toBe('');
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => page.locator('.ProseMirror > *').count()).toBe(600);
+    await expect
+      .poll(async () => {
+        const { content } = await serviceDocument(context, docId);
+        return ['Heading 0', 'zanzibar', 'Heading 590', 'Block 599'].every((text) => content.includes(text));
+      }, { timeout: 5000 })
+      .toBe(true);
     await context.close();
   });
 });

@@ -4,6 +4,7 @@
 // as a Json tree first (rows of the SQL plug-in).
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,19 @@ inline std::size_t utf8_sequence_length(std::string_view text) {
     return length;
 }
 
+// Whether none of the eight bytes at text needs escaping or a UTF-8 check:
+// each is printable ASCII other than '"' and '\\'.
+inline bool plain_ascii_word(const char* text) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    // Exact for "any byte": a byte below n, once no byte has its high bit set.
+    const auto any_below = [&](std::uint64_t value, std::uint64_t n) { return (value - ones * n) & ~value & highs; };
+    const auto any_equal = [&](std::uint8_t byte) { return any_below(word ^ (ones * byte), 1); };
+    return (word & highs) == 0 && any_below(word, 0x20) == 0 && any_equal('"') == 0 && any_equal('\\') == 0;
+}
+
 } // namespace detail
 
 // Appends text as a JSON string literal. Each byte that does not start a
@@ -54,6 +68,11 @@ inline void append_json_string(std::string& out, std::string_view text) {
     std::size_t plain_start = 0;
     const auto flush = [&](std::size_t end) { out.append(text.data() + plain_start, end - plain_start); };
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of plain text, the bulk of any document, are passed eight bytes at a time.
+        while (i + 8 <= text.size() && detail::plain_ascii_word(text.data() + i))
+            i += 8;
+        if (i == text.size())
+            break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             ++i;

@@ -50,7 +50,9 @@ for (const [form, answer, reads] of bodyForms) {
       headers: { 'Content-Type': 'application/json', Authorization: 'Bearer t' },
       body: '{"a":1}',
     });
-    const [, { clientConfig }] = calls[0];
+    // Nothing can cancel it, so it is made and sent in one call.
+    const [command, { clientConfig }] = calls[0];
+    assert.equal(command, 'plugin:http|fetch_send');
     assert.equal(clientConfig.method, 'POST');
     assert.equal(clientConfig.url, 'https://api.vantrel.app/api/x');
     assert.deepEqual(Object.fromEntries(clientConfig.headers), {
@@ -58,7 +60,7 @@ for (const [form, answer, reads] of bodyForms) {
       'content-type': 'application/json',
     });
     assert.equal(Buffer.from(clientConfig.data, 'base64').toString(), '{"a":1}');
-    assert.deepEqual(calls.slice(1), [['plugin:http|fetch_send', { rid: 7 }], ...reads]);
+    assert.deepEqual(calls.slice(1), reads);
     assert.equal(response.status, 200);
     assert.equal(response.ok, true);
     assert.equal(response.url, 'https://api.vantrel.app/final');
@@ -86,13 +88,26 @@ for (const status of [204, 304]) {
   });
 }
 
+test('a request that may be aborted is made first and then sent by its id', async () => {
+  const { fetch, calls } = load({ 'plugin:http|fetch': 7, 'plugin:http|fetch_send': { ...head(200), rid: undefined, body: HELLO } });
+  const response = await fetch('https://api.vantrel.app/api/x', { signal: new AbortController().signal });
+  assert.equal(await response.text(), 'héllo');
+  assert.deepEqual(
+    calls.map(([cmd, args]) => [cmd, args.rid]),
+    [
+      ['plugin:http|fetch', undefined],
+      ['plugin:http|fetch_send', 7],
+    ],
+  );
+});
+
 test('a refusal from the shell rejects the fetch with its text', async () => {
-  const { fetch } = load({
-    'plugin:http|fetch': () => {
-      throw 'url not allowed on the configured scope: https://elsewhere.example/';
-    },
-  });
+  const refuse = () => {
+    throw 'url not allowed on the configured scope: https://elsewhere.example/';
+  };
+  const { fetch } = load({ 'plugin:http|fetch': refuse, 'plugin:http|fetch_send': refuse });
   await assert.rejects(fetch('https://elsewhere.example/'), (error) => error === 'url not allowed on the configured scope: https://elsewhere.example/');
+  await assert.rejects(fetch('https://elsewhere.example/', { signal: new AbortController().signal }), (error) => error === 'url not allowed on the configured scope: https://elsewhere.example/');
 });
 
 test('aborting cancels the request in the shell and rejects with AbortError', async () => {

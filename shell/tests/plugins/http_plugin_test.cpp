@@ -41,7 +41,10 @@ class HttpPluginCommands : public ::testing::Test {
 };
 
 TEST_F(HttpPluginCommands, fetch_send_gives_the_answer_with_a_small_body_and_an_id_for_a_larger_one) {
-    const auto body_text = [](const Json& base64) {
+    // As the page reads it: a body by its id comes as the answer's JSON text.
+    const auto body_text = [](const Json& answer) {
+        const auto text = json_text_of(answer);
+        const Json base64 = text ? Json::parse(*text) : answer;
         auto bytes = decode_base64(base64.get<std::string>()).value();
         return std::string(bytes.begin(), bytes.end());
     };
@@ -72,6 +75,25 @@ TEST_F(HttpPluginCommands, fetch_send_gives_the_answer_with_a_small_body_and_an_
     EXPECT_EQ(body_text(*body), "POST hi");
     // Reading frees the body.
     EXPECT_FALSE(call_plugin(by_id, "fetch_read_body", {{"rid", (*head)["rid"]}}));
+}
+
+TEST_F(HttpPluginCommands, a_request_can_be_made_and_sent_in_one_call_under_the_same_checks) {
+    auto answer = call_plugin(plugin, "fetch_send", config("/echo"));
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ((*answer)["status"], 200);
+    auto body = decode_base64((*answer)["body"].get<std::string>()).value();
+    EXPECT_EQ(std::string(body.begin(), body.end()), "POST hi");
+    EXPECT_EQ(server.requests().at(0).headers.at("x-trace"), "1");
+
+    auto refused = call_plugin(plugin, "fetch_send", {{"clientConfig", {{"url", "https://elsewhere.example/x"}}}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "url not allowed on the configured scope: https://elsewhere.example/x");
+    refused = call_plugin(plugin, "fetch_send", config("/echo", {{"method", "CONNECT"}}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "invalid args `clientConfig` for command `fetch_send`: method not allowed: CONNECT");
+    EXPECT_EQ(server.requests().size(), 1u);
+    // It never had an id: the next one made is the first.
+    EXPECT_EQ(call_plugin(plugin, "fetch", config("/echo")).value(), 1);
 }
 
 TEST_F(HttpPluginCommands, an_out_of_scope_fetch_is_refused_with_no_request_made) {

@@ -1,5 +1,5 @@
 import { getServiceOrigin } from '../frame/config';
-import { getStoredDesktopSession } from './desktopAuth/credentialStore';
+import { getRecentDesktopSession } from './desktopAuth/credentialStore';
 import { DesktopSessionChangedError } from './desktopAuth/errors';
 import { desktopNativeFetch, type DesktopFetchInit } from './desktopAuth/nativeFetch';
 import { refreshDesktopSession } from './desktopAuth/refresh';
@@ -13,7 +13,7 @@ const MAX_ATTEMPTS = 3;
  */
 export async function desktopFetch(url: string | URL, init: DesktopFetchInit = {}): Promise<Response> {
   if (!isSameOrigin(url, getServiceOrigin())) return desktopNativeFetch(url, init);
-  const session = await getStoredDesktopSession();
+  const session = await getRecentDesktopSession();
   let token = session?.accessToken ?? null;
   for (let attempt = 0; attempt < MAX_ATTEMPTS; attempt++) {
     const headers = new Headers(init.headers);

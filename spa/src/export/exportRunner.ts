@@ -42,7 +42,7 @@ async function runKind(kind: ExportKind, target: ExportTarget, services: ExportR
   if (kind === 'pdf') {
     if (!printSource) throw new Error('export_target_missing');
     const { exportPDF } = await import('./exportPDF');
-    return exportPDF(printSource, title, fallback);
+    return exportPDF(printSource, title, fallback, { readImage: services.readImage });
   }
   if (!editor) throw new Error('export_target_missing');
   if (kind === 'docx') {

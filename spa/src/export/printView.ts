@@ -1,11 +1,15 @@
-// The print view: a cleaned copy of the editor pane's printable area, shown
-// alone while the page prints. The pane marks its root, its printable area
-// and its theme's style element.
+// The print view: the editor pane's printable area as it goes on paper. The
+// pane's frame (cover, title) is copied; each editor in it is printed from
+// its document, not from what it draws on screen, which may be only the part
+// near the view. The pane marks its root, its printable area and its theme's
+// style element.
 
+import type { Editor } from '@tiptap/core';
+import { DOMSerializer } from '@tiptap/pm/model';
 import { drawPendingFormulas } from '../editor/views/mathView';
 
 export const PRINT_ROOT_ID = 'vantrel-print-root';
-const PRINTING_CLASS = 'vantrel-printing';
+export const PRINTING_CLASS = 'vantrel-printing';
 const IMAGE_WAIT_MS = 10_000;
 
 // WebKit paints each printed page by walking every child of the block the
@@ -19,6 +23,9 @@ const HEADING = /^H[1-6]$/;
 
 const SEARCH_CLASSES = ['vt-page-search-match', 'vt-page-search-current', 'vt-page-search-title-match', 'vt-page-search-title-current'];
 const ANCHOR_CLASSES = ['vt-agent-anchor', 'vt-agent-anchor-current'];
+const EDITOR_SELECTOR = '.ProseMirror';
+
+type EditorElement = HTMLElement & { editor?: Editor };
 
 /** The theme's rules with their dark-mode selectors switched off. */
 export function withoutDarkSelectors(css: string): string {
@@ -26,6 +33,7 @@ export function withoutDarkSelectors(css: string): string {
 }
 
 function cleanCopy(copy: HTMLElement): void {
+  const document = copy.ownerDocument;
   for (const element of [copy, ...Array.from(copy.querySelectorAll<HTMLElement>('*'))]) {
     for (const name of Array.from(element.classList)) {
       if (name.startsWith('dark:')) element.classList.remove(name);
@@ -93,24 +101,74 @@ function documentTheme(source: HTMLElement): HTMLStyleElement | null {
   return null;
 }
 
-export function mountPrintView(source: HTMLElement): HTMLElement {
-  document.getElementById(PRINT_ROOT_ID)?.remove();
-  const root = document.createElement('main');
+/** The pane's frame copied into `into`, each editor element left empty and noted with its copy. */
+function copyFrame(node: Node, into: Document, editors: Array<[EditorElement, HTMLElement]>): Node {
+  const copy = into.importNode(node, false);
+  if (node instanceof HTMLElement && node.matches(EDITOR_SELECTOR)) {
+    editors.push([node, copy as HTMLElement]);
+    return copy;
+  }
+  for (const child of Array.from(node.childNodes)) copy.appendChild(copyFrame(child, into, editors));
+  return copy;
+}
+
+/**
+ * The editor's document as it prints: its nodes as the schema writes them,
+ * with formulas drawn and images laid out as the editor shows them.
+ */
+function printedContent(editor: Editor, into: HTMLElement): void {
+  const document = into.ownerDocument;
+  into.append(DOMSerializer.fromSchema(editor.schema).serializeFragment(editor.state.doc.content, { document }));
+  for (const formula of Array.from(into.querySelectorAll<HTMLElement>('[data-type="block-math"], [data-type="inline-math"]'))) {
+    formula.className = formula.dataset.type === 'block-math' ? 'vt-math vt-math-block vt-math-pending' : 'vt-math vt-math-inline vt-math-pending';
+  }
+  drawPendingFormulas(into);
+  for (const image of Array.from(into.querySelectorAll('img'))) {
+    const placed = image.parentElement?.tagName === 'A' ? image.parentElement : image;
+    const figure = document.createElement('figure');
+    figure.className = 'vt-image-block';
+    const face = document.createElement('div');
+    face.className = 'vantrel-print-image';
+    placed.replaceWith(figure);
+    face.append(placed);
+    figure.append(face);
+    image.classList.add('vt-image');
+    const alt = image.getAttribute('alt');
+    if (alt) {
+      const caption = document.createElement('figcaption');
+      caption.className = 'vt-image-caption';
+      caption.textContent = alt;
+      figure.append(caption);
+    }
+  }
+  groupTopLevelBlocks(into);
+}
+
+/** The print view of `source`, built in `into`: the live document, or an inert one whose HTML is printed elsewhere. */
+export function buildPrintView(source: HTMLElement, into: Document = document): HTMLElement {
+  const root = into.createElement('main');
   root.id = PRINT_ROOT_ID;
   const theme = documentTheme(source);
   if (theme) {
-    const style = theme.cloneNode(true) as HTMLStyleElement;
+    const style = into.importNode(theme, true);
     style.textContent = withoutDarkSelectors(theme.textContent ?? '');
     root.append(style);
   }
-  const copy = source.cloneNode(true) as HTMLElement;
+  const editors: Array<[EditorElement, HTMLElement]> = [];
+  const copy = copyFrame(source, into, editors) as HTMLElement;
   copy.removeAttribute('data-vantrel-print-source');
   copy.classList.add('vantrel-print-document');
-  // Formulas far from the screen were never drawn in the editor; on paper they all show.
-  drawPendingFormulas(copy);
   cleanCopy(copy);
-  for (const surface of Array.from(copy.querySelectorAll('.ProseMirror'))) groupTopLevelBlocks(surface);
+  for (const [element, empty] of editors) {
+    if (element.editor) printedContent(element.editor, empty);
+  }
   root.append(copy);
+  return root;
+}
+
+export function mountPrintView(source: HTMLElement): HTMLElement {
+  document.getElementById(PRINT_ROOT_ID)?.remove();
+  const root = buildPrintView(source);
   document.body.append(root);
   document.documentElement.classList.add(PRINTING_CLASS);
   document.body.classList.add(PRINTING_CLASS);

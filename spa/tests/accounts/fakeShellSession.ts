@@ -2,6 +2,7 @@
 // commands over an in-memory credential store (with the shell's compare-and-
 // swap rules), the opener, the deep-link plug-in, and its HTTP client as the
 // real network. The shell's own commands are tested in the shell.
+import { forgetRecentDesktopSession } from '../../src/accounts/desktopAuth/credentialStore';
 import type { StoredSession } from '../../src/accounts/desktopAuth/tokens';
 import { installFakeDesktop } from '../frame/fakeDesktop';
 import { nodeHttpFetch } from './nodeHttp';
@@ -22,14 +23,29 @@ export interface HttpCall {
 const clone = <T>(value: T): T => (value == null ? value : structuredClone(value));
 
 export function installFakeShell() {
-  const credentials: { session: StoredSession | null; pending: Pending | null } = { session: null, pending: null };
+  // A session set by a test was written outside the page, as another copy of the shell would.
+  let session: StoredSession | null = null;
+  const credentials: { session: StoredSession | null; pending: Pending | null } = {
+    get session() {
+      return session;
+    },
+    set session(value) {
+      session = value;
+      forgetRecentDesktopSession();
+    },
+    pending: null,
+  };
   const opened: string[] = [];
   const httpCalls: HttpCall[] = [];
+  const sessionReads = { count: 0 };
   let failCredentialStore = false;
   let failOpener = false;
 
   const commands: Record<string, (args: Record<string, any>) => unknown> = {
-    desktop_session_get: () => clone(credentials.session),
+    desktop_session_get: () => {
+      sessionReads.count++;
+      return clone(credentials.session);
+    },
     desktop_session_store: ({ session }) => void (credentials.session = clone(session)),
     desktop_session_clear: () => void (credentials.session = null),
     desktop_session_prepare_refresh: ({ accessToken, requestId }) => {
@@ -76,6 +92,7 @@ export function installFakeShell() {
     credentials,
     opened,
     httpCalls,
+    sessionReads,
     failCredentialStore(fail = true) {
       failCredentialStore = fail;
     },

@@ -20,7 +20,9 @@ export async function nodeHttpFetch(url: string, init: RequestInit = {}, followR
   if (body !== undefined) headers['content-length'] = String(body.length);
   if (init.signal?.aborted) throw init.signal.reason;
   const incoming = await new Promise<IncomingMessage>((resolve, reject) => {
-    const outgoing = httpRequest(url, { method: init.method ?? 'GET', headers }, resolve);
+    // A fresh connection for each request: a kept-alive one can be closed by the server's idle timer just as a
+    // slow (loaded) test reuses it, which fails the request with a reset that no real client would see.
+    const outgoing = httpRequest(url, { method: init.method ?? 'GET', headers, agent: false }, resolve);
     outgoing.on('error', (error) => reject(new TypeError(`Failed to fetch: ${error.message}`)));
     outgoing.end(body);
   });

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { desktopFetch } from '../../src/accounts/desktopFetch';
+import { clearDesktopSession } from '../../src/accounts/desktopAuth/credentialStore';
 import { DesktopAccountMismatchError, DesktopCredentialStoreError, DesktopSessionChangedError } from '../../src/accounts/desktopAuth/errors';
 import { desktopNativeFetch } from '../../src/accounts/desktopAuth/nativeFetch';
 import { refreshDesktopSession } from '../../src/accounts/desktopAuth/refresh';
@@ -100,6 +101,17 @@ describe('desktopFetch', () => {
     expect(toService.connectTimeout).toBe(10_000);
     expect(elsewhere.url).toBe('http://127.0.0.1:9/elsewhere');
     expect(elsewhere.headers.has('authorization')).toBe(false);
+  });
+
+  it('reads the session once for requests close together, and sends no token after signing out here', async () => {
+    shell.credentials.session = await fixture.signIn('ada');
+    const token = `Bearer ${shell.credentials.session!.accessToken}`;
+    shell.sessionReads.count = 0;
+    for (let i = 0; i < 3; i++) await desktopFetch('/api/auth/session');
+    expect(shell.sessionReads.count).toBe(1);
+    await clearDesktopSession();
+    await desktopFetch('/api/auth/session');
+    expect(shell.httpCalls.map((call) => call.headers.get('authorization'))).toEqual([token, token, token, null]);
   });
 
   it('returns a redirect answer to a request with a token unfollowed, whatever the header case', async () => {

@@ -39,7 +39,7 @@ describe('front matter', () => {
   });
 
   it('is not read from text pasted into a body', () => {
-    const { content } = codec.parser.parseSlice('---\ntitle: A\n---');
+    const content = codec.parser.parseFragment('---\ntitle: A\n---');
     expect(content.firstChild!.type.name).toBe('horizontalRule');
   });
 

@@ -1,32 +1,63 @@
+import { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createEditorExtensions } from '../../src/editor/extensions';
+import { setMarkdown } from '../../src/editor/markdown/bridge';
 import { exportPDF } from '../../src/export/exportPDF';
-import { groupTopLevelBlocks, mountPrintView, PRINT_GROUP_CLASS, PRINT_ROOT_ID, unmountPrintView, withoutDarkSelectors } from '../../src/export/printView';
+import {
+  buildPrintView,
+  groupTopLevelBlocks,
+  mountPrintView,
+  PRINT_GROUP_CLASS,
+  PRINT_ROOT_ID,
+  unmountPrintView,
+  withoutDarkSelectors,
+} from '../../src/export/printView';
 import { installFakeDesktop } from '../frame/fakeDesktop';
 
-function paneFixture(): HTMLElement {
+const LOCAL_IMAGE = 'vantrel-local-image://00000000-0000-4000-8000-000000000001';
+const PNG = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+const editors: Editor[] = [];
+
+/** An editor holding `markdown`, whose element on screen shows only a stand-in, as a long document's may. */
+function editorElement(markdown: string): HTMLElement {
+  const editor = new Editor({ element: document.createElement('div'), extensions: createEditorExtensions('') });
+  editors.push(editor);
+  setMarkdown(editor, markdown);
+  const shown = document.createElement('div');
+  shown.className = 'ProseMirror';
+  shown.setAttribute('contenteditable', 'true');
+  shown.setAttribute('tabindex', '0');
+  shown.innerHTML = '<p>only what is near the view</p>';
+  Object.assign(shown, { editor });
+  return shown;
+}
+
+function paneFixture(markdown = 'Body text.'): HTMLElement {
   document.body.innerHTML = `
     <div data-vantrel-editor-instance="">
       <style data-vantrel-document-theme="">.dark .x { color: white } .dark:hover { } .darker { } .dark.y { }</style>
       <section data-vantrel-print-source="" class="dark:bg-black page">
         <h1 class="vt-doc-title" data-title="My title"><input value="My title"></h1>
-        <div class="ProseMirror" contenteditable="true" tabindex="0">
-          <p><span class="vt-page-search-match vt-agent-anchor keep" data-page-search-index="1" data-agent-suggestion-id="s">hit</span></p>
-          <figure><button type="button"><img src="data:image/png;base64,AAAA" alt="a"></button></figure>
-          <ul><li><input type="checkbox" checked><input type="text"></li></ul>
-          <div role="alert">Save failed</div>
-        </div>
+        <p><span class="vt-page-search-match vt-agent-anchor keep" data-page-search-index="1" data-agent-suggestion-id="s">hit</span></p>
+        <figure><button type="button"><img src="data:image/png;base64,AAAA" alt="cover"></button></figure>
+        <ul><li><input type="checkbox" checked><input type="text"></li></ul>
+        <div role="alert">Save failed</div>
+        <div class="vt-editor-host"></div>
       </section>
     </div>`;
+  document.querySelector('.vt-editor-host')!.append(editorElement(markdown));
   return document.querySelector<HTMLElement>('[data-vantrel-print-source]')!;
 }
 
 afterEach(() => {
   unmountPrintView();
   document.body.innerHTML = '';
+  document.head.innerHTML = '';
+  editors.splice(0).forEach((editor) => editor.destroy());
 });
 
 describe('the print view', () => {
-  it('is a cleaned copy of the print source with the theme minus its dark rules', () => {
+  it("is a cleaned copy of the pane's frame with the theme minus its dark rules", () => {
     const source = paneFixture();
     const root = mountPrintView(source);
     expect(root.id).toBe(PRINT_ROOT_ID);
@@ -43,12 +74,31 @@ describe('the print view', () => {
     const hit = copy.querySelector('span')!;
     expect(hit.className).toBe('keep');
     expect(hit.hasAttribute('data-page-search-index') || hit.hasAttribute('data-agent-suggestion-id')).toBe(false);
-    expect(copy.querySelector('figure > .vantrel-print-image > img')).not.toBeNull();
+    expect(copy.querySelector('figure > .vantrel-print-image > img[alt="cover"]')).not.toBeNull();
     expect(copy.querySelectorAll('input').length).toBe(1);
     expect(copy.querySelector('[role="alert"]')).toBeNull();
     expect(copy.querySelector('[contenteditable], [tabindex]')).toBeNull();
     // The pane itself is untouched.
     expect(source.querySelector('[role="alert"]')).not.toBeNull();
+  });
+
+  it('prints each editor from its document, whatever the editor shows, with formulas drawn and images laid out', () => {
+    const paragraphs = Array.from({ length: 100 }, (_, n) => `Paragraph ${n}.`).join('\n\n');
+    const source = paneFixture(`# Heading\n\nInline $a^2$ here.\n\n$$\n\\sum k\n$$\n\n![chart](${LOCAL_IMAGE})\n\n${paragraphs}`);
+    const shown = source.querySelector('.ProseMirror')!.innerHTML;
+    const body = buildPrintView(source, document.implementation.createHTMLDocument('')).querySelector('.ProseMirror')!;
+
+    expect(body.textContent).not.toContain('only what is near the view');
+    expect(body.querySelector('h1')?.textContent).toBe('Heading');
+    expect(body.querySelector('.vt-math.vt-math-inline .katex')).not.toBeNull();
+    expect(body.querySelector('.vt-math.vt-math-block .katex-display')).not.toBeNull();
+    expect(body.querySelector('.vt-math-pending')).toBeNull();
+    const figure = body.querySelector('figure.vt-image-block')!;
+    expect(figure.querySelector(':scope > .vantrel-print-image > img.vt-image')?.getAttribute('src')).toBe(LOCAL_IMAGE);
+    expect(figure.querySelector('figcaption')?.textContent).toBe('chart');
+    expect(Array.from(body.children).every((child) => child.className === PRINT_GROUP_CLASS)).toBe(true);
+    expect(Array.from(body.querySelectorAll('p'), (p) => p.textContent).slice(-100)).toEqual(Array.from({ length: 100 }, (_, n) => `Paragraph ${n}.`));
+    expect(source.querySelector('.ProseMirror')!.innerHTML).toBe(shown);
   });
 
   it('finds the theme kept beside the printable area', () => {
@@ -87,16 +137,6 @@ describe('the print view', () => {
     expect(short.innerHTML).toBe('<p>a</p><p>b</p>');
   });
 
-  it('prints a long document grouped, the pane untouched', () => {
-    const source = paneFixture();
-    const body = source.querySelector('.ProseMirror')!;
-    body.innerHTML = Array.from({ length: 100 }, (_, n) => `<p>${n}</p>`).join('');
-    const copy = mountPrintView(source).querySelector('.ProseMirror')!;
-    expect(Array.from(copy.children).every((child) => child.className === PRINT_GROUP_CLASS)).toBe(true);
-    expect(Array.from(copy.querySelectorAll('p'), (p) => p.textContent)).toEqual(Array.from({ length: 100 }, (_, n) => String(n)));
-    expect(body.children.length).toBe(100);
-  });
-
   it('rewrites only .dark followed by a selector boundary', () => {
     expect(withoutDarkSelectors('.dark .a, .dark#b, .dark[c], .darkest, .dark')).toBe(
       '.vantrel-print-dark-disabled .a, .vantrel-print-dark-disabled#b, .vantrel-print-dark-disabled[c], .darkest, .dark',
@@ -111,43 +151,69 @@ describe('exportPDF on the desktop', () => {
     desktop = null;
   });
 
+  const options = {
+    readImage: async (source: string) => new Response(source === LOCAL_IMAGE ? PNG : null, { status: source === LOCAL_IMAGE ? 200 : 404 }),
+  };
+
+  /** The shell: answers the dialog, keeps the document handed over, and notes whether the page showed a print view meanwhile. */
   function fakeShell(savePath: string | null, pdf: () => unknown) {
-    const mountedDuringPrint: boolean[] = [];
-    desktop = installFakeDesktop((cmd) => {
+    const shell = { mountedDuringPrint: [] as boolean[], printed: null as Document | null };
+    desktop = installFakeDesktop((cmd, args) => {
       if (cmd === 'plugin:dialog|save') return savePath;
-      mountedDuringPrint.push(document.getElementById(PRINT_ROOT_ID) !== null);
+      shell.mountedDuringPrint.push(document.getElementById(PRINT_ROOT_ID) !== null || document.body.classList.contains('vantrel-printing'));
+      if (cmd === 'desktop_export_pdf_document') {
+        shell.printed = new DOMParser().parseFromString(new TextDecoder().decode(args as Uint8Array), 'text/html');
+        return null;
+      }
       return pdf();
     });
-    return mountedDuringPrint;
+    return shell;
   }
 
-  it('a cancelled dialog never mounts the view and answers false', async () => {
+  it('a cancelled dialog never builds the view and answers false', async () => {
     const source = paneFixture();
     const mount = vi.spyOn(document.body, 'append');
+    const build = vi.spyOn(document.implementation, 'createHTMLDocument');
     fakeShell(null, () => null);
-    await expect(exportPDF(source, 'Notes', 'Untitled')).resolves.toBe(false);
+    await expect(exportPDF(source, 'Notes', 'Untitled', options)).resolves.toBe(false);
     expect(mount).not.toHaveBeenCalled();
+    expect(build).not.toHaveBeenCalled();
     expect(desktop!.calls.map((call) => call.cmd)).toEqual(['plugin:dialog|save']);
     expect(desktop!.calls[0].args).toEqual({ defaultPath: 'Notes.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] });
   });
 
-  it('prints the chosen path, with .pdf added when missing, then removes the view', async () => {
-    const source = paneFixture();
-    const mounted = fakeShell('/tmp/out', () => null);
-    await expect(exportPDF(source, 'Notes', 'Untitled')).resolves.toBe(true);
-    expect(desktop!.calls[1]).toEqual({ cmd: 'desktop_export_pdf', args: { path: '/tmp/out.pdf' } });
-    expect(mounted).toEqual([true]);
-    expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
+  it('hands the shell the print view as a document of its own, then prints the chosen path with .pdf added; the page never shows it', async () => {
+    // The test page loads no style sheet files: a link only stands for the page's.
+    const settings = (window as unknown as { happyDOM: { settings: { handleDisabledFileLoadingAsSuccess: boolean } } }).happyDOM.settings;
+    settings.handleDisabledFileLoadingAsSuccess = true;
+    document.head.innerHTML = '<link rel="stylesheet" href="/assets/app.css"><style>.ProseMirror { white-space: pre-wrap }</style>';
+    const source = paneFixture(`Body text.\n\n![chart](${LOCAL_IMAGE})`);
+    const shell = fakeShell('/tmp/out', () => null);
+    await expect(exportPDF(source, 'Notes', 'Untitled', options)).resolves.toBe(true);
+    expect(desktop!.calls.map((call) => call.cmd)).toEqual(['plugin:dialog|save', 'desktop_export_pdf_document', 'desktop_export_pdf']);
+    expect(desktop!.calls[2].args).toEqual({ path: '/tmp/out.pdf' });
+    expect(shell.mountedDuringPrint).toEqual([false, false]);
+
+    const printed = shell.printed!;
+    expect(printed.documentElement.className).toBe('vantrel-printing');
+    expect(printed.body.className).toBe('vantrel-printing');
+    expect(printed.querySelector('link[rel="stylesheet"]')?.getAttribute('href')).toBe(new URL('/assets/app.css', document.baseURI).href);
+    expect(printed.querySelector('head style')?.textContent).toBe('.ProseMirror { white-space: pre-wrap }');
+    const root = printed.getElementById(PRINT_ROOT_ID)!;
+    expect(root.querySelector('.vantrel-print-title-text')?.textContent).toBe('My title');
+    expect(root.querySelector('.ProseMirror')?.textContent).toContain('Body text.');
+    expect(root.querySelector('img.vt-image')?.getAttribute('src')).toBe('data:image/png;base64,iVBORw0KGgo=');
+    expect(printed.querySelector('script')).toBeNull();
   });
 
-  it('a failed print rejects with its code and removes the view', async () => {
+  it('a failed print rejects with its code, the page untouched', async () => {
     const source = paneFixture();
-    fakeShell('/tmp/OUT.PDF', () => {
+    const shell = fakeShell('/tmp/OUT.PDF', () => {
       throw 'pdf_export_timed_out';
     });
-    await expect(exportPDF(source, 'Notes', 'Untitled')).rejects.toThrow('pdf_export_timed_out');
-    expect(desktop!.calls[1].args).toEqual({ path: '/tmp/OUT.PDF' });
+    await expect(exportPDF(source, 'Notes', 'Untitled', options)).rejects.toThrow('pdf_export_timed_out');
+    expect(desktop!.calls[2].args).toEqual({ path: '/tmp/OUT.PDF' });
+    expect(shell.mountedDuringPrint).toEqual([false, false]);
     expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
-    expect(document.body.classList.contains('vantrel-printing')).toBe(false);
   });
 });

@@ -35,6 +35,7 @@ import { SaveStatus, type SaveState } from './SaveStatus';
 import { editorScrollAnchors, readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
 import { EDITOR_SCROLL_CLASS, ReadingPlace } from './readingPlace';
 import { attachScrollMemory } from './scrollMemory';
+import { WindowedBlocks } from './windowedBlocks';
 import { TitleField } from './TitleField';
 
 /** The drag type of an item of the documents tree; such drags never drop into a document. */
@@ -133,7 +134,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     [],
   );
 
-  const extensions = useMemo(() => [...createEditorExtensions(texts.placeholder, services), ReadingPlace], [services, texts.placeholder]);
+  const extensions = useMemo(() => [...createEditorExtensions(texts.placeholder, services), WindowedBlocks, ReadingPlace], [services, texts.placeholder]);
 
   const editor = useEditor(
     {

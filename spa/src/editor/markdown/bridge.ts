@@ -3,10 +3,10 @@ import { Extension } from '@tiptap/core';
 import { Slice, type Fragment, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { createMarkdownCodec, type MarkdownCodec } from './codec';
-import type { DocumentMarkdownParser } from './parser';
+import type { MarkdownDocumentBuilder } from './documentBuilder';
 
 export interface MarkdownBridgeStorage {
-  codec: (MarkdownCodec & { readonly parser: DocumentMarkdownParser }) | null;
+  codec: (MarkdownCodec & { readonly parser: MarkdownDocumentBuilder }) | null;
 }
 
 declare module '@tiptap/core' {
@@ -49,7 +49,7 @@ export function sliceAsDocument(schema: Schema, content: Fragment): ProseMirrorN
 }
 
 /** The reader and writer of this editor's configuration, built once per editor. */
-export function codecOf(editor: Editor): MarkdownCodec & { readonly parser: DocumentMarkdownParser } {
+export function codecOf(editor: Editor): MarkdownCodec & { readonly parser: MarkdownDocumentBuilder } {
   const storage = editor.storage.markdownBridge;
   storage.codec ??= createMarkdownCodec(editor.extensionManager.extensions, editor.schema);
   return storage.codec;
@@ -104,7 +104,7 @@ export const MarkdownBridge = Extension.create<Record<string, never>, MarkdownBr
           clipboardTextSerializer: (slice) => codecOf(editor).serialize(sliceAsDocument(editor.schema, slice.content)),
           clipboardTextParser: (text, _context, plain) => {
             if (plain) return undefined as unknown as Slice;
-            const { content } = codecOf(editor).parser.parseSlice(text);
+            const content = codecOf(editor).parser.parseFragment(text);
             const singleParagraph = content.childCount === 1 && content.firstChild!.type.name === 'paragraph';
             return singleParagraph ? Slice.maxOpen(content) : new Slice(content, 0, 0);
           },

@@ -1,7 +1,8 @@
 import type { Extensions } from '@tiptap/core';
 import { getSchema } from '@tiptap/core';
 import type { Node as ProseMirrorNode, Schema } from '@tiptap/pm/model';
-import { DocumentMarkdownParser } from './parser';
+import { MarkdownDocumentBuilder } from './documentBuilder';
+import { createDocumentMarkdownIt } from './parser';
 import { MarkdownSerializer } from './serializer';
 
 /** Reading and writing of document bodies for one editor configuration. */
@@ -12,9 +13,9 @@ export interface MarkdownCodec {
 }
 
 export function createMarkdownCodec(extensions: Extensions, schema: Schema = getSchema(extensions)): MarkdownCodec & {
-  readonly parser: DocumentMarkdownParser;
+  readonly parser: MarkdownDocumentBuilder;
 } {
-  const parser = new DocumentMarkdownParser(schema);
+  const parser = new MarkdownDocumentBuilder(schema, createDocumentMarkdownIt());
   const serializer = MarkdownSerializer.fromExtensions(extensions);
   return {
     schema,

@@ -1,8 +1,6 @@
-import { DOMParser as ProseMirrorDOMParser, Slice, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
 import MarkdownIt from 'markdown-it';
 import type Token from 'markdown-it/lib/token.mjs';
-import { dropTrailingBreaks, runLoadPasses } from './domPasses';
-import { FRONT_MATTER_ENV, frontMatter } from './frontMatter';
+import { frontMatter } from './frontMatter';
 import { markdownMath } from './markdownMath';
 import { tableWidths } from './tableWidths';
 import { taskLists } from './taskLists';
@@ -47,45 +45,4 @@ export function createDocumentMarkdownIt(): MarkdownIt {
   tableWidths(md);
   markdownMath(md);
   return md;
-}
-
-/** Markdown text to the editor's document, through HTML and the load passes. */
-export class DocumentMarkdownParser {
-  private readonly md = createDocumentMarkdownIt();
-  private readonly domParser: ProseMirrorDOMParser;
-
-  constructor(schema: Schema) {
-    this.domParser = ProseMirrorDOMParser.fromSchema(schema);
-  }
-
-  /** HTML of a whole body; `fragment` reads text pasted into a body, which has no front matter. */
-  toHtml(markdown: string, { fragment = false }: { fragment?: boolean } = {}): string {
-    return this.md.render(markdown, { [FRONT_MATTER_ENV]: !fragment });
-  }
-
-  /** The HTML as an inert fragment: nothing in it loads or runs. */
-  toDom(markdown: string, ownerDocument: Document = globalThis.document, options: { fragment?: boolean } = {}): DocumentFragment {
-    return this.prepare(markdown, ownerDocument, options).dom;
-  }
-
-  parse(markdown: string, ownerDocument?: Document): ProseMirrorNode {
-    const { dom, breaksAdded } = this.prepare(markdown, ownerDocument);
-    const doc = this.domParser.parse(dom);
-    return breaksAdded ? dropTrailingBreaks(doc) : doc;
-  }
-
-  parseSlice(markdown: string, ownerDocument?: Document): Slice {
-    const { dom, breaksAdded } = this.prepare(markdown, ownerDocument, { fragment: true });
-    const slice = this.domParser.parseSlice(dom);
-    if (!breaksAdded) return slice;
-    const doc = dropTrailingBreaks(this.domParser.schema.topNodeType.create(null, slice.content));
-    return new Slice(doc.content, slice.openStart, slice.openEnd);
-  }
-
-  private prepare(markdown: string, ownerDocument: Document = globalThis.document, options: { fragment?: boolean } = {}) {
-    const template = ownerDocument.createElement('template');
-    template.innerHTML = this.toHtml(markdown, options);
-    const { breaksAdded } = runLoadPasses(template.content);
-    return { dom: template.content, breaksAdded };
-  }
 }

@@ -4,7 +4,7 @@ import type StateCore from 'markdown-it/lib/rules_core/state_core.mjs';
 import { oncePerParser } from './parserGuard';
 
 export const TABLE_WIDTHS_RULE = 'vantrel-table-widths';
-/** Carries a widths list from the parser to the next table, until the load passes apply it. */
+/** Carries a widths list from the parser to the next table, whose cells take it when the document is built. */
 export const TABLE_WIDTHS_ATTRIBUTE = `data-${TABLE_WIDTHS_RULE}`;
 
 const MIN_WIDTH = 40;

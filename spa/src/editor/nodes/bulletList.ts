@@ -1,6 +1,5 @@
 import { BulletList as BaseBulletList } from '@tiptap/extension-list';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { ADDED_PARAGRAPH_ATTRIBUTE } from '../markdown/domPasses';
 import { listMarkerParity, writeListItems } from '../markdown/lists';
 import type { MarkdownWriteContext } from '../markdown/types';
 
@@ -8,7 +7,7 @@ import type { MarkdownWriteContext } from '../markdown/types';
 export const listTightAttribute = {
   tight: {
     default: true,
-    parseHTML: (element: HTMLElement) => element.querySelector(`p:not([${ADDED_PARAGRAPH_ATTRIBUTE}])`) === null,
+    parseHTML: (element: HTMLElement) => element.querySelector('p') === null,
     rendered: false,
   },
 };

@@ -2,7 +2,6 @@ import { THEME_GROUP_KEYS, type DocumentTheme, type ThemeGroupKey } from './them
 import { appleTheme, editorialTheme, ftTheme, magazineTheme, mediumTheme, minimalTheme, newspaperTheme, paperTheme } from './themesEditorial';
 import { githubTheme, linearTheme, notionTheme, signalTheme, stripeTheme, vergeTheme, wiredTheme } from './themesBold';
 import { courseTheme, eventTheme, notesTheme, pulseTheme } from './themesSocial';
-import { offscreenSkippingClass } from './offscreenSkipping';
 
 /** The first theme is the fallback of every lookup. */
 export const DOCUMENT_THEMES: readonly DocumentTheme[] = [
@@ -51,7 +50,7 @@ export function groupedDocumentThemes(): DocumentThemeGroup[] {
 const SURFACE_CLASSES = 'max-w-none focus:outline-none';
 
 export function editorProseClass(id: string | null | undefined): string {
-  const surface = `${SURFACE_CLASSES} min-h-[60vh] px-2 py-4 ${offscreenSkippingClass()}`.trimEnd();
+  const surface = `${SURFACE_CLASSES} min-h-[60vh] px-2 py-4`;
   return id ? surface : `prose prose-neutral dark:prose-invert ${surface}`;
 }
 

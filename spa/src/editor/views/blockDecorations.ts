@@ -32,3 +32,12 @@ export function decorationSetByBlock(
   });
   return children.length === 0 ? DecorationSet.empty : new InternalDecorationSet([], children);
 }
+
+/**
+ * The set of decorations that each cover one whole top-level block (node decorations of the
+ * document's children), given in document order: they are the set's own list, as
+ * `DecorationSet.create` would file them, without its pass over every block.
+ */
+export function topLevelDecorationSet(decorations: readonly Decoration[]): DecorationSet {
+  return decorations.length === 0 ? DecorationSet.empty : new InternalDecorationSet(decorations, []);
+}

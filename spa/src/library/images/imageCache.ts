@@ -12,7 +12,7 @@ import { codedError } from '../offline/errors';
 import { writeMeta } from '../offline/meta';
 import { imageCacheQueue } from '../offline/queue';
 import { storeScope } from '../offline/storeScope';
-import type { SqlDatabase } from '../offline/sql';
+import { textAsBytes, type SqlDatabase } from '../offline/sql';
 import { extractImageReferences, runWithConcurrency } from '../transfer/documentTransferCore';
 import { localImageSource, parseHostedImagePath, toImageProxyPath } from './imageReference';
 import { IMAGE_TYPES, IMAGE_UPLOAD_MAX_BYTES } from './imageTypes';
@@ -136,8 +136,9 @@ export async function cacheRemoteImage(accountId: string, source: string): Promi
     await db.execute(
       `INSERT OR IGNORE INTO offline_images (account_id, image_id, content_type, base64_data, byte_size, object_key, remote_url,
          created_at, is_local_origin)
-       VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 0)`,
-      [accountId, crypto.randomUUID(), type, bytesToBase64(bytes), bytes.byteLength, key, source.trim(), new Date().toISOString()],
+       VALUES ($1, $2, $3, CAST($4 AS TEXT), $5, $6, $7, $8, 0)`,
+      // The base64 text goes as raw bytes, not inside the call's JSON; it is stored as the same text.
+      [accountId, crypto.randomUUID(), type, textAsBytes(bytesToBase64(bytes)), bytes.byteLength, key, source.trim(), new Date().toISOString()],
     );
     const stored = await rowByKey(db, accountId, key);
     if (!stored) throw codedError('image_cache_failed');

@@ -34,7 +34,7 @@ export {
   desktopResolveImageSource,
   desktopStoreLocalImage,
 } from '../images/localImageStore';
-export { desktopListConflicts, resolveDesktopConflict, type ConflictChoice, type ConflictEntry } from '../sync/conflicts';
+export { desktopListConflicts, desktopReadConflict, resolveDesktopConflict, type ConflictChoice, type ConflictEntry } from '../sync/conflicts';
 export {
   desktopAcceptRemoteDocumentMutation,
   desktopPrepareDocumentForRemoteMutation,

@@ -58,13 +58,22 @@ export async function desktopListConflicts(): Promise<ConflictEntry[]> {
   );
   const byId = new Map(read.flat().map((row) => [row.doc_id, row]));
   // A row settled between the two reads is no longer a conflict and is left out.
-  const rows = ids.flatMap(({ doc_id }) => byId.get(doc_id) ?? []);
-  return rows.map((row) => ({
-    docId: row.doc_id,
-    title: row.title,
-    local: documentFromRow(row),
-    remote: parseSnapshot(row.remote_snapshot),
-  }));
+  return ids.flatMap(({ doc_id }) => byId.get(doc_id) ?? []).map(conflictEntry);
+}
+
+function conflictEntry(row: DocumentRow): ConflictEntry {
+  return { docId: row.doc_id, title: row.title, local: documentFromRow(row), remote: parseSnapshot(row.remote_snapshot) };
+}
+
+/** The entry `desktopListConflicts` lists for one document, read alone; null when it is not in conflict. */
+export async function desktopReadConflict(docId: string): Promise<ConflictEntry | null> {
+  const scope = await storeScope();
+  if (scope.isLocal) return null;
+  const [row] = await scope.db.select<DocumentRow>(
+    `SELECT * FROM offline_documents WHERE account_id = $1 AND doc_id = $2 AND sync_state = 'conflict'`,
+    [scope.accountId, docId],
+  );
+  return row ? conflictEntry(row) : null;
 }
 
 const settledListeners = new Set<() => void>();

@@ -14,8 +14,7 @@ export function browserConflictSource(docId: string, saver: DocumentSaver): Conf
 
 /** The offline store's conflict entry of the document, when it lists one. */
 export async function listedDesktopConflict(docId: string) {
-  const list = await (await loadDesktopStore()).desktopListConflicts();
-  return list.find((entry) => entry.docId === docId) ?? null;
+  return (await loadDesktopStore()).desktopReadConflict(docId);
 }
 
 const changedMeanwhile = () => new Error('document_revision_conflict');

@@ -49,6 +49,8 @@ describe('caching hosted images', () => {
     const local = await desktopCacheRemoteImage(image.url);
     expect(local).toMatch(/^vantrel-local-image:\/\//);
     expect(imageRows()).toEqual([expect.objectContaining({ object_key: image.key, content_type: 'image/jpeg', byte_size: 5, is_local_origin: 0 })]);
+    // Stored as base64 text, whichever way the bytes travelled to the database.
+    expect(world.db.raw.prepare('SELECT typeof(base64_data) AS type, base64_data AS data FROM offline_images').get()).toEqual({ type: 'text', data: '/9j/AQI=' });
     world.service.store.releaseImages(world.account, [image.key]);
     expect(await desktopResolveImageSource(image.url)).toBe('data:image/jpeg;base64,/9j/AQI=');
     expect(await desktopCacheRemoteImage(image.url)).toBe(local);

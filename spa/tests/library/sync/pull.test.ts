@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { registerDesktopSyncPreparation } from '../../../src/frame/ui/desktopPreparation';
-import { desktopListConflicts, desktopUpdateDocument, resolveDesktopConflict } from '../../../src/library/offline/store';
+import { desktopListConflicts, desktopReadConflict, desktopUpdateDocument, resolveDesktopConflict } from '../../../src/library/offline/store';
 import { desktopPrepareDocumentForRemoteMutation } from '../../../src/library/sync/gates';
 import { pullRemoteSnapshot } from '../../../src/library/sync/pull';
 import { scheduledDesktopSyncDelay, syncDesktopNow } from '../../../src/library/sync/engine';
@@ -83,6 +83,10 @@ describe('pull', () => {
     expect(docRow(uid('a'))).toMatchObject({ sync_state: 'conflict', content: 'mine', last_error: 'document_revision_conflict' });
     const [entry] = await desktopListConflicts();
     expect(entry).toMatchObject({ docId: uid('a'), local: { content: 'mine' }, remote: { content: 'theirs', revision: 2 } });
+    // One document's entry read alone is the listed one; a document not in conflict has none.
+    expect(await desktopReadConflict(uid('a'))).toEqual(entry);
+    seedDoc({ id: uid('b'), state: 'update', local: 2, base: 1 });
+    expect(await desktopReadConflict(uid('b'))).toBeNull();
     expect(await syncDesktopNow({ pullOnly: true })).toMatchObject({ conflicts: 1 });
   });
 

@@ -164,6 +164,34 @@ describe('push', () => {
     expect(serviceDoc(document.docId)).toMatchObject({ content: 'first' });
   });
 
+  it('writes the answers of many documents back row by row: an edit in flight stays pending, the rest become clean', async () => {
+    const made = [];
+    for (let i = 0; i < 7; i++) made.push((await desktopCreateDocument({ title: `Doc ${i}`, content: `text ${i}` })).document);
+    const edited = made[3];
+    const http = window.__VANTREL_HTTP__!;
+    const passOn = http.fetch.bind(http);
+    window.__VANTREL_HTTP__ = {
+      async fetch(input, init) {
+        const response = await passOn(input, init);
+        if (init?.method === 'POST' && String(init.body).includes(edited.docId)) {
+          await desktopUpdateDocument(edited.docId, { title: 'Doc 3', content: 'newer', expectedRevision: 1 });
+        }
+        return response;
+      },
+    };
+    await syncDesktopNow({ force: true });
+    for (const document of made) {
+      const row = docRow(document.docId);
+      if (document === edited) expect(row).toMatchObject({ sync_state: 'update', base_revision: 1, content: 'newer' });
+      else expect(row).toMatchObject({ sync_state: 'clean', base_revision: 1, local_revision: 1, content: document.content, last_error: null });
+      expect(serviceDoc(document.docId)).toMatchObject({ content: document.content, revision: 1 });
+    }
+    window.__VANTREL_HTTP__ = http;
+    await syncDesktopNow({ force: true });
+    expect(docRow(edited.docId)).toMatchObject({ sync_state: 'clean', base_revision: 2 });
+    expect(serviceDoc(edited.docId)).toMatchObject({ content: 'newer', revision: 2 });
+  });
+
   it('does not let a create repeated after a lost answer replace newer local text', async () => {
     world.service.store.library.createDocument(world.account, 'again', { ...serviceFields, content: 'sent before the crash' }, null);
     seedDoc({ id: 'again', title: 'T', state: 'create', base: 0, content: 'typed after restart' });

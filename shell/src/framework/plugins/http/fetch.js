@@ -5,12 +5,16 @@
   const ipc = window.__VANTREL_IPC__;
   if (!ipc) return;
 
+  // The engine's own conversions where it has them: a body of megabytes
+  // converts in milliseconds rather than one character at a time.
   const toBase64 = (bytes) => {
+    if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
     let text = '';
     for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);
   };
   const fromBase64 = (text) => {
+    if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
     const raw = atob(text);
     const bytes = new Uint8Array(raw.length);
     for (let i = 0; i < raw.length; i += 1) bytes[i] = raw.charCodeAt(i);
@@ -37,6 +41,12 @@
     if (init && typeof init.maxRedirections === 'number') clientConfig.maxRedirections = init.maxRedirections;
     if (init && typeof init.maxBodyBytes === 'number') clientConfig.maxBodyBytes = init.maxBodyBytes;
 
+    // Without a signal from the caller (a Request passed in may carry one)
+    // nothing can cancel the request, so it is made and sent in one call.
+    if (!(init && init.signal) && !(input instanceof Request)) {
+      return toResponse(await ipc.invoke('plugin:http|fetch_send', { clientConfig }));
+    }
+
     // The listener is in place before the first call, and the signal is
     // checked after every await: an abort at any point cancels what the
     // shell holds and rejects with an AbortError.
@@ -60,7 +70,11 @@
       if (signal) signal.removeEventListener('abort', cancel);
     }
 
-    // A small body comes with the answer; a larger one is read, or dropped, by its id.
+    return toResponse(answer, signal);
+  }
+
+  // A small body comes with the answer; a larger one is read, or dropped, by its id.
+  async function toResponse(answer, signal) {
     let body = null;
     if (NULL_BODY.has(answer.status) || (signal && signal.aborted)) {
       if (answer.rid !== undefined) await ipc.invoke('plugin:http|fetch_cancel_body', { rid: answer.rid });

@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 namespace vt {
 namespace {
@@ -154,7 +155,7 @@ void HttpPlugin::stop() {
     }
 }
 
-Result<Json> HttpPlugin::fetch(const std::string& command, const Json& args) {
+Result<std::shared_ptr<PendingRequest>> HttpPlugin::make_request(const std::string& command, const Json& args) {
     auto request = decode_client_config(PluginArgs(command, args));
     if (!request)
         return fail(request.error());
@@ -169,22 +170,41 @@ Result<Json> HttpPlugin::fetch(const std::string& command, const Json& args) {
         std::erase_if(m_in_flight->requests, [](const auto& weak) { return weak.expired(); });
         m_in_flight->requests.push_back(pending);
     }
-    return Json(m_options.resources->add(std::move(pending)));
+    return pending;
+}
+
+Result<Json> HttpPlugin::fetch(const std::string& command, const Json& args) {
+    auto pending = make_request(command, args);
+    if (!pending)
+        return fail(pending.error());
+    return Json(m_options.resources->add(std::move(*pending)));
 }
 
 void HttpPlugin::send(const std::string& command, const Json& args, IpcReply reply) {
-    auto rid = PluginArgs(command, args).rid();
-    if (!rid)
-        return reply(fail(rid.error()));
-    auto pending = m_options.resources->get<PendingRequest>(*rid);
-    if (!pending)
-        return reply(fail("resource id " + std::to_string(*rid) + " is invalid"));
+    // A request that the page will never cancel is made and sent in one call.
+    std::optional<std::uint32_t> rid;
+    std::shared_ptr<PendingRequest> pending;
+    if (args.is_object() && args.contains("clientConfig")) {
+        auto made = make_request(command, args);
+        if (!made)
+            return reply(fail(made.error()));
+        pending = std::move(*made);
+    } else {
+        auto given = PluginArgs(command, args).rid();
+        if (!given)
+            return reply(fail(given.error()));
+        rid = *given;
+        pending = m_options.resources->get<PendingRequest>(*rid);
+        if (!pending)
+            return reply(fail("resource id " + std::to_string(*rid) + " is invalid"));
+    }
 
     m_options.runtime->spawn([resources = m_options.resources, allowed = m_options.url_allowed, pending,
-                              inline_bytes = m_options.inline_body_bytes, rid = *rid, reply = std::move(reply)]() {
+                              inline_bytes = m_options.inline_body_bytes, rid, reply = std::move(reply)]() {
         auto response = http::send_http_request(pending->request, allowed, pending->cancel);
         // The request is done either way; cancelling it now has nothing to stop.
-        (void)resources->take(rid);
+        if (rid)
+            (void)resources->take(*rid);
         if (!response)
             return reply(fail(response.error()));
         Json answer{{"status", response->status},
@@ -210,7 +230,12 @@ Result<Json> HttpPlugin::read_body(const std::string& command, const Json& args)
     if (!body)
         return fail("resource id " + std::to_string(*rid) + " is invalid");
     (void)m_options.resources->take(*rid);
-    return Json(encode_base64(body->bytes));
+    // Written as the answer's JSON text at once: Base64 needs no escaping,
+    // and a body of megabytes is not walked again to be dumped.
+    std::string text = "\"";
+    append_base64(text, body->bytes);
+    text.push_back('"');
+    return json_text_answer(text);
 }
 
 Result<Json> HttpPlugin::cancel(const std::string& command, const Json& args) {

@@ -11,6 +11,8 @@
 //       "http_response_too_large: ...", as soon as the body would pass it.
 //   fetch_send {rid}        -> {status, statusText, url, headers: [[name, value]...], body: Base64}
 //                              for a body up to inline_body_bytes, else {..., rid: body rid}
+//   fetch_send {clientConfig} -> the same, for a request made and sent at once (one that the
+//                              page cannot cancel; the shell's stop still ends it)
 //   fetch_read_body {rid}   -> Base64 of the body (the body rid is freed)
 //   fetch_cancel {rid}      -> null; a running request stops and its rid is freed
 //   fetch_cancel_body {rid} -> null; the body is dropped
@@ -67,6 +69,7 @@ class HttpPlugin final : public Plugin {
     static std::string_view startup_script();
 
   private:
+    Result<std::shared_ptr<PendingRequest>> make_request(const std::string& command, const Json& args);
     Result<Json> fetch(const std::string& command, const Json& args);
     void send(const std::string& command, const Json& args, IpcReply reply);
     Result<Json> read_body(const std::string& command, const Json& args);

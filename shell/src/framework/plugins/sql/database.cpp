@@ -22,6 +22,7 @@ namespace vt {
 namespace {
 
 constexpr int busy_timeout_ms = 5000;
+constexpr std::size_t large_answer_bytes = std::size_t{4} << 20;
 
 struct StatementFinalizer {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -371,6 +372,10 @@ Result<std::string> Database::select(std::string_view sql, const Json& values, s
             break;
         if (rc != SQLITE_ROW)
             return failure(error_text(handle));
+        // A large answer takes its whole bound at once: pages that are never
+        // written cost nothing, and it is not copied again at each doubling.
+        if (out.size() > large_answer_bytes && out.capacity() < max_bytes)
+            out.reserve(max_bytes + 2);
         out.append(first ? "[" : ",[");
         for (int column = 0; column < columns; ++column) {
             if (column > 0)

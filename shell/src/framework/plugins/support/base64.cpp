@@ -21,7 +21,12 @@ constexpr auto DECODING = decoding_table();
 
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    append_base64(out, bytes);
+    return out;
+}
+
+void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
@@ -31,7 +36,6 @@ std::string encode_base64(std::span<const std::uint8_t> bytes) {
         const unsigned v = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
         out += {ALPHABET[v >> 18], ALPHABET[(v >> 12) & 63], rest == 2 ? ALPHABET[(v >> 6) & 63] : '=', '='};
     }
-    return out;
 }
 
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {

@@ -1,0 +1,107 @@
+// The arithmetic of drawing only part of a long document: which top-level blocks
+// the editor draws (those near the viewport, those holding the selection's ends,
+// the current find match) and how tall the others are taken to be. Pure, on
+// documents and block indices.
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+
+/** An inclusive range of top-level block indices. */
+export interface BlockRange {
+  first: number;
+  last: number;
+}
+
+const startsByDoc = new WeakMap<ProseMirrorNode, number[]>();
+
+/** The position where each top-level block starts, computed once per document. */
+export function blockStarts(doc: ProseMirrorNode): number[] {
+  let starts = startsByDoc.get(doc);
+  if (!starts) {
+    const found: number[] = [];
+    doc.forEach((_child, offset) => found.push(offset));
+    starts = found;
+    startsByDoc.set(doc, starts);
+  }
+  return starts;
+}
+
+/** The index of the top-level block holding `pos`: the last one for the document's end, 0 before the first. */
+export function blockIndexAt(starts: readonly number[], pos: number): number {
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle] <= pos) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
+/** The range of blocks that `from`..`to` (block boundaries or positions inside blocks) touches. */
+export function blockRangeOf(doc: ProseMirrorNode, from: number, to: number): BlockRange {
+  const starts = blockStarts(doc);
+  const first = blockIndexAt(starts, from);
+  return { first, last: Math.max(first, blockIndexAt(starts, Math.max(from, to - 1))) };
+}
+
+/** The positions from the start of the first block to the end of the last block of a range. */
+export function rangePositions(doc: ProseMirrorNode, range: BlockRange): { from: number; to: number } {
+  const starts = blockStarts(doc);
+  const last = Math.min(range.last, doc.childCount - 1);
+  return { from: starts[range.first] ?? 0, to: (starts[last] ?? 0) + (doc.childCount > 0 ? doc.child(last).nodeSize : 0) };
+}
+
+/**
+ * The blocks to draw: every block of the window, and each pinned block (a selection end, a
+ * find match) with its neighbours, so that the caret can move on from it. Sorted, unique,
+ * within `0..count-1`.
+ */
+export function drawnBlocks(count: number, window: BlockRange, pinned: readonly number[]): number[] {
+  if (count <= 0) return [];
+  const drawn = new Set<number>();
+  for (let index = Math.max(0, window.first); index <= Math.min(window.last, count - 1); index++) drawn.add(index);
+  for (const index of pinned) {
+    for (let near = index - 1; near <= index + 1; near++) if (near >= 0 && near < count) drawn.add(near);
+  }
+  return [...drawn].sort((a, b) => a - b);
+}
+
+/** Lines a block without text of its own (an image, a rule, a formula) is taken to fill. */
+const ATOM_LINES: Record<string, number> = { image: 12, horizontalRule: 2, blockMath: 3 };
+const OTHER_ATOM_LINES = 2;
+/** The gap between two blocks, in lines. */
+const BLOCK_GAP_LINES = 1;
+
+/**
+ * How many lines a block roughly fills at `charsPerLine` characters per line: text wraps,
+ * code keeps its own lines, a table row is as tall as its tallest cell, and containers
+ * stack their children.
+ */
+export function estimatedLines(node: ProseMirrorNode, charsPerLine: number): number {
+  if (node.isTextblock) {
+    const text = node.textContent;
+    if (node.type.spec.code) return text.split('\n').length;
+    let lines = Math.max(1, Math.ceil(text.length / charsPerLine));
+    node.forEach((child) => {
+      if (child.type.name === 'image') lines += ATOM_LINES.image;
+    });
+    return lines;
+  }
+  if (node.isAtom || node.isLeaf) return ATOM_LINES[node.type.name] ?? OTHER_ATOM_LINES;
+  if (node.type.spec.tableRole === 'row') {
+    let tallest = 1;
+    node.forEach((cell) => {
+      tallest = Math.max(tallest, estimatedLines(cell, Math.max(8, Math.floor(charsPerLine / Math.max(1, node.childCount)))));
+    });
+    return tallest;
+  }
+  let lines = 0;
+  node.forEach((child, _offset, index) => {
+    lines += estimatedLines(child, charsPerLine) + (index > 0 ? BLOCK_GAP_LINES / 2 : 0);
+  });
+  return Math.max(1, lines);
+}
+
+/** A top-level block's estimated height in pixels, the gap to the next block included. */
+export function estimatedBlockHeight(node: ProseMirrorNode, charsPerLine: number, linePx: number): number {
+  return (estimatedLines(node, charsPerLine) + BLOCK_GAP_LINES) * linePx;
+}

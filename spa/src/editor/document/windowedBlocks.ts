@@ -1,0 +1,653 @@
+import { Extension, isMacOS, type Editor } from '@tiptap/core';
+import { DOMSerializer, type Node as ProseMirrorNode, type NodeType, type Schema } from '@tiptap/pm/model';
+import { Plugin, PluginKey, Selection, TextSelection, type EditorState } from '@tiptap/pm/state';
+import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from '@tiptap/pm/view';
+import { pageSearchKey } from '../search/pageSearch';
+import { topLevelDecorationSet } from '../views/blockDecorations';
+import { imageSourcesSettled } from '../views/imageView';
+import { blockIndexAt, blockRangeOf, blockStarts, drawnBlocks, estimatedBlockHeight, rangePositions, type BlockRange } from './blockWindow';
+import { EDITOR_SCROLL_CLASS } from './readingPlace';
+import { readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
+
+/** The element standing in for a top-level block the editor does not draw. */
+export const BLOCK_PLACEHOLDER_CLASS = 'vt-block-placeholder';
+
+/** Bodies of at most this many top-level blocks are drawn whole. */
+export const WINDOW_MIN_BLOCKS = 300;
+/** Blocks drawn before the viewport was measured, from the top of the window. */
+const FIRST_WINDOW_BLOCKS = 80;
+/** The most blocks the scroll window holds, whatever their heights. */
+const WINDOW_BLOCK_LIMIT = 400;
+/** Drawn beyond the viewport on each side, in viewport heights, and how close it may come before the window moves. */
+const MARGIN_VIEWPORTS = 1;
+const SLACK_VIEWPORTS = 0.4;
+/** How long after a jump to a far block its scrolling may run, and the pause that ends scrolling. */
+const JUMP_SETTLE_MS = 3000;
+const SCROLL_IDLE_MS = 120;
+/** Blocks measured before estimates are scaled to match them. */
+const CALIBRATION_SAMPLES = 12;
+const DEFAULT_WIDTH_PX = 700;
+const DEFAULT_FONT_PX = 16;
+const DEFAULT_LINE_PX = 28;
+const AVERAGE_CHAR_EM = 0.5;
+
+/** The marker of the node decoration that has a top-level block drawn. */
+const DRAWN_SPEC = { vtDrawnBlock: true };
+const isDrawn = (decorations: readonly Decoration[]) => decorations.some((decoration) => decoration.spec.vtDrawnBlock === true);
+
+/** The blocks of the scroll window, as positions at their boundaries; `whole` while every block is drawn. */
+interface WindowState {
+  from: number;
+  to: number;
+  whole?: boolean;
+}
+
+const windowKey = new PluginKey<WindowState>('windowedBlocks');
+
+/** Block heights: measured once drawn, estimated before (scaled by what was measured). */
+class BlockHeights {
+  private measured = new WeakMap<ProseMirrorNode, number>();
+  private estimates = new WeakMap<ProseMirrorNode, number>();
+  private charsPerLine = DEFAULT_WIDTH_PX / (DEFAULT_FONT_PX * AVERAGE_CHAR_EM);
+  private linePx = DEFAULT_LINE_PX;
+  private scale = 1;
+  private samples = 0;
+  private measuredSum = 0;
+  private estimatedSum = 0;
+  calibrated = false;
+  width = 0;
+
+  of(node: ProseMirrorNode): number {
+    return this.measured.get(node) ?? this.estimate(node);
+  }
+
+  knows(node: ProseMirrorNode): boolean {
+    return this.measured.has(node);
+  }
+
+  private estimate(node: ProseMirrorNode): number {
+    let raw = this.estimates.get(node);
+    if (raw === undefined) {
+      raw = estimatedBlockHeight(node, this.charsPerLine, this.linePx);
+      this.estimates.set(node, raw);
+    }
+    return Math.round(raw * this.scale);
+  }
+
+  /** Records a drawn block's height; answers true when the estimates just took their scale from the blocks measured. */
+  record(node: ProseMirrorNode, height: number): boolean {
+    if (!this.calibrated) {
+      this.samples += 1;
+      this.measuredSum += height;
+      this.estimatedSum += this.estimate(node);
+    }
+    this.measured.set(node, height);
+    if (this.calibrated || this.samples < CALIBRATION_SAMPLES) return false;
+    if (this.estimatedSum > 0) this.scale = Math.min(4, Math.max(0.25, this.measuredSum / this.estimatedSum));
+    this.calibrated = true;
+    return true;
+  }
+
+  /** A new width makes every height unknown again. */
+  reset(width: number, fontPx: number, linePx: number): void {
+    this.measured = new WeakMap();
+    this.estimates = new WeakMap();
+    this.width = width;
+    this.charsPerLine = Math.max(20, width / (fontPx * AVERAGE_CHAR_EM));
+    this.linePx = linePx;
+    this.scale = 1;
+    this.calibrated = false;
+    this.samples = 0;
+    this.measuredSum = 0;
+    this.estimatedSum = 0;
+  }
+}
+
+/**
+ * A top-level block the editor does not draw: an empty element as tall as the block, with no
+ * content for the engine to lay out, walk or keep. The document itself is untouched; the
+ * editor reads and writes the state, never this element.
+ */
+class BlockPlaceholder implements NodeView {
+  readonly dom: HTMLElement;
+
+  constructor(
+    private node: ProseMirrorNode,
+    private readonly heights: BlockHeights,
+  ) {
+    this.dom = document.createElement('div');
+    this.dom.className = BLOCK_PLACEHOLDER_CLASS;
+    this.dom.setAttribute('aria-hidden', 'true');
+    this.resize();
+  }
+
+  resize(): void {
+    this.dom.style.height = `${this.heights.of(this.node)}px`;
+  }
+
+  update(node: ProseMirrorNode, decorations: readonly Decoration[]): boolean {
+    if (isDrawn(decorations)) return false;
+    if (node !== this.node) {
+      this.node = node;
+      this.resize();
+    }
+    return true;
+  }
+
+  ignoreMutation(): boolean {
+    return true;
+  }
+}
+
+const placeholders = new WeakMap<Element, BlockPlaceholder>();
+
+/** The node types a document may hold at its top level. */
+function topLevelTypes(schema: Schema): NodeType[] {
+  const types = new Set<NodeType>();
+  const seen = new Set<unknown>();
+  const queue = [schema.topNodeType.contentMatch];
+  while (queue.length > 0) {
+    const match = queue.pop()!;
+    if (seen.has(match)) continue;
+    seen.add(match);
+    for (let edge = 0; edge < match.edgeCount; edge++) {
+      const { type, next } = match.edge(edge);
+      types.add(type);
+      queue.push(next);
+    }
+  }
+  return [...types];
+}
+
+/** A node drawn from its schema description, as the editor draws nodes without views of their own. */
+function schemaView(node: ProseMirrorNode): NodeView {
+  const spec = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
+  return { dom: spec.dom, contentDOM: spec.contentDOM };
+}
+
+/**
+ * Has a drawn view give way (its `update` answer false) once its block is no longer to be
+ * drawn, so that the editor puts a placeholder there instead, and the reverse.
+ */
+function givingWay(view: NodeView, first: ProseMirrorNode): NodeView {
+  const own = view.update?.bind(view);
+  let current = first;
+  view.update = (node, decorations, inner) => {
+    if (!isDrawn(decorations)) return false;
+    if (own) return own(node, decorations, inner);
+    // What the editor does for views without an update of their own.
+    if (!view.contentDOM && !node.isLeaf) return false;
+    if (!node.sameMarkup(current)) return false;
+    current = node;
+    return true;
+  };
+  return view;
+}
+
+/** The node view that some plugin gives `name`, when the editor's own props give none. */
+function pluginNodeView(view: EditorView, name: string): NodeViewConstructor | undefined {
+  for (const plugin of view.state.plugins) {
+    const views = plugin.props.nodeViews as Record<string, NodeViewConstructor> | undefined;
+    if (views?.[name]) return views[name];
+  }
+  return undefined;
+}
+
+/**
+ * The node views of an editor that draws only some of its top-level blocks: a top-level block
+ * without the drawing decoration is a placeholder; a drawn one gets its usual view. Nested
+ * blocks are drawn as ever.
+ */
+function windowedNodeViews(view: EditorView, own: Record<string, NodeViewConstructor>, heights: BlockHeights): Record<string, NodeViewConstructor> {
+  const views: Record<string, NodeViewConstructor> = { ...own };
+  for (const type of topLevelTypes(view.state.schema)) {
+    const name = type.name;
+    views[name] = (node, editorView, getPos, decorations, inner) => {
+      const usual = own[name] ?? pluginNodeView(editorView, name);
+      const pos = getPos();
+      const topLevel = pos !== undefined && editorView.state.doc.resolve(pos).depth === 0;
+      if (!topLevel) return (usual ? usual(node, editorView, getPos, decorations, inner) : null) as NodeView;
+      if (!isDrawn(decorations)) {
+        const placeholder = new BlockPlaceholder(node, heights);
+        placeholders.set(placeholder.dom, placeholder);
+        return placeholder;
+      }
+      return givingWay(usual ? usual(node, editorView, getPos, decorations, inner) : schemaView(node), node);
+    };
+  }
+  return views;
+}
+
+/** The current find match's position, which must be drawn to be scrolled to; -1 without one. */
+function currentMatch(state: EditorState): number {
+  const search = pageSearchKey.getState(state);
+  return search && search.activeIndex >= 0 ? (search.ranges[search.activeIndex]?.from ?? -1) : -1;
+}
+
+/** The first blocks from `from`: what is drawn before the viewport was measured. */
+function leadingWindow(doc: ProseMirrorNode, from = 0): WindowState {
+  const first = blockIndexAt(blockStarts(doc), from);
+  return rangePositions(doc, { first, last: first + FIRST_WINDOW_BLOCKS - 1 });
+}
+
+function wholeWindow(doc: ProseMirrorNode): WindowState {
+  return { from: 0, to: doc.content.size, whole: true };
+}
+
+/** The longest wait for images of newly drawn blocks to find their sources. */
+const IMAGE_WAIT_MS = 10_000;
+
+/**
+ * Has every editor inside `root` draw all of its blocks, for a copy that must show them all
+ * (printing), and waits until their images have their sources (at most 10 s). Answers the
+ * function that goes back to drawing part of them.
+ */
+export async function drawWholeBodies(root: ParentNode): Promise<() => void> {
+  const restores: Array<() => void> = [];
+  for (const element of Array.from(root.querySelectorAll('.ProseMirror'))) {
+    const view = (element as Element & { editor?: Editor }).editor?.view;
+    const window = view && !view.isDestroyed ? windowKey.getState(view.state) : undefined;
+    if (!view || !window || window.whole || view.state.doc.childCount <= WINDOW_MIN_BLOCKS) continue;
+    view.dispatch(view.state.tr.setMeta(windowKey, wholeWindow(view.state.doc)).setMeta('addToHistory', false));
+    restores.push(() => {
+      if (!view.isDestroyed) view.dispatch(view.state.tr.setMeta(windowKey, leadingWindow(view.state.doc, Math.min(window.from, view.state.doc.content.size))).setMeta('addToHistory', false));
+    });
+  }
+  if (restores.length > 0) {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    await Promise.race([imageSourcesSettled(), new Promise<void>((resolve) => (timer = setTimeout(resolve, IMAGE_WAIT_MS)))]);
+    clearTimeout(timer);
+  }
+  return () => restores.forEach((restore) => restore());
+}
+
+interface Drawn {
+  doc: ProseMirrorNode;
+  window: WindowState;
+  pinned: string;
+  indices: number[];
+  decorations: DecorationSet;
+}
+
+function drawnFor(state: EditorState, last: Drawn | null): Drawn {
+  const { doc, selection } = state;
+  const window = windowKey.getState(state)!;
+  const starts = blockStarts(doc);
+  const count = doc.childCount;
+  const pinnedPositions = [selection.anchor, selection.head];
+  const match = currentMatch(state);
+  if (match >= 0) pinnedPositions.push(match);
+  const pinned = pinnedPositions.map((pos) => blockIndexAt(starts, pos));
+  const key = pinned.join(',');
+  if (last && last.doc === doc && last.window.from === window.from && last.window.to === window.to && last.pinned === key) return last;
+  const range: BlockRange = count <= WINDOW_MIN_BLOCKS ? { first: 0, last: count - 1 } : blockRangeOf(doc, window.from, window.to);
+  const indices = drawnBlocks(count, range, pinned);
+  const decorations = indices.map((index) => Decoration.node(starts[index], starts[index] + doc.child(index).nodeSize, {}, DRAWN_SPEC));
+  return { doc, window, pinned: key, indices, decorations: topLevelDecorationSet(decorations) };
+}
+
+/** Ctrl+Home/End (and Cmd+Up/Down on Apple systems) reach the document's ends, which the browser only knows when drawn. */
+function documentEndKey(event: KeyboardEvent): 'start' | 'end' | null {
+  if (event.altKey) return null;
+  const apple = isMacOS();
+  if (apple ? !event.metaKey : !event.ctrlKey) return null;
+  if (event.key === 'Home' || (apple && event.key === 'ArrowUp')) return 'start';
+  if (event.key === 'End' || (apple && event.key === 'ArrowDown')) return 'end';
+  return null;
+}
+
+/** PageDown (1) and PageUp (-1) without other modifiers than Shift; 0 for any other key. */
+function pageKey(event: KeyboardEvent): number {
+  if (event.altKey || event.ctrlKey || event.metaKey) return 0;
+  return event.key === 'PageDown' ? 1 : event.key === 'PageUp' ? -1 : 0;
+}
+
+function scrollerOf(view: EditorView): HTMLElement | null {
+  return view.dom.closest<HTMLElement>(`.${EDITOR_SCROLL_CLASS}`);
+}
+
+/**
+ * Scrolls a page and puts the caret where it was on screen, as browsers do: theirs would stop
+ * at the edge of what is drawn.
+ */
+function movePage(view: EditorView, direction: number, extend: boolean): boolean {
+  const scroller = scrollerOf(view);
+  if (!scroller) return false;
+  const { selection } = view.state;
+  const caret = view.coordsAtPos(selection.head);
+  const before = scroller.scrollTop;
+  const line = Math.max(1, caret.bottom - caret.top);
+  const page = Math.max(scroller.clientHeight - 2 * line, 2 * line);
+  scroller.scrollTop = before + direction * page;
+  const moved = scroller.scrollTop - before;
+  const area = scroller.getBoundingClientRect();
+  // Where the scroll could not go all the way (the document's ends), the caret goes on by the rest.
+  const top = Math.min(Math.max(caret.top + direction * page - moved + 1, area.top + 1), area.bottom - 1);
+  const found = view.posAtCoords({ left: caret.left, top });
+  const head = found ? found.pos : direction > 0 ? view.state.doc.content.size : 0;
+  const $head = view.state.doc.resolve(head);
+  const next = extend ? TextSelection.between(selection.$anchor, $head) : Selection.near($head, direction);
+  view.dispatch(view.state.tr.setSelection(next));
+  return true;
+}
+
+/**
+ * Draws only the top-level blocks of a long body that lie in and near the viewport, those
+ * holding the selection's ends (with their neighbours) and the current find match. Every
+ * other top-level block is an empty placeholder as tall as the block: measured once it was
+ * drawn, estimated before. The browser then lays out, styles, keeps and walks a few screens of
+ * text instead of the whole body, while the document, the selection, copying, search, undo
+ * and saving all work on the editor's state as before.
+ *
+ * Scrolling moves the window (a transaction that changes nothing else), keeping the block at
+ * the top of the view where it was on screen.
+ */
+export const WindowedBlocks = Extension.create({
+  name: 'windowedBlocks',
+
+  onBeforeCreate() {
+    const editor = this.editor as Editor & { windowedHeights?: BlockHeights };
+    const heights = new BlockHeights();
+    editor.windowedHeights = heights;
+    // The editor's views are set when it is mounted and again by its React component; each
+    // time the windowed ones take their place.
+    const createNodeViews = () => {
+      const { view } = editor;
+      if (view.isDestroyed) return;
+      view.setProps({ markViews: editor.extensionManager.markViews, nodeViews: windowedNodeViews(view, editor.extensionManager.nodeViews, heights) });
+    };
+    editor.on('mount', createNodeViews);
+    editor.createNodeViews = createNodeViews;
+  },
+
+  addProseMirrorPlugins() {
+    const editor = this.editor as Editor & { windowedHeights?: BlockHeights };
+    let drawn: Drawn | null = null;
+    const current = (state: EditorState) => (drawn = drawnFor(state, drawn));
+    return [
+      new Plugin<WindowState>({
+        key: windowKey,
+        state: {
+          init: (_config, state) => leadingWindow(state.doc),
+          apply(tr, value, old, state) {
+            const requested = tr.getMeta(windowKey) as WindowState | undefined;
+            if (requested) return requested;
+            if (!tr.docChanged) return value;
+            if (value.whole) return wholeWindow(state.doc);
+            const from = tr.mapping.map(value.from, -1);
+            const to = Math.max(from, tr.mapping.map(value.to, 1));
+            const before = blockRangeOf(old.doc, value.from, value.to);
+            const after = blockRangeOf(state.doc, from, to);
+            // A body replaced or pasted in as a whole would map the window over all of it.
+            if (after.last - after.first > 2 * (before.last - before.first) + 10) return leadingWindow(state.doc, from);
+            return { from, to };
+          },
+        },
+        props: {
+          decorations: (state) => current(state).decorations,
+          handleKeyDown(view, event) {
+            if (view.state.doc.childCount <= WINDOW_MIN_BLOCKS) return false;
+            const end = documentEndKey(event);
+            if (end) {
+              const { doc, selection } = view.state;
+              const target = end === 'end' ? Selection.atEnd(doc) : Selection.atStart(doc);
+              const next = event.shiftKey ? TextSelection.between(selection.$anchor, target.$head) : target;
+              view.dispatch(view.state.tr.setSelection(next).scrollIntoView());
+              return true;
+            }
+            const page = pageKey(event);
+            return page !== 0 && movePage(view, page, event.shiftKey);
+          },
+        },
+        view: (view) => new WindowKeeper(view, editor.windowedHeights ?? new BlockHeights(), () => current(view.state)),
+      }),
+    ];
+  },
+});
+
+/** Follows the scrolling area: moves the window with the viewport and measures the blocks drawn. */
+class WindowKeeper {
+  private scroller: HTMLElement | null = null;
+  private frame: number | null = null;
+  private resizeObserver: ResizeObserver | null = null;
+  private attachTries = 0;
+  private scrolledAt = -Infinity;
+  private jumpedAt = -Infinity;
+  private lastPinned = '';
+  private lastDoc: ProseMirrorNode | null = null;
+  private readonly onScroll = () => {
+    this.scrolledAt = performance.now();
+    this.schedule();
+  };
+
+  constructor(
+    private readonly view: EditorView,
+    private readonly heights: BlockHeights,
+    private readonly drawn: () => Drawn,
+  ) {
+    this.schedule();
+  }
+
+  update(): void {
+    this.noteJump();
+    this.schedule();
+  }
+
+  destroy(): void {
+    if (this.frame !== null) cancelAnimationFrame(this.frame);
+    this.frame = null;
+    this.scroller?.removeEventListener('scroll', this.onScroll);
+    this.resizeObserver?.disconnect();
+    this.scroller = null;
+  }
+
+  private schedule(): void {
+    if (this.frame === null && typeof requestAnimationFrame !== 'undefined') this.frame = requestAnimationFrame(() => this.check());
+  }
+
+  /** The scrolling area, found once the editor is in the page. */
+  private attach(): boolean {
+    if (this.scroller) return true;
+    if (!this.view.dom.isConnected) {
+      // The editor's element is placed into the page by its component, a frame or so later.
+      if (++this.attachTries < 600) this.schedule();
+      return false;
+    }
+    const scroller = scrollerOf(this.view);
+    if (!scroller) return false;
+    this.scroller = scroller;
+    scroller.addEventListener('scroll', this.onScroll, { passive: true });
+    if (typeof ResizeObserver !== 'undefined') {
+      this.resizeObserver = new ResizeObserver(() => this.schedule());
+      this.resizeObserver.observe(scroller);
+      this.resizeObserver.observe(this.view.dom);
+    }
+    return true;
+  }
+
+  private check(): void {
+    this.frame = null;
+    const { view } = this;
+    if (view.isDestroyed || !this.attach()) return;
+    const scroller = this.scroller!;
+    if (view.state.doc.childCount <= WINDOW_MIN_BLOCKS || windowKey.getState(view.state)!.whole) return;
+    // A hidden pane is not laid out: nothing to measure or follow.
+    if (scroller.clientHeight <= 0 || view.dom.clientWidth <= 0) return;
+    this.followWidth();
+    this.measure();
+    const wanted = this.wantedWindow(scroller);
+    if (!wanted) return;
+    const { doc } = view.state;
+    const next = rangePositions(doc, wanted);
+    const window = windowKey.getState(view.state)!;
+    if (window.from === next.from && window.to === next.to) return;
+    // A jump to a far block (a find match, a selection put far away) may still be scrolling there,
+    // smoothly: the layout above its target holds until the scrolling stops.
+    const now = performance.now();
+    if (now - this.jumpedAt < JUMP_SETTLE_MS && now - this.scrolledAt < SCROLL_IDLE_MS) {
+      setTimeout(() => this.schedule(), SCROLL_IDLE_MS);
+      return;
+    }
+    const kept = this.drawnAnchor(scroller);
+    const anchor = kept ? null : readScrollAnchor(view, scroller);
+    view.dispatch(view.state.tr.setMeta(windowKey, next).setMeta('addToHistory', false));
+    this.measure();
+    let top: number | null = null;
+    if (kept?.element.isConnected) top = scroller.scrollTop + kept.element.getBoundingClientRect().top - kept.top;
+    else if (anchor) top = scrollTopOfAnchor(view, scroller, anchor);
+    if (top !== null && Math.abs(top - scroller.scrollTop) >= 1) scroller.scrollTop = top;
+  }
+
+  /**
+   * Notes a jump: in the same document, a block newly pinned outside the window and out of view
+   * (the find match or the selection moved far), which is about to be scrolled to.
+   */
+  private noteJump(): void {
+    const { pinned, window, doc } = this.drawn();
+    const sameDoc = doc === this.lastDoc;
+    this.lastDoc = doc;
+    if (pinned === this.lastPinned) return;
+    this.lastPinned = pinned;
+    const scroller = this.scroller;
+    if (!sameDoc || !scroller) return;
+    const range = blockRangeOf(doc, window.from, window.to);
+    const starts = blockStarts(doc);
+    const area = scroller.getBoundingClientRect();
+    const far = pinned.split(',').some((text) => {
+      const index = Number(text);
+      if (index >= range.first && index <= range.last) return false;
+      const element = this.view.nodeDOM(starts[index]);
+      if (!(element instanceof Element)) return false;
+      const rect = element.getBoundingClientRect();
+      return rect.bottom <= area.top || rect.top >= area.bottom;
+    });
+    if (far) this.jumpedAt = performance.now();
+  }
+
+  /** The first drawn block in view and where it is on screen: what stays put when the window moves. */
+  private drawnAnchor(scroller: HTMLElement): { element: Element; top: number } | null {
+    const area = scroller.getBoundingClientRect();
+    const edge = area.top + scroller.clientTop;
+    const bottom = edge + scroller.clientHeight;
+    const blocks = this.view.dom.children;
+    let low = 0;
+    let high = blocks.length - 1;
+    let at = 0;
+    while (low <= high) {
+      const middle = (low + high) >> 1;
+      if (blocks[middle].getBoundingClientRect().top <= edge) {
+        at = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    for (; at < blocks.length; at++) {
+      const element = blocks[at];
+      const rect = element.getBoundingClientRect();
+      if (rect.top >= bottom) break;
+      if (rect.bottom > edge && !placeholders.has(element) && !element.classList.contains('ProseMirror-widget')) return { element, top: rect.top };
+    }
+    return null;
+  }
+
+  /** A new width changes every block's height: all placeholders take new estimates. */
+  private followWidth(): void {
+    const width = this.view.dom.clientWidth;
+    if (width === this.heights.width) return;
+    const style = getComputedStyle(this.view.dom);
+    const fontPx = parseFloat(style.fontSize) || DEFAULT_FONT_PX;
+    const linePx = parseFloat(style.lineHeight) || fontPx * 1.75;
+    this.heights.reset(width, fontPx, linePx);
+    if (this.measure()) return;
+    this.resizePlaceholders();
+  }
+
+  private resizePlaceholders(): void {
+    const scroller = this.scroller;
+    const anchor = scroller && readScrollAnchor(this.view, scroller);
+    for (const element of Array.from(this.view.dom.children)) placeholders.get(element)?.resize();
+    const top = scroller && anchor && scrollTopOfAnchor(this.view, scroller, anchor);
+    if (scroller && top !== null && top !== undefined && Math.abs(top - scroller.scrollTop) >= 1) scroller.scrollTop = top;
+  }
+
+  /**
+   * Records the height of each drawn block not measured yet: from its top to the next block's
+   * top. Answers whether the estimates took a new scale (the placeholders were resized then).
+   */
+  private measure(): boolean {
+    const { view } = this;
+    const { doc, indices } = this.drawn();
+    if (view.state.doc !== doc) return false;
+    const starts = blockStarts(doc);
+    let calibrated = false;
+    for (const index of indices) {
+      const node = doc.child(index);
+      if (this.heights.knows(node)) continue;
+      const element = view.nodeDOM(starts[index]);
+      if (!(element instanceof HTMLElement) || placeholders.has(element)) continue;
+      const rect = element.getBoundingClientRect();
+      let next = element.nextElementSibling;
+      while (next && next.getClientRects().length === 0) next = next.nextElementSibling;
+      const height = next ? next.getBoundingClientRect().top - rect.top : rect.height;
+      if (height > 0 && this.heights.record(node, height)) calibrated = true;
+    }
+    if (calibrated) this.resizePlaceholders();
+    return calibrated;
+  }
+
+  /** The blocks to draw for the viewport now, or null while the drawn ones still cover it. */
+  private wantedWindow(scroller: HTMLElement): BlockRange | null {
+    const { view } = this;
+    const area = scroller.getBoundingClientRect();
+    const top = area.top + scroller.clientTop;
+    const bottom = top + scroller.clientHeight;
+    const span = bottom - top;
+    const blocks = view.dom.children;
+    const doc = view.state.doc;
+    const window = blockRangeOf(doc, windowKey.getState(view.state)!.from, windowKey.getState(view.state)!.to);
+    const starts = blockStarts(doc);
+    const firstElement = view.nodeDOM(starts[window.first]);
+    const lastElement = view.nodeDOM(starts[window.last]);
+    if (firstElement instanceof Element && lastElement instanceof Element) {
+      const slack = span * SLACK_VIEWPORTS;
+      const coveredAbove = window.first === 0 || firstElement.getBoundingClientRect().top <= top - slack;
+      const coveredBelow = window.last === doc.childCount - 1 || lastElement.getBoundingClientRect().bottom >= bottom + slack;
+      if (coveredAbove && coveredBelow) return null;
+    }
+    const margin = span * MARGIN_VIEWPORTS;
+    const first = this.blockAt(blocks, top - margin);
+    const last = this.blockAt(blocks, bottom + margin);
+    if (first === null || last === null) return null;
+    if (last - first + 1 > WINDOW_BLOCK_LIMIT) {
+      const inView = this.blockAt(blocks, top) ?? first;
+      const start = Math.max(first, inView - (WINDOW_BLOCK_LIMIT >> 2));
+      return { first: start, last: Math.min(last, start + WINDOW_BLOCK_LIMIT - 1) };
+    }
+    return { first, last };
+  }
+
+  /** The index of the top-level block at a height on screen (the first or last one beyond the ends). */
+  private blockAt(blocks: HTMLCollection, y: number): number | null {
+    let low = 0;
+    let high = blocks.length - 1;
+    let found = 0;
+    while (low <= high) {
+      const middle = (low + high) >> 1;
+      if (blocks[middle].getBoundingClientRect().top <= y) {
+        found = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    const element = blocks[found];
+    if (!element) return null;
+    try {
+      const inside = this.view.posAtDOM(element, 0);
+      return blockIndexAt(blockStarts(this.view.state.doc), inside);
+    } catch {
+      return null;
+    }
+  }
+}

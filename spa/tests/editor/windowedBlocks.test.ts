@@ -1,0 +1,168 @@
+import { Editor } from '@tiptap/core';
+import { AllSelection, TextSelection } from '@tiptap/pm/state';
+import { describe, expect, it } from 'vitest';
+import { blockIndexAt, blockStarts, drawnBlocks, estimatedLines } from '../../src/editor/document/blockWindow';
+import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks, drawWholeBodies } from '../../src/editor/document/windowedBlocks';
+import { createEditorExtensions } from '../../src/editor/extensions';
+import { getMarkdown, setMarkdown } from '../../src/editor/markdown/bridge';
+import { mountPrintView, unmountPrintView } from '../../src/export/printView';
+import { surfaceServices } from './surfaceHarness';
+
+describe('which blocks are drawn', () => {
+  it.each([
+    ['the window alone', 10, { first: 2, last: 4 }, [], [2, 3, 4]],
+    ['a pinned block far away, with its neighbours', 10, { first: 0, last: 1 }, [7], [0, 1, 6, 7, 8]],
+    ['pinned blocks at both ends stay inside the body', 10, { first: 4, last: 4 }, [0, 9], [0, 1, 4, 8, 9]],
+    ['a window past the end is cut to the body', 5, { first: 3, last: 40 }, [], [3, 4]],
+    ['an empty body draws nothing', 0, { first: 0, last: 3 }, [0], []],
+  ])('%s', (_case, count, window, pinned, expected) => {
+    expect(drawnBlocks(count, window, pinned)).toEqual(expected);
+  });
+
+  it('finds the block holding a position, clamped to the first and last', () => {
+    const starts = [0, 10, 25, 40];
+    expect([-1, 0, 9, 10, 24, 25, 39, 40, 1000].map((pos) => blockIndexAt(starts, pos))).toEqual([0, 0, 0, 1, 1, 2, 2, 3, 3]);
+  });
+});
+
+describe('estimated block lines', () => {
+  const editor = new Editor({ extensions: createEditorExtensions('') });
+  setMarkdown(editor, ['a'.repeat(250), '```\none\ntwo\nthree\n```', '- first\n- second'].join('\n\n'));
+  const [paragraph, code, list] = [0, 1, 2].map((index) => editor.state.doc.child(index));
+
+  it('wraps text, keeps code lines and stacks list items', () => {
+    expect(estimatedLines(paragraph, 100)).toBe(3);
+    expect(estimatedLines(code, 100)).toBe(3);
+    expect(estimatedLines(list, 100)).toBeGreaterThanOrEqual(2);
+  });
+});
+
+const BLOCKS = WINDOW_MIN_BLOCKS * 2;
+const body = Array.from({ length: BLOCKS }, (_, n) => (n % 50 === 0 ? `## Section ${n}` : `Paragraph ${n} with some text.`)).join('\n\n');
+
+function windowedEditor(): Editor {
+  const element = document.createElement('div');
+  document.body.appendChild(element);
+  return new Editor({ element, extensions: [...createEditorExtensions('', surfaceServices()), WindowedBlocks] });
+}
+
+/** Which top-level blocks have their content in the page. */
+function drawnIndices(editor: Editor): number[] {
+  return Array.from(editor.view.dom.children)
+    .map((element, index) => (element.classList.contains(BLOCK_PLACEHOLDER_CLASS) ? -1 : index))
+    .filter((index) => index >= 0);
+}
+
+function blockStart(editor: Editor, index: number): number {
+  return blockStarts(editor.state.doc)[index] + 1;
+}
+
+describe('an editor drawing part of a long body', () => {
+  it('keeps blocks away from the window and the selection out of the page, and saves the whole body', () => {
+    const editor = windowedEditor();
+    setMarkdown(editor, body);
+    try {
+      expect(editor.view.dom.children).toHaveLength(BLOCKS);
+      const drawn = drawnIndices(editor);
+      expect(drawn.length).toBeGreaterThan(10);
+      expect(drawn.length).toBeLessThan(BLOCKS / 2);
+      const placeholder = editor.view.dom.children[BLOCKS - 10] as HTMLElement;
+      expect(placeholder.classList.contains(BLOCK_PLACEHOLDER_CLASS)).toBe(true);
+      expect(placeholder.childNodes).toHaveLength(0);
+      expect(parseFloat(placeholder.style.height)).toBeGreaterThan(0);
+      expect(getMarkdown(editor)).toBe(body);
+    } finally {
+      editor.destroy();
+    }
+  });
+
+  it('draws the block the caret moves to far down, and typing there edits that block', () => {
+    const editor = windowedEditor();
+    setMarkdown(editor, body);
+    try {
+      const target = BLOCKS - 20;
+      editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, blockStart(editor, target))));
+      expect(drawnIndices(editor)).toEqual(expect.arrayContaining([target - 1, target, target + 1]));
+      editor.view.dispatch(editor.state.tr.insertText('typed '));
+      const element = editor.view.dom.children[target] as HTMLElement;
+      expect(element.textContent).toBe(`typed Paragraph ${target} with some text.`);
+      expect(editor.state.doc.child(target).textContent).toBe(element.textContent);
+      // Moving away gives the block back to a placeholder that keeps no text.
+      editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 1)));
+      expect(editor.view.dom.children[target].classList.contains(BLOCK_PLACEHOLDER_CLASS)).toBe(true);
+      expect(getMarkdown(editor)).toContain(`typed Paragraph ${target} with some text.`);
+    } finally {
+      editor.destroy();
+    }
+  });
+
+  it('selects, copies and deletes the whole body, drawn or not', () => {
+    const editor = windowedEditor();
+    setMarkdown(editor, body);
+    try {
+      editor.view.dispatch(editor.state.tr.setSelection(new AllSelection(editor.state.doc)));
+      const copied = editor.state.selection.content();
+      expect(copied.content.childCount).toBe(BLOCKS);
+      editor.view.dispatch(editor.state.tr.deleteSelection());
+      expect(editor.state.doc.textContent).toBe('');
+      expect(editor.view.dom.children).toHaveLength(1);
+      expect(drawnIndices(editor)).toEqual([0]);
+      // Undo brings the body back, drawn around the selection undo restores.
+      editor.commands.undo();
+      expect(getMarkdown(editor)).toBe(body);
+      expect(editor.view.dom.children).toHaveLength(BLOCKS);
+      expect(drawnIndices(editor)).toContain(BLOCKS - 1);
+    } finally {
+      editor.destroy();
+    }
+  });
+
+  it('changes a heading drawn from its own description when its level changes', () => {
+    const editor = windowedEditor();
+    setMarkdown(editor, body);
+    try {
+      editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 1)));
+      editor.commands.setNode('heading', { level: 3 });
+      expect(editor.view.dom.children[0].tagName).toBe('H3');
+    } finally {
+      editor.destroy();
+    }
+  });
+
+  it('draws a short body whole', () => {
+    const editor = windowedEditor();
+    const short = Array.from({ length: WINDOW_MIN_BLOCKS }, (_, n) => `Line ${n}`).join('\n\n');
+    setMarkdown(editor, short);
+    try {
+      expect(drawnIndices(editor)).toHaveLength(WINDOW_MIN_BLOCKS);
+    } finally {
+      editor.destroy();
+    }
+  });
+});
+
+describe('printing a long body', () => {
+  it('copies every block, then goes back to drawing part of them', async () => {
+    const source = document.createElement('div');
+    source.setAttribute('data-vantrel-print-source', '');
+    const element = document.createElement('div');
+    source.append(element);
+    document.body.append(source);
+    const editor = new Editor({ element, extensions: [...createEditorExtensions('', surfaceServices()), WindowedBlocks] });
+    setMarkdown(editor, body);
+    try {
+      const drawPart = await drawWholeBodies(source);
+      const root = mountPrintView(source);
+      drawPart();
+      const copied = root.querySelector('.ProseMirror')!;
+      expect(copied.querySelectorAll(`.${BLOCK_PLACEHOLDER_CLASS}`)).toHaveLength(0);
+      expect(copied.textContent).toContain(`Paragraph ${BLOCKS - 1} with some text.`);
+      expect(copied.textContent).toContain(`Section ${BLOCKS - 50}`);
+      expect(drawnIndices(editor).length).toBeLessThan(BLOCKS / 2);
+      unmountPrintView();
+    } finally {
+      editor.destroy();
+      source.remove();
+    }
+  });
+});
