@@ -108,6 +108,29 @@ describe('finding in the document', () => {
     expect(setPageSearchQuery(editor, 'para').total).toBe(3);
   });
 
+  it.each([
+    ['typing inside a block', (e: Editor) => e.view.dispatch(e.state.tr.insertText('cat', 3))],
+    ['joining two blocks into a new match', (e: Editor) => e.view.dispatch(e.state.tr.delete(8, 10))],
+    ['splitting a block', (e: Editor) => e.view.dispatch(e.state.tr.split(20))],
+    ['deleting whole blocks', (e: Editor) => e.view.dispatch(e.state.tr.delete(0, 20))],
+    ['editing a table cell and a list item', (e: Editor) => {
+      const cells: number[] = [];
+      e.state.doc.descendants((node, pos) => {
+        if (node.isTextblock && (e.state.doc.resolve(pos).parent.type.name !== 'doc')) cells.push(pos + 1);
+      });
+      e.view.dispatch(e.state.tr.insertText('cat', cells[0]).insertText('xca', cells.at(-1)! + 3));
+    }],
+    ['replacing the whole document', (e: Editor) => e.commands.setContent('<p>cat</p>')],
+  ])('finds after %s what a fresh search finds', (_name, edit) => {
+    editor = surfaceEditor('one ca\n\nt two cat\n\nthree cat cat\n\n- a cat\n- b\n\n| cat | x |\n|---|---|\n| y | cat |\n\nlast cat');
+    setPageSearchQuery(editor, 'cat');
+    edit(editor);
+    const kept = pageSearchKey.getState(editor.state)!.ranges;
+    clearPageSearch(editor);
+    setPageSearchQuery(editor, 'cat');
+    expect(kept).toEqual(pageSearchKey.getState(editor.state)!.ranges);
+  });
+
   it('keeps the active match through edits before it', () => {
     editor = surfaceEditor('cat dog cat\n\nmore cat');
     setPageSearchQuery(editor, 'cat');

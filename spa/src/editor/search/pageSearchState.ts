@@ -171,14 +171,65 @@ export function highlightDecorations(
   });
 }
 
+/** Above this many changed top-level blocks, searching the whole text again is quicker than block by block. */
+const REMATCHED_BLOCKS = 1000;
+
+/** Index of the first range starting at or after `pos` (the length when none does). */
+function firstStartingAt(ranges: readonly TextMatch[], pos: number): number {
+  let low = 0;
+  let high = ranges.length;
+  while (low < high) {
+    const mid = (low + high) >>> 1;
+    if (ranges[mid].from < pos) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+/**
+ * The query's matches in `doc`, a changed `before` whose matches were `ranges`: top-level blocks
+ * that the change left as they were keep theirs (moved by the change in size before them), the
+ * others are searched again; a change to very many blocks searches the whole text.
+ */
+function matchesAfterChange(before: ProseMirrorNode, ranges: readonly TextMatch[], doc: ProseMirrorNode, query: string): TextMatch[] {
+  const pattern = queryPattern(query);
+  if (!pattern) return [];
+  let first = 0;
+  let start = 0;
+  const shared = Math.min(before.childCount, doc.childCount);
+  while (first < shared && before.child(first) === doc.child(first)) start += doc.child(first++).nodeSize;
+  let beforeEnd = before.content.size;
+  let end = doc.content.size;
+  let lastBefore = before.childCount;
+  let last = doc.childCount;
+  while (lastBefore > first && last > first && before.child(lastBefore - 1) === doc.child(last - 1)) {
+    beforeEnd -= before.child(--lastBefore).nodeSize;
+    end -= doc.child(--last).nodeSize;
+  }
+  if (last - first > REMATCHED_BLOCKS) return findDocumentMatches(doc, query);
+  const next = ranges.slice(0, firstStartingAt(ranges, start));
+  for (let index = first, pos = start; index < last; pos += doc.child(index++).nodeSize) {
+    for (const { offset, text } of textsOf(doc.child(index))) {
+      const base = pos + offset;
+      eachMatch(pattern, text, true, (from, to) => next.push({ from: base + from, to: base + to }) > 0);
+    }
+  }
+  const shift = end - beforeEnd;
+  for (let index = firstStartingAt(ranges, beforeEnd); index < ranges.length; index++) {
+    const range = ranges[index];
+    next.push(shift === 0 ? range : { from: range.from + shift, to: range.to + shift });
+  }
+  return next;
+}
+
 function withMatches(
   doc: ProseMirrorNode,
   query: string,
   nearScreen: BlockSpan | null,
+  ranges: readonly TextMatch[],
   chooseActive: (ranges: readonly TextMatch[]) => number,
   reuse?: (ranges: readonly TextMatch[], activeIndex: number) => DecorationSet | null,
 ): PageSearchState {
-  const ranges = findDocumentMatches(doc, query);
   const activeIndex = ranges.length > 0 ? chooseActive(ranges) : -1;
   const decorations = reuse?.(ranges, activeIndex) ?? highlightDecorations(doc, ranges, activeIndex, nearScreen);
   return { query, ranges, total: ranges.length, activeIndex, decorations, nearScreen };
@@ -206,7 +257,10 @@ function mappedHighlights(tr: Transaction, previous: PageSearchState, ranges: re
   return previous.decorations.map(tr.mapping, tr.doc);
 }
 
-const firstAtOrAfter = (ranges: readonly TextMatch[], pos: number) => ranges.findIndex((range) => range.from >= pos);
+function firstAtOrAfter(ranges: readonly TextMatch[], pos: number): number {
+  const index = firstStartingAt(ranges, pos);
+  return index < ranges.length ? index : -1;
+}
 
 export function applyPageSearchTransaction(
   tr: Transaction,
@@ -221,7 +275,7 @@ export function applyPageSearchTransaction(
   }
   if (message?.type === 'query') {
     const initial = message.initial;
-    return withMatches(doc, message.query, nearScreen, (ranges) =>
+    return withMatches(doc, message.query, nearScreen, findDocumentMatches(doc, message.query), (ranges) =>
       initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1,
     );
   }
@@ -229,23 +283,25 @@ export function applyPageSearchTransaction(
     const index = message.index >= 0 && message.index < previous.total ? message.index : -1;
     return { ...previous, activeIndex: index, nearScreen, decorations: highlightDecorations(doc, previous.ranges, index, nearScreen) };
   }
+  const ranges = previous.query && tr.docChanged ? matchesAfterChange(tr.before, previous.ranges, doc, previous.query) : previous.ranges;
   if (message?.type === 'replaced') {
-    return withMatches(doc, previous.query, nearScreen, (ranges) => Math.max(0, firstAtOrAfter(ranges, message.next)));
+    return withMatches(doc, previous.query, nearScreen, ranges, (found) => Math.max(0, firstAtOrAfter(found, message.next)));
   }
   if (!tr.docChanged || !previous.query) return nearScreen === previous.nearScreen ? previous : { ...previous, nearScreen };
   const reuse = (ranges: readonly TextMatch[], activeIndex: number) => mappedHighlights(tr, previous, ranges, activeIndex);
   const active = previous.activeIndex >= 0 ? previous.ranges[previous.activeIndex] : null;
-  if (!active) return withMatches(doc, previous.query, nearScreen, () => -1, reuse);
+  if (!active) return withMatches(doc, previous.query, nearScreen, ranges, () => -1, reuse);
   const from = tr.mapping.map(active.from, 1);
   const to = tr.mapping.map(active.to, -1);
   return withMatches(
     doc,
     previous.query,
     nearScreen,
-    (ranges) => {
-      const same = ranges.findIndex((range) => range.from === from && range.to === to);
+    ranges,
+    (found) => {
+      const same = found.findIndex((range) => range.from === from && range.to === to);
       if (same >= 0) return same;
-      const after = firstAtOrAfter(ranges, from);
+      const after = firstAtOrAfter(found, from);
       return after >= 0 ? after : 0;
     },
     reuse,
