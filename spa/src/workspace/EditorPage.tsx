@@ -103,7 +103,13 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
 
   const [tabs, setTabsView] = useState<EditorTabsState>(EMPTY_TABS_STATE);
   const tabsRef = useRef(tabs);
+  // When each open tab was opened: a document list read before then cannot tell that its document is gone.
+  const tabOpenedAt = useRef(new Map<string, number>());
   const setTabs = useCallback((next: EditorTabsState) => {
+    const opened = tabOpenedAt.current;
+    const now = Date.now();
+    for (const docId of next.openTabs) if (!opened.has(docId)) opened.set(docId, now);
+    for (const docId of opened.keys()) if (!next.openTabs.includes(docId)) opened.delete(docId);
     tabsRef.current = next;
     setTabsView(next);
   }, []);
@@ -252,13 +258,16 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
     );
   }, [documentList, restored, routeDocId, search.create, tabs.activeDocId, create, openDocument, texts.importedLocalDraft]);
 
-  // The document list changed: tabs of documents deleted elsewhere go, unless they hold edits.
-  const reconciledList = useRef<typeof documentList>(undefined);
+  // A new document list: tabs of documents deleted elsewhere go, unless they hold edits or were opened after the
+  // list was read (a document made elsewhere, by another window or process, is missing from an older list).
+  const listReadAt = documents.dataUpdatedAt;
+  const reconciledAt = useRef<number | null>(null);
   useEffect(() => {
-    if (!documentList || !restored || closingAllRef.current || reconciledList.current === documentList) return;
-    reconciledList.current = documentList;
+    if (!documentList || !restored || closingAllRef.current || reconciledAt.current === listReadAt) return;
+    reconciledAt.current = listReadAt;
     const current = tabsRef.current;
-    const kept = new Set(current.openTabs.filter((docId) => saver.isDirty(docId)));
+    const openedSince = (docId: string) => (tabOpenedAt.current.get(docId) ?? 0) >= listReadAt;
+    const kept = new Set(current.openTabs.filter((docId) => saver.isDirty(docId) || openedSince(docId)));
     const { next, removed } = reconcileTabs(current, new Set(documentList.map((entry) => entry.docId)), kept);
     if (removed.length === 0) return;
     setTabs(next);
@@ -270,7 +279,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
     if (current.activeDocId !== null && removed.includes(current.activeDocId)) {
       openDocument(next.activeDocId ?? documentList[0]?.docId ?? null, { replace: true, autoEntry: true });
     }
-  }, [documentList, restored, saver, setTabs, selection, openDocument]);
+  }, [documentList, listReadAt, restored, saver, setTabs, selection, openDocument]);
 
   // Positions of documents gone from a freshly loaded list are forgotten.
   const mountedAt = useRef(Date.now());

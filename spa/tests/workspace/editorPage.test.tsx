@@ -10,6 +10,9 @@ import { resetConflictDraftState } from '../../src/workspace/conflictDrafts';
 import { DocumentImportProvider } from '../../src/library/transfer/DocumentImportProvider';
 import { onScreenExportTarget } from '../../src/export/onScreenTarget';
 import { EditorPage, LOCAL_DRAFT_KEY } from '../../src/workspace/EditorPage';
+import { queryKeys } from '../../src/frame/query/keys';
+import { useDocuments } from '../../src/frame/query/library';
+import { useSession } from '../../src/frame/query/session';
 import { FakeService, refusableStorage } from './fakeService';
 
 const ACCOUNT = 'ada@1';
@@ -17,11 +20,19 @@ let service: FakeService;
 let router: ReturnType<typeof makeRouter>;
 let queryClient: QueryClient;
 
+/** Another page that reads the document list once signed in, as the home page does. */
+function ListingPage() {
+  const session = useSession();
+  const documents = useDocuments(Boolean(session.data?.user));
+  return <p>{documents.data ? `${documents.data.length} listed` : 'reading'}</p>;
+}
+
 function makeRouter(path: string) {
   const root = createRootRoute({ component: Outlet });
+  const listing = createRoute({ getParentRoute: () => root, path: '/', component: ListingPage });
   const editor = createRoute({ getParentRoute: () => root, path: '/editor', component: EditorPage, validateSearch: validateEditorSearch });
   const document = createRoute({ getParentRoute: () => editor, path: '$docId' });
-  return createRouter({ routeTree: root.addChildren([editor.addChildren([document])]), history: createMemoryHistory({ initialEntries: [path] }) });
+  return createRouter({ routeTree: root.addChildren([listing, editor.addChildren([document])]), history: createMemoryHistory({ initialEntries: [path] }) });
 }
 
 beforeEach(() => {
@@ -235,6 +246,31 @@ describe('EditorPage', () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 900)));
     expect(service.writes('b')).toHaveLength(writes);
     expect(tabTitles()).toEqual(['A']);
+  });
+
+  it('keeps a document made elsewhere open against a list read before it was opened; a later list without it closes it', async () => {
+    service.put('a', { title: 'A', content: 'a' });
+    service.editorTabs = { tabs: ['a'], activeDocId: 'a' };
+    // Another page reads the list; then another process makes "b", and the editor page opens on it.
+    await openPage('/');
+    await screen.findByText('1 listed');
+    service.put('b', { title: 'B', content: 'made elsewhere' });
+    let release!: () => void;
+    service.listHold = new Promise<void>((resolve) => (release = resolve));
+    await act(async () => router.navigate({ to: '/editor/$docId', params: { docId: 'b' } }));
+    await waitFor(() => expect(tabTitles()).toHaveLength(2));
+    await screen.findByText('made elsewhere');
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(pathname()).toBe('/editor/b');
+    expect(service.requests.filter((request) => request.method === 'POST' && request.path === '/api/documents')).toEqual([]);
+
+    service.listHold = null;
+    release();
+    await waitFor(() => expect(tabTitles()).toEqual(['A', 'B']));
+    service.documents.delete('a');
+    await act(async () => queryClient.invalidateQueries({ queryKey: queryKeys.documents }));
+    await waitFor(() => expect(tabTitles()).toEqual(['B']));
+    expect(pathname()).toBe('/editor/b');
   });
 
   it('moves the open document to the trash from the panel and opens the next one', async () => {

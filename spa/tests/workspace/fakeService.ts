@@ -41,6 +41,8 @@ export class FakeService {
   failingTabReads = 0;
   /** While set, reads of the tab set wait for it before answering. */
   tabsHold: Promise<void> | null = null;
+  /** While set, reads of the document list wait for it before answering. */
+  listHold: Promise<void> | null = null;
   readonly trashed: string[] = [];
   private created = 0;
 
@@ -91,6 +93,7 @@ export class FakeService {
       return json(200, { user: this.account ? { id: 1, authUserId: this.account, email: '', username: 'ada', nickname: '', avatarUrl: '' } : null });
     }
     if (path === '/api/documents' && method === 'GET') {
+      if (this.listHold) await this.listHold;
       const documents = [...this.documents].map(([docId, served], sortOrder) => ({ docId, title: served.title, folderId: null, sortOrder, revision: served.revision, createdAt: null, updatedAt: null }));
       return json(200, { documents });
     }
