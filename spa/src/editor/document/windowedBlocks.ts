@@ -186,9 +186,10 @@ function givingWay(view: NodeView, first: ProseMirrorNode): NodeView {
   return view;
 }
 
-/** The node view that some plugin gives `name`, when the editor's own props give none. */
+/** The node view that some other plugin gives `name`, when the editor's extensions give none. */
 function pluginNodeView(view: EditorView, name: string): NodeViewConstructor | undefined {
   for (const plugin of view.state.plugins) {
+    if (plugin.spec.key === windowKey) continue;
     const views = plugin.props.nodeViews as Record<string, NodeViewConstructor> | undefined;
     if (views?.[name]) return views[name];
   }
@@ -200,12 +201,12 @@ function pluginNodeView(view: EditorView, name: string): NodeViewConstructor | u
  * without the drawing decoration is a placeholder; a drawn one gets its usual view. Nested
  * blocks are drawn as ever.
  */
-function windowedNodeViews(view: EditorView, own: Record<string, NodeViewConstructor>, heights: BlockHeights): Record<string, NodeViewConstructor> {
-  const views: Record<string, NodeViewConstructor> = { ...own };
-  for (const type of topLevelTypes(view.state.schema)) {
+function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeViewConstructor>, heights: BlockHeights): Record<string, NodeViewConstructor> {
+  const views: Record<string, NodeViewConstructor> = {};
+  for (const type of topLevelTypes(schema)) {
     const name = type.name;
     views[name] = (node, editorView, getPos, decorations, inner) => {
-      const usual = own[name] ?? pluginNodeView(editorView, name);
+      const usual = ownViews()[name] ?? pluginNodeView(editorView, name);
       const pos = getPos();
       // Resolving a position walks the body's blocks one by one: a search over their starts is quicker.
       const starts = blockStarts(editorView.state.doc);
@@ -221,6 +222,9 @@ function windowedNodeViews(view: EditorView, own: Record<string, NodeViewConstru
   }
   return views;
 }
+
+/** An editor with the windowing's heights and node views, made before its view. */
+type WindowedEditor = Editor & { windowed?: { heights: BlockHeights; nodeViews: Record<string, NodeViewConstructor> } };
 
 /** The current find match's position, which must be drawn to be scrolled to; -1 without one. */
 function currentMatch(state: EditorState): number {
@@ -374,22 +378,24 @@ export const WindowedBlocks = Extension.create({
   name: 'windowedBlocks',
 
   onBeforeCreate() {
-    const editor = this.editor as Editor & { windowedHeights?: BlockHeights };
+    const editor = this.editor as WindowedEditor;
     const heights = new BlockHeights();
-    editor.windowedHeights = heights;
-    // The editor's views are set when it is mounted and again by its React component; each
-    // time the windowed ones take their place.
+    let own: Record<string, NodeViewConstructor> | null = null;
+    const ownViews = () => (own ??= editor.extensionManager.nodeViews);
+    editor.windowed = { heights, nodeViews: windowedNodeViews(editor.schema, ownViews, heights) };
+    // The extensions' views are given to the editor when it is mounted and again by its React
+    // component; each time the windowed ones, which draw them for drawn blocks, go in their place.
     const createNodeViews = () => {
       const { view } = editor;
       if (view.isDestroyed) return;
-      view.setProps({ markViews: editor.extensionManager.markViews, nodeViews: windowedNodeViews(view, editor.extensionManager.nodeViews, heights) });
+      view.setProps({ markViews: editor.extensionManager.markViews, nodeViews: { ...ownViews(), ...editor.windowed!.nodeViews } });
     };
     editor.on('mount', createNodeViews);
     editor.createNodeViews = createNodeViews;
   },
 
   addProseMirrorPlugins() {
-    const editor = this.editor as Editor & { windowedHeights?: BlockHeights };
+    const editor = this.editor as WindowedEditor;
     let drawn: Drawn | null = null;
     const current = (state: EditorState) => (drawn = drawnFor(state, drawn));
     return [
@@ -410,6 +416,9 @@ export const WindowedBlocks = Extension.create({
           },
         },
         props: {
+          // Also the editor's views when its own are taken away (its React component does so
+          // when it unmounts): drawing every block of a long body again there took seconds.
+          nodeViews: editor.windowed?.nodeViews ?? {},
           decorations: (state) => current(state).decorations,
           handleKeyDown(view, event) {
             if (view.state.doc.childCount <= WINDOW_MIN_BLOCKS) return false;
@@ -425,7 +434,7 @@ export const WindowedBlocks = Extension.create({
             return page !== 0 && movePage(view, page, event.shiftKey);
           },
         },
-        view: (view) => new WindowKeeper(view, editor.windowedHeights ?? new BlockHeights(), () => current(view.state)),
+        view: (view) => new WindowKeeper(view, editor.windowed?.heights ?? new BlockHeights(), () => current(view.state)),
       }),
     ];
   },
