@@ -129,6 +129,18 @@ describe('an editor drawing part of a long body', () => {
     }
   });
 
+  it('keeps drawing part of the body when the editor\'s own views are taken away, as its React component does on unmount', () => {
+    const editor = windowedEditor();
+    setMarkdown(editor, body);
+    try {
+      editor.view.setProps({ nodeViews: {} });
+      expect(editor.view.dom.children).toHaveLength(BLOCKS);
+      expect(drawnIndices(editor).length).toBeLessThan(BLOCKS / 2);
+    } finally {
+      editor.destroy();
+    }
+  });
+
   it('draws a short body whole', () => {
     const editor = windowedEditor();
     const short = Array.from({ length: WINDOW_MIN_BLOCKS }, (_, n) => `Line ${n}`).join('\n\n');

@@ -36,18 +36,39 @@ export function blockIndexAt(starts: readonly number[], pos: number): number {
   return low;
 }
 
+/**
+ * The top-level block holding `pos` (the last one at the document's end) and where it starts.
+ * Resolving walks the top level without building anything, which a keystroke can afford.
+ */
+export function blockAt(doc: ProseMirrorNode, pos: number): { index: number; start: number } {
+  const clamped = Math.max(0, Math.min(pos, doc.content.size));
+  const $pos = doc.resolve(clamped);
+  if ($pos.depth >= 1) return { index: $pos.index(0), start: $pos.before(1) };
+  const after = $pos.index(0);
+  const index = Math.max(0, Math.min(after, doc.childCount - 1));
+  return { index, start: index === after ? clamped : clamped - (doc.childCount > 0 ? doc.child(index).nodeSize : 0) };
+}
+
 /** The range of blocks that `from`..`to` (block boundaries or positions inside blocks) touches. */
 export function blockRangeOf(doc: ProseMirrorNode, from: number, to: number): BlockRange {
-  const starts = blockStarts(doc);
-  const first = blockIndexAt(starts, from);
-  return { first, last: Math.max(first, blockIndexAt(starts, Math.max(from, to - 1))) };
+  const first = blockAt(doc, from).index;
+  return { first, last: Math.max(first, blockAt(doc, Math.max(from, to - 1)).index) };
+}
+
+/** Where the block at `index` starts, given where the block at `known` starts. */
+export function startOfBlock(doc: ProseMirrorNode, index: number, known: { index: number; start: number }): number {
+  let pos = known.start;
+  for (let at = known.index; at < index; at++) pos += doc.child(at).nodeSize;
+  for (let at = known.index - 1; at >= index; at--) pos -= doc.child(at).nodeSize;
+  return pos;
 }
 
 /** The positions from the start of the first block to the end of the last block of a range. */
 export function rangePositions(doc: ProseMirrorNode, range: BlockRange): { from: number; to: number } {
-  const starts = blockStarts(doc);
+  if (doc.childCount === 0) return { from: 0, to: 0 };
   const last = Math.min(range.last, doc.childCount - 1);
-  return { from: starts[range.first] ?? 0, to: (starts[last] ?? 0) + (doc.childCount > 0 ? doc.child(last).nodeSize : 0) };
+  const from = startOfBlock(doc, range.first, { index: 0, start: 0 });
+  return { from, to: startOfBlock(doc, last, { index: range.first, start: from }) + doc.child(last).nodeSize };
 }
 
 /**

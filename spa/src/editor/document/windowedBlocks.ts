@@ -5,7 +5,7 @@ import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeVie
 import { pageSearchKey } from '../search/pageSearch';
 import { topLevelDecorationSet } from '../views/blockDecorations';
 import { imageSourcesSettled } from '../views/imageView';
-import { blockIndexAt, blockRangeOf, blockStarts, drawnBlocks, estimatedBlockHeight, rangePositions, type BlockRange } from './blockWindow';
+import { blockAt, blockIndexAt, blockStarts, drawnBlocks, estimatedBlockHeight, rangePositions, startOfBlock, type BlockRange } from './blockWindow';
 import { EDITOR_SCROLL_CLASS } from './readingPlace';
 import { readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
 
@@ -14,6 +14,8 @@ export const BLOCK_PLACEHOLDER_CLASS = 'vt-block-placeholder';
 
 /** Bodies of at most this many top-level blocks are drawn whole. */
 export const WINDOW_MIN_BLOCKS = 300;
+/** How far (in document positions) an edit may grow the window before it counts as a new body. */
+const WINDOW_GROWTH_SLACK = 2_000;
 /** Blocks drawn before the viewport was measured, from the top of the window. */
 const FIRST_WINDOW_BLOCKS = 80;
 /** The most blocks the scroll window holds, whatever their heights. */
@@ -184,9 +186,10 @@ function givingWay(view: NodeView, first: ProseMirrorNode): NodeView {
   return view;
 }
 
-/** The node view that some plugin gives `name`, when the editor's own props give none. */
+/** The node view that some other plugin gives `name`, when the editor's extensions give none. */
 function pluginNodeView(view: EditorView, name: string): NodeViewConstructor | undefined {
   for (const plugin of view.state.plugins) {
+    if (plugin.spec.key === windowKey) continue;
     const views = plugin.props.nodeViews as Record<string, NodeViewConstructor> | undefined;
     if (views?.[name]) return views[name];
   }
@@ -198,14 +201,16 @@ function pluginNodeView(view: EditorView, name: string): NodeViewConstructor | u
  * without the drawing decoration is a placeholder; a drawn one gets its usual view. Nested
  * blocks are drawn as ever.
  */
-function windowedNodeViews(view: EditorView, own: Record<string, NodeViewConstructor>, heights: BlockHeights): Record<string, NodeViewConstructor> {
-  const views: Record<string, NodeViewConstructor> = { ...own };
-  for (const type of topLevelTypes(view.state.schema)) {
+function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeViewConstructor>, heights: BlockHeights): Record<string, NodeViewConstructor> {
+  const views: Record<string, NodeViewConstructor> = {};
+  for (const type of topLevelTypes(schema)) {
     const name = type.name;
     views[name] = (node, editorView, getPos, decorations, inner) => {
-      const usual = own[name] ?? pluginNodeView(editorView, name);
+      const usual = ownViews()[name] ?? pluginNodeView(editorView, name);
       const pos = getPos();
-      const topLevel = pos !== undefined && editorView.state.doc.resolve(pos).depth === 0;
+      // Resolving a position walks the body's blocks one by one: a search over their starts is quicker.
+      const starts = blockStarts(editorView.state.doc);
+      const topLevel = pos !== undefined && starts[blockIndexAt(starts, pos)] === pos;
       if (!topLevel) return (usual ? usual(node, editorView, getPos, decorations, inner) : null) as NodeView;
       if (!isDrawn(decorations)) {
         const placeholder = new BlockPlaceholder(node, heights);
@@ -218,6 +223,9 @@ function windowedNodeViews(view: EditorView, own: Record<string, NodeViewConstru
   return views;
 }
 
+/** An editor with the windowing's heights and node views, made before its view. */
+type WindowedEditor = Editor & { windowed?: { heights: BlockHeights; nodeViews: Record<string, NodeViewConstructor> } };
+
 /** The current find match's position, which must be drawn to be scrolled to; -1 without one. */
 function currentMatch(state: EditorState): number {
   const search = pageSearchKey.getState(state);
@@ -226,8 +234,10 @@ function currentMatch(state: EditorState): number {
 
 /** The first blocks from `from`: what is drawn before the viewport was measured. */
 function leadingWindow(doc: ProseMirrorNode, from = 0): WindowState {
-  const first = blockIndexAt(blockStarts(doc), from);
-  return rangePositions(doc, { first, last: first + FIRST_WINDOW_BLOCKS - 1 });
+  if (doc.childCount === 0) return { from: 0, to: 0 };
+  const first = blockAt(doc, from);
+  const last = Math.min(first.index + FIRST_WINDOW_BLOCKS - 1, doc.childCount - 1);
+  return { from: first.start, to: startOfBlock(doc, last, first) + doc.child(last).nodeSize };
 }
 
 function wholeWindow(doc: ProseMirrorNode): WindowState {
@@ -261,29 +271,51 @@ export async function drawWholeBodies(root: ParentNode): Promise<() => void> {
   return () => restores.forEach((restore) => restore());
 }
 
+/** What the editor draws for one state: the window's blocks and the pinned ones, with where each starts. */
 interface Drawn {
   doc: ProseMirrorNode;
   window: WindowState;
+  range: BlockRange;
   pinned: string;
+  pinnedIndices: number[];
   indices: number[];
+  starts: Map<number, number>;
   decorations: DecorationSet;
 }
 
+/**
+ * The blocks to draw for a state. Everything is found by resolving a few positions and walking
+ * the window's blocks: a keystroke pays nothing for the length of the body here.
+ */
 function drawnFor(state: EditorState, last: Drawn | null): Drawn {
   const { doc, selection } = state;
   const window = windowKey.getState(state)!;
-  const starts = blockStarts(doc);
   const count = doc.childCount;
   const pinnedPositions = [selection.anchor, selection.head];
   const match = currentMatch(state);
   if (match >= 0) pinnedPositions.push(match);
-  const pinned = pinnedPositions.map((pos) => blockIndexAt(starts, pos));
-  const key = pinned.join(',');
+  const pinnedBlocks = count === 0 ? [] : pinnedPositions.map((pos) => blockAt(doc, pos));
+  const key = pinnedBlocks.map(({ index }) => index).join(',');
   if (last && last.doc === doc && last.window.from === window.from && last.window.to === window.to && last.pinned === key) return last;
-  const range: BlockRange = count <= WINDOW_MIN_BLOCKS ? { first: 0, last: count - 1 } : blockRangeOf(doc, window.from, window.to);
-  const indices = drawnBlocks(count, range, pinned);
-  const decorations = indices.map((index) => Decoration.node(starts[index], starts[index] + doc.child(index).nodeSize, {}, DRAWN_SPEC));
-  return { doc, window, pinned: key, indices, decorations: topLevelDecorationSet(decorations) };
+  const starts = new Map<number, number>();
+  let range: BlockRange = { first: 0, last: count - 1 };
+  if (count > 0) {
+    const first = count <= WINDOW_MIN_BLOCKS ? { index: 0, start: 0 } : blockAt(doc, window.from);
+    range = count <= WINDOW_MIN_BLOCKS ? range : { first: first.index, last: Math.max(first.index, blockAt(doc, Math.max(window.from, window.to - 1)).index) };
+    for (let index = range.first, pos = first.start; index <= range.last; pos += doc.child(index).nodeSize, index++) starts.set(index, pos);
+    for (const block of pinnedBlocks) {
+      for (let near = block.index - 1; near <= block.index + 1; near++) {
+        if (near >= 0 && near < count && !starts.has(near)) starts.set(near, startOfBlock(doc, near, block));
+      }
+    }
+  }
+  const pinnedIndices = pinnedBlocks.map(({ index }) => index);
+  const indices = drawnBlocks(count, range, pinnedIndices);
+  const decorations = indices.map((index) => {
+    const start = starts.get(index)!;
+    return Decoration.node(start, start + doc.child(index).nodeSize, {}, DRAWN_SPEC);
+  });
+  return { doc, window, range, pinned: key, pinnedIndices, indices, starts, decorations: topLevelDecorationSet(decorations) };
 }
 
 /** Ctrl+Home/End (and Cmd+Up/Down on Apple systems) reach the document's ends, which the browser only knows when drawn. */
@@ -346,22 +378,24 @@ export const WindowedBlocks = Extension.create({
   name: 'windowedBlocks',
 
   onBeforeCreate() {
-    const editor = this.editor as Editor & { windowedHeights?: BlockHeights };
+    const editor = this.editor as WindowedEditor;
     const heights = new BlockHeights();
-    editor.windowedHeights = heights;
-    // The editor's views are set when it is mounted and again by its React component; each
-    // time the windowed ones take their place.
+    let own: Record<string, NodeViewConstructor> | null = null;
+    const ownViews = () => (own ??= editor.extensionManager.nodeViews);
+    editor.windowed = { heights, nodeViews: windowedNodeViews(editor.schema, ownViews, heights) };
+    // The extensions' views are given to the editor when it is mounted and again by its React
+    // component; each time the windowed ones, which draw them for drawn blocks, go in their place.
     const createNodeViews = () => {
       const { view } = editor;
       if (view.isDestroyed) return;
-      view.setProps({ markViews: editor.extensionManager.markViews, nodeViews: windowedNodeViews(view, editor.extensionManager.nodeViews, heights) });
+      view.setProps({ markViews: editor.extensionManager.markViews, nodeViews: { ...ownViews(), ...editor.windowed!.nodeViews } });
     };
     editor.on('mount', createNodeViews);
     editor.createNodeViews = createNodeViews;
   },
 
   addProseMirrorPlugins() {
-    const editor = this.editor as Editor & { windowedHeights?: BlockHeights };
+    const editor = this.editor as WindowedEditor;
     let drawn: Drawn | null = null;
     const current = (state: EditorState) => (drawn = drawnFor(state, drawn));
     return [
@@ -369,21 +403,22 @@ export const WindowedBlocks = Extension.create({
         key: windowKey,
         state: {
           init: (_config, state) => leadingWindow(state.doc),
-          apply(tr, value, old, state) {
+          apply(tr, value, _old, state) {
             const requested = tr.getMeta(windowKey) as WindowState | undefined;
             if (requested) return requested;
             if (!tr.docChanged) return value;
             if (value.whole) return wholeWindow(state.doc);
             const from = tr.mapping.map(value.from, -1);
             const to = Math.max(from, tr.mapping.map(value.to, 1));
-            const before = blockRangeOf(old.doc, value.from, value.to);
-            const after = blockRangeOf(state.doc, from, to);
             // A body replaced or pasted in as a whole would map the window over all of it.
-            if (after.last - after.first > 2 * (before.last - before.first) + 10) return leadingWindow(state.doc, from);
+            if (to - from > 2 * (value.to - value.from) + WINDOW_GROWTH_SLACK) return leadingWindow(state.doc, from);
             return { from, to };
           },
         },
         props: {
+          // Also the editor's views when its own are taken away (its React component does so
+          // when it unmounts): drawing every block of a long body again there took seconds.
+          nodeViews: editor.windowed?.nodeViews ?? {},
           decorations: (state) => current(state).decorations,
           handleKeyDown(view, event) {
             if (view.state.doc.childCount <= WINDOW_MIN_BLOCKS) return false;
@@ -399,7 +434,7 @@ export const WindowedBlocks = Extension.create({
             return page !== 0 && movePage(view, page, event.shiftKey);
           },
         },
-        view: (view) => new WindowKeeper(view, editor.windowedHeights ?? new BlockHeights(), () => current(view.state)),
+        view: (view) => new WindowKeeper(view, editor.windowed?.heights ?? new BlockHeights(), () => current(view.state)),
       }),
     ];
   },
@@ -503,20 +538,18 @@ class WindowKeeper {
    * (the find match or the selection moved far), which is about to be scrolled to.
    */
   private noteJump(): void {
-    const { pinned, window, doc } = this.drawn();
+    const { pinned, pinnedIndices, range, starts, doc } = this.drawn();
     const sameDoc = doc === this.lastDoc;
     this.lastDoc = doc;
     if (pinned === this.lastPinned) return;
     this.lastPinned = pinned;
     const scroller = this.scroller;
     if (!sameDoc || !scroller) return;
-    const range = blockRangeOf(doc, window.from, window.to);
-    const starts = blockStarts(doc);
     const area = scroller.getBoundingClientRect();
-    const far = pinned.split(',').some((text) => {
-      const index = Number(text);
+    const far = pinnedIndices.some((index) => {
       if (index >= range.first && index <= range.last) return false;
-      const element = this.view.nodeDOM(starts[index]);
+      const start = starts.get(index);
+      const element = start === undefined ? null : this.view.nodeDOM(start);
       if (!(element instanceof Element)) return false;
       const rect = element.getBoundingClientRect();
       return rect.bottom <= area.top || rect.top >= area.bottom;
@@ -577,14 +610,13 @@ class WindowKeeper {
    */
   private measure(): boolean {
     const { view } = this;
-    const { doc, indices } = this.drawn();
+    const { doc, indices, starts } = this.drawn();
     if (view.state.doc !== doc) return false;
-    const starts = blockStarts(doc);
     let calibrated = false;
     for (const index of indices) {
       const node = doc.child(index);
       if (this.heights.knows(node)) continue;
-      const element = view.nodeDOM(starts[index]);
+      const element = view.nodeDOM(starts.get(index)!);
       if (!(element instanceof HTMLElement) || placeholders.has(element)) continue;
       const rect = element.getBoundingClientRect();
       let next = element.nextElementSibling;
@@ -604,11 +636,14 @@ class WindowKeeper {
     const bottom = top + scroller.clientHeight;
     const span = bottom - top;
     const blocks = view.dom.children;
-    const doc = view.state.doc;
-    const window = blockRangeOf(doc, windowKey.getState(view.state)!.from, windowKey.getState(view.state)!.to);
-    const starts = blockStarts(doc);
-    const firstElement = view.nodeDOM(starts[window.first]);
-    const lastElement = view.nodeDOM(starts[window.last]);
+    const { doc, range: window, starts } = this.drawn();
+    if (doc !== view.state.doc) return null;
+    const elementAt = (index: number) => {
+      const start = starts.get(index);
+      return start === undefined ? null : view.nodeDOM(start);
+    };
+    const firstElement = elementAt(window.first);
+    const lastElement = elementAt(window.last);
     if (firstElement instanceof Element && lastElement instanceof Element) {
       const slack = span * SLACK_VIEWPORTS;
       const coveredAbove = window.first === 0 || firstElement.getBoundingClientRect().top <= top - slack;
@@ -645,7 +680,7 @@ class WindowKeeper {
     if (!element) return null;
     try {
       const inside = this.view.posAtDOM(element, 0);
-      return blockIndexAt(blockStarts(this.view.state.doc), inside);
+      return blockAt(this.view.state.doc, inside).index;
     } catch {
       return null;
     }

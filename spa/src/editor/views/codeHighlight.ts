@@ -202,11 +202,35 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     return any;
   };
 
+  /**
+   * An edit inside one top-level block that holds no code, before and after (typing in
+   * prose): every colour just moves with the edit, without a pass over the whole body.
+   */
+  const editsProseOnly = (tr: Transaction): boolean => {
+    if (tr.steps.length !== 1 || tr.before.childCount !== tr.doc.childCount) return false;
+    const ranges: number[] = [];
+    tr.mapping.maps[0].forEach((oldStart, oldEnd) => ranges.push(oldStart, oldEnd));
+    if (ranges.length !== 2) return false;
+    const $old = tr.before.resolve(ranges[0]);
+    if ($old.depth < 1 || ranges[1] > $old.end(1)) return false;
+    const before = $old.node(1);
+    const colours = byBlock.get(before);
+    if (!colours || colours.tokens.length > 0 || colours.provisional) return false;
+    const $new = tr.doc.resolve(tr.mapping.map(ranges[0], -1));
+    if ($new.depth < 1 || $new.index(0) !== $old.index(0)) return false;
+    const after = $new.node(1);
+    if (holdsCode(nodeName, after)) return false;
+    byBlock.set(after, NO_COLOURS);
+    if (unfinished.has(tr.before)) unfinished.add(tr.doc);
+    return true;
+  };
+
   return new Plugin<DecorationSet>({
     key: codeHighlightKey,
     state: {
       init: (_, state) => highlight(state.doc),
       apply: (tr, decorations) => {
+        if (tr.docChanged && editsProseOnly(tr)) return decorations.map(tr.mapping, tr.doc);
         if (tr.docChanged) colourChanged(tr);
         else if (!tr.getMeta(codeHighlightKey)) return decorations;
         return highlight(tr.doc);
