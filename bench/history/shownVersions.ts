@@ -40,30 +40,59 @@ const median = (values: number[]) => sorted(values)[Math.floor(values.length / 2
 const list = (values: number[]) => values.map((ms) => ms.toFixed(0)).join(', ');
 
 const PANE = '.vt-editor-pane';
+/** The visible pane's scrolling area. */
+const SCROLL = `${PANE} .vt-editor-scroll`;
+/** A step not done by then (a version taken, a pane shown) fails the run instead of hanging it. */
+const STEP_LIMIT_MS = 120_000;
+
+/**
+ * Where the reader is: the index of the top-level block at the top edge of the scrolling area and how far into it
+ * the edge lies. Blocks out of view have estimated heights, and a block replaced above the view takes an estimate
+ * again, so the scroll offset may change while the same text stays at the top: the block is what must stay.
+ */
+function readingPlace(page: Page): Promise<{ block: number; offset: number }> {
+  return page.evaluate((scroll) => {
+    const scroller = document.querySelector<HTMLElement>(scroll)!;
+    const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
+    const blocks = document.querySelector(`${scroll} .ProseMirror`)!.children;
+    let low = 0;
+    let high = blocks.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (blocks[middle].getBoundingClientRect().top <= edge) low = middle;
+      else high = middle - 1;
+    }
+    return { block: low, offset: edge - blocks[low].getBoundingClientRect().top };
+  }, SCROLL);
+}
 
 /** From a click on the link to the document on My documents to its text in a fresh editor pane, one frame later. */
 async function openFresh(page: Page, docId: string, minimumBlocks: number): Promise<number> {
   await page.goto('/documents');
   await page.locator(`a[href="/editor/${docId}"]`).waitFor();
   return page.evaluate(
-    ({ docId, minimumBlocks, pane }) =>
-      new Promise<number>((resolve) => {
+    ({ docId, minimumBlocks, pane, limit }) =>
+      new Promise<number>((resolve, reject) => {
         const start = performance.now();
         (document.querySelector(`a[href="/editor/${docId}"]`) as HTMLElement).click();
         const poll = () => {
           const body = document.querySelector(`${pane} .ProseMirror`);
           // The editor takes the whole body in one step: once many blocks are there, all are.
           if (body && body.childElementCount >= minimumBlocks) requestAnimationFrame(() => resolve(performance.now() - start));
+          else if (performance.now() - start > limit) reject(new Error(`the document was not shown within ${limit} ms`));
           else requestAnimationFrame(poll);
         };
         poll();
       }),
-    { docId, minimumBlocks, pane: PANE },
+    { docId, minimumBlocks, pane: PANE, limit: STEP_LIMIT_MS },
   );
 }
 
-/** Opens the history dialog, picks the older kept version and answers the ms from its answer to its diff painted. */
-async function diffPaint(page: Page, revision: number): Promise<{ ms: number; counts: string }> {
+/**
+ * Opens the history dialog, picks the older kept version and answers the ms from its answer to its diff painted,
+ * then closes it: the ms from the click on Close to the next frame without the dialog.
+ */
+async function diffPaint(page: Page, revision: number): Promise<{ ms: number; counts: string; closed: number }> {
   await page.locator(`${PANE} .vt-history-button`).click({ timeout: 120_000 });
   const versionButton = page.locator(`[role=dialog] ul li button:has-text("#${revision}")`);
   await versionButton.waitFor();
@@ -88,9 +117,16 @@ async function diffPaint(page: Page, revision: number): Promise<{ ms: number; co
       }),
     revision,
   );
-  await page.locator('[role=dialog] button:has-text("Close")').click();
-  await page.locator('[role=dialog]').waitFor({ state: 'detached' });
-  return measured;
+  const closed = await page.evaluate(
+    () =>
+      new Promise<number>((resolve) => {
+        const start = performance.now();
+        ([...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Close') as HTMLElement).click();
+        const poll = () => (document.querySelector('[role=dialog]') ? requestAnimationFrame(poll) : requestAnimationFrame(() => resolve(performance.now() - start)));
+        poll();
+      }),
+  );
+  return { ...measured, closed };
 }
 
 const stack = await startStack();
@@ -121,15 +157,17 @@ try {
   for (const variant of process.env.ONLY_SPREAD ? variants.slice(1) : variants) {
     await openFresh(page, variant.docId, minimumBlocks);
     const times: number[] = [];
+    const closing: number[] = [];
     let counts = '';
     for (let run = 0; run < RUNS; run += 1) {
       if (process.env.TRACE_FILE && run === RUNS - 1) await stack.chromium.browser.startTracing(page, { categories: RENDERER_TRACE_CATEGORIES });
-      ({ ms: times[run], counts } = await diffPaint(page, 2));
+      ({ ms: times[run], counts, closed: closing[run] } = await diffPaint(page, 2));
       if (process.env.TRACE_FILE && run === RUNS - 1) rendererTasks((await stack.chromium.browser.stopTracing()).toString('utf8'));
     }
     console.log(
       `  history dialog, ${variant.name.padEnd(13)}: version answer -> diff painted median ${median(times).toFixed(0)} ms, max ${Math.max(...times).toFixed(0)} ms (${list(times)}; diff ${counts}; bar < ${DIALOG_BAR_MS} ms) ${median(times) < DIALOG_BAR_MS ? 'MET' : 'NOT MET'}`,
     );
+    console.log(`  history dialog, ${variant.name.padEnd(13)}: Close -> next frame without it median ${median(closing).toFixed(0)} ms (${list(closing)})`);
   }
 
   // A version from elsewhere applied to the open document, scrolled to its middle, against fresh opens of it.
@@ -137,50 +175,61 @@ try {
   const fresh: number[] = [];
   for (let run = 0; run < RUNS; run += 1) fresh.push(await openFresh(page, docId, minimumBlocks));
   const applied: number[] = [];
-  const drift: number[] = [];
+  const moved: string[] = [];
   let revision = library.getDocument(user.id, docId)!.revision;
   for (let run = 0; run < RUNS; run += 1) {
-    // Scrolled to the middle with the wheel, as a person does (the editor remembers where a person scrolled to).
+    // The notice of the previous version is gone first, as it is the sign that this one was taken.
+    await page.locator('.vt-remote-notice').waitFor({ state: 'detached', timeout: 30_000 });
+    // One turn of the wheel, as a person scrolls (the editor stops putting back a remembered place), then the middle.
     const box = (await page.locator(`${PANE} .ProseMirror`).boundingBox())!;
     await page.mouse.move(box.x + 200, 400);
-    const half = await page.evaluate((pane) => {
-      const element = [...document.querySelectorAll(`${pane} *`)].find((candidate) => candidate.scrollHeight > candidate.clientHeight + 1000) as HTMLElement;
-      return Math.floor(element.scrollHeight / 2);
-    }, PANE);
-    const scrollTop = () =>
-      page.evaluate((pane) => ([...document.querySelectorAll(`${pane} *`)].find((candidate) => candidate.scrollHeight > candidate.clientHeight + 1000) as HTMLElement).scrollTop, PANE);
-    while ((await scrollTop()) < half) await page.mouse.wheel(0, 4000);
-    const scroller = await scrollTop();
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    await page.mouse.wheel(0, 400);
+    await page.evaluate(
+      (scroll) =>
+        new Promise((resolve) => {
+          const element = document.querySelector<HTMLElement>(scroll)!;
+          element.scrollTop = Math.floor(element.scrollHeight / 2);
+          // Blocks coming into view take their real heights over the next frames; then the place settles.
+          requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 300)));
+        }),
+      SCROLL,
+    );
+    const place = await readingPlace(page);
     const tag = `elsewhere ${run}`;
     library.updateDocument(user.id, docId, { ...blank, title: 'Spread', content: changedEvenly(tag) }, revision);
     revision += 1;
     const answer = await page.evaluate(
-      ({ tag, pane }) =>
-        new Promise<{ ms: number; top: number }>((resolve) => {
+      (limit) =>
+        new Promise<number>((resolve, reject) => {
           const start = performance.now();
           // The document list is read again when the window shows, as when the user comes back to it.
           window.dispatchEvent(new Event('visibilitychange'));
-          // The reloaded editor is a new element tree: its scroller is looked up again.
-          const scroller = () => [...document.querySelectorAll(`${pane} *`)].find((candidate) => candidate.scrollHeight > candidate.clientHeight + 1000) as HTMLElement | undefined;
+          // The pane shows its notice in the same step as it takes the version into the editor.
           const poll = () => {
-            const body = document.querySelector(`${pane} .ProseMirror`);
-            if (body?.textContent?.includes(tag) && scroller()) {
+            if (performance.now() - start > limit) reject(new Error(`no version taken within ${limit} ms`));
+            else if (document.querySelector('.vt-remote-notice')) {
               // The pane puts the position back on the editor's first two frames.
-              requestAnimationFrame(() => requestAnimationFrame(() => resolve({ ms: performance.now() - start, top: scroller()!.scrollTop })));
+              requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)));
             } else requestAnimationFrame(poll);
           };
           poll();
         }),
-      { tag, pane: PANE },
+      STEP_LIMIT_MS,
     );
-    applied.push(answer.ms);
-    drift.push(Math.abs(answer.top - scroller));
+    const placeAfter = await readingPlace(page);
+    // The version taken is the one sent (read once, outside the timing).
+    const taken = await page.evaluate(
+      ({ scroll, tag }) => (document.querySelector(`${scroll} .ProseMirror`) as HTMLElement & { editor: { state: { doc: { textContent: string } } } }).editor.state.doc.textContent.includes(tag),
+      { scroll: SCROLL, tag },
+    );
+    if (!taken) throw new Error(`the editor does not hold the version "${tag}"`);
+    applied.push(answer);
+    moved.push(placeAfter.block === place.block ? `${Math.abs(placeAfter.offset - place.offset).toFixed(0)} px` : `${placeAfter.block - place.block} blocks`);
   }
   const ratio = median(applied) / median(fresh);
   console.log(`  fresh pane, click -> text shown          median ${median(fresh).toFixed(0)} ms (${list(fresh)})`);
-  console.log(`  version from elsewhere applied            median ${median(applied).toFixed(0)} ms (${list(applied)}); scroll moved by ${list(drift)} px`);
-  console.log(`  ratio ${ratio.toFixed(2)} (bar: at most ${APPLY_RATIO_BAR}) ${ratio <= APPLY_RATIO_BAR ? 'MET' : 'NOT MET'}; scroll kept: ${Math.max(...drift) <= 2 ? 'yes' : 'NO'}`);
+  console.log(`  version from elsewhere applied            median ${median(applied).toFixed(0)} ms (${list(applied)}); text at the top moved by ${moved.join(', ')}`);
+  console.log(`  ratio ${ratio.toFixed(2)} (bar: at most ${APPLY_RATIO_BAR}) ${ratio <= APPLY_RATIO_BAR ? 'MET' : 'NOT MET'}; scroll kept: ${moved.every((shift) => shift === '0 px' || shift === '1 px') ? 'yes' : 'NO'}`);
   await context.close();
 } finally {
   await stack.close();

@@ -150,13 +150,17 @@ function diffMiddle(before: string[], after: string[], oldLo: number, oldHi: num
   let newAt = newLo;
   for (const run of matched.finish()) {
     if (run.kind !== 'equal') continue;
-    for (let i = 0; i < run.count; i += 1) {
+    for (let i = 0; i < run.count; ) {
       const oldIndex = oldKept[run.oldStart + i];
       const newIndex = newKept[run.newStart + i];
+      // Matched lines that are neighbours on both sides make one equal run.
+      let length = 1;
+      while (i + length < run.count && oldKept[run.oldStart + i + length] === oldIndex + length && newKept[run.newStart + i + length] === newIndex + length) length += 1;
       script.change(oldAt, oldIndex, newAt, newIndex);
-      script.equal(oldIndex, newIndex, 1);
-      oldAt = oldIndex + 1;
-      newAt = newIndex + 1;
+      script.equal(oldIndex, newIndex, length);
+      oldAt = oldIndex + length;
+      newAt = newIndex + length;
+      i += length;
     }
   }
   script.change(oldAt, oldHi, newAt, newHi);
@@ -187,14 +191,17 @@ function sharedLines(before: string[], oldLo: number, oldHi: number, after: stri
   for (const id of oldIds) onBothSides[id] = 1;
   for (const id of newIds) if (onBothSides[id] === 1) onBothSides[id] = 2;
   const keep = (coded: Int32Array, lo: number) => {
-    const indexes: number[] = [];
-    const kept: number[] = [];
-    coded.forEach((id, i) => {
-      if (onBothSides[id] !== 2) return;
-      indexes.push(lo + i);
-      kept.push(id);
-    });
-    return [indexes, Int32Array.from(kept)] as const;
+    const indexes = new Int32Array(coded.length);
+    const kept = new Int32Array(coded.length);
+    let count = 0;
+    for (let i = 0; i < coded.length; i += 1) {
+      const id = coded[i];
+      if (onBothSides[id] !== 2) continue;
+      indexes[count] = lo + i;
+      kept[count] = id;
+      count += 1;
+    }
+    return [indexes.subarray(0, count), kept.subarray(0, count)] as const;
   };
   const [oldKept, oldLines] = keep(oldIds, oldLo);
   const [newKept, newLines] = keep(newIds, newLo);
