@@ -4,7 +4,8 @@ import { Editor } from '@tiptap/core';
 // The interactive editor's stylesheet, which the application always has loaded around a body.
 import '../../spa/src/editor/themes/editorBase.css';
 import { createEditorExtensions } from '../../spa/src/editor/extensions';
-import { offscreenSkippingClass } from '../../spa/src/editor/themes/offscreenSkipping';
+import { EDITOR_SCROLL_CLASS, ReadingPlace } from '../../spa/src/editor/document/readingPlace';
+import { WindowedBlocks } from '../../spa/src/editor/document/windowedBlocks';
 import texts from '../../spa/src/frame/i18n/locales/en/editor';
 import { setMarkdown } from '../../spa/src/editor/markdown/bridge';
 import { activatePageSearchMatch, replacePageSearchMatches, setPageSearchQuery } from '../../spa/src/editor/search/pageSearch';
@@ -28,17 +29,24 @@ function figures(samples: number[]): Figures {
 }
 
 function mountEditor(markdown: string): Editor {
+  // The document editor's scrolling area, as tall as the window.
+  const scroller = document.createElement('div');
+  scroller.className = EDITOR_SCROLL_CLASS;
+  scroller.style.cssText = 'height: 100vh; overflow-y: auto';
   const element = document.createElement('div');
-  document.body.appendChild(element);
-  // The document editor's own configuration: its code block view, highlighter and image view.
+  scroller.appendChild(element);
+  document.body.style.margin = '0';
+  document.body.appendChild(scroller);
+  // The document editor's own configuration: its code block view, highlighter and image view,
+  // drawing only the blocks near the view and keeping the reading place.
   const editor = new Editor({
     element,
     // As the document editor: nothing there listens for the framework's delete events.
     enableCoreExtensions: { delete: false },
-    extensions: createEditorExtensions(texts.placeholder, { texts, errorText: () => undefined }),
-    editorProps: { attributes: { class: offscreenSkippingClass() } },
+    extensions: [...createEditorExtensions(texts.placeholder, { texts, errorText: () => undefined }), WindowedBlocks, ReadingPlace],
   });
   setMarkdown(editor, markdown);
+  editor.on('destroy', () => scroller.remove());
   return editor;
 }
 
@@ -71,6 +79,9 @@ function textPositions(editor: Editor): number[] {
 export async function run() {
   const body = mixedMarkdown(1_000_000).text;
   const editor = mountEditor(body);
+  // The drawn blocks follow the view once it was measured.
+  await nextFrame();
+  await nextFrame();
 
   await phase('query keystrokes');
   // Typing three queries into the find field, one character at a time.
@@ -123,7 +134,7 @@ export async function run() {
   // Dragging a column of a 50-row table: the work of each frame, from its start to the end of layout.
   const rows = Array.from({ length: 50 }, (_, i) => `| row ${i} | some text | more text |`);
   const table = mountEditor(['| a | b | c |', '| --- | --- | --- |', ...rows].join('\n'));
-  // Blocks out of view are skipped until a frame finds them in view; two frames later they can be pointed at.
+  // The editor finds its scrolling area on the next frame.
   await nextFrame();
   await nextFrame();
   const header = table.view.dom.querySelector('th')!;

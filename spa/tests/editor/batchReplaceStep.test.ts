@@ -122,6 +122,16 @@ describe('BatchReplaceStep', () => {
       expect(batch.getMap().map(pos, -1)).toBe(sequential.map(pos, -1));
       expect(batch.getMap().map(pos, 1)).toBe(sequential.map(pos, 1));
     }
+    // The inverse of the applied batch, whose replacements wait until asked for, equals one made at once.
+    const madeAtOnce = new BatchReplaceStep(steps).invert(body);
+    for (const pos of [0, 1, 2, 3, 4, 1000, 20_001, 51_000, 51_001]) {
+      expect(inverse.getMap().map(pos, -1)).toBe(madeAtOnce.getMap().map(pos, -1));
+      expect(inverse.getMap().map(pos, 1)).toBe(madeAtOnce.getMap().map(pos, 1));
+    }
+    expect(inverse.toJSON()).toEqual(madeAtOnce.toJSON());
+    // Once it restored the document, its own inverse redoes the batch over the same two documents.
+    inverse.apply(result);
+    expect(inverse.invert(result).apply(body).doc).toBe(result);
   });
 
   it('refuses unsorted, overlapping or out-of-range replacements', () => {

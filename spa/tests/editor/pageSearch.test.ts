@@ -217,6 +217,37 @@ describe('replacing', () => {
     expect(editor.state.doc.eq(original)).toBe(true);
   });
 
+  it('finds after a replace-all over many blocks what a fresh search finds', { timeout: 30_000 }, () => {
+    editor = surfaceEditor(Array.from({ length: 1200 }, (_, i) => `p${i} aaaa\\\naaa **aa**`).join('\n\n'));
+    setPageSearchQuery(editor, 'aa');
+    replacePageSearchMatches(editor, 'a', true);
+    const kept = pageSearchKey.getState(editor.state)!.ranges;
+    expect(kept).toHaveLength(2400);
+    // A document read afresh holds none of the texts kept for this one.
+    const fresh = surfaceEditor(getMarkdown(editor));
+    setPageSearchQuery(fresh, 'aa');
+    expect(kept).toEqual(pageSearchKey.getState(fresh.state)!.ranges);
+  });
+
+  it('undoes and redoes a replace-all that changed lengths after changes outside the history', () => {
+    editor = surfaceEditor(Array.from({ length: 100 }, (_, i) => `line ${i} has a cat and a cat`).join('\n\n'));
+    const original = getMarkdown(editor);
+    setPageSearchQuery(editor, 'cat');
+    replacePageSearchMatches(editor, 'tigers', true);
+    const replaced = getMarkdown(editor);
+    // A change that is not the user's own (another device's text, say) leaves the history to follow it.
+    const outside = (text: string) => editor.view.dispatch(editor.state.tr.insertText(text, 1).setMeta('addToHistory', false));
+    outside('Z');
+    undo();
+    expect(getMarkdown(editor)).toBe(`Z${original}`);
+    outside('Y');
+    editor.commands.redo();
+    expect(getMarkdown(editor)).toBe(`YZ${replaced}`);
+    undo();
+    editor.commands.redo();
+    expect(getMarkdown(editor)).toBe(`YZ${replaced}`);
+  });
+
   it('splits more than 16,384 replacements into several batch steps, still undone at once', { timeout: 30_000 }, () => {
     editor = surfaceEditor('a'.repeat(17_000));
     setPageSearchQuery(editor, 'a');

@@ -21,6 +21,14 @@ interface Application {
   after: ProseMirrorNode;
   /** The text blocks of `before` holding the replacements (null when they do not all lie in such blocks), if known. */
   places?: TextBlockPlace[] | null;
+  /** The text blocks of `after` holding what the replacements put in, if known: where the inverse's replacements lie. */
+  placesAfter?: TextBlockPlace[];
+}
+
+/** Where the replacements lie in a document, as found by whoever built the step over it. */
+interface Located {
+  doc: ProseMirrorNode;
+  places: TextBlockPlace[] | null;
 }
 
 interface BlockEdit {
@@ -38,10 +46,35 @@ export class BatchReplaceStep extends Step {
   /** The last application of a large batch, kept for `invert`. */
   private applied: Application | null = null;
   /** On the inverse of a large batch: applied to exactly `before`, the result is exactly `after`. */
-  private restores: { before: ProseMirrorNode; after: ProseMirrorNode } | null = null;
+  private restores: Application | null = null;
+  /** Set once, by `located`: spares the first application its walk of the document. */
+  private located: Located | null = null;
+  private list: readonly ReplaceStep[] | null;
+  /**
+   * On the inverse of a large batch: its replacements, made when first asked for (an undo that
+   * meets exactly the document it restores never needs them), the map's ranges meanwhile, and
+   * the step it inverts, whose own replacements redo it.
+   */
+  private pending: { replacements: () => readonly ReplaceStep[]; ranges: readonly number[]; inverts: BatchReplaceStep } | null = null;
 
-  constructor(readonly replacements: readonly ReplaceStep[]) {
+  constructor(replacements: readonly ReplaceStep[]) {
     super();
+    this.list = replacements;
+  }
+
+  get replacements(): readonly ReplaceStep[] {
+    if (!this.list) {
+      this.list = this.pending!.replacements();
+      this.pending = { ...this.pending!, replacements: () => this.list! };
+    }
+    return this.list;
+  }
+
+  /** A step over `doc` whose replacements are known to lie in `places` (as `locateInTextBlocks` finds them). */
+  static located(replacements: readonly ReplaceStep[], doc: ProseMirrorNode, places: TextBlockPlace[] | null): BatchReplaceStep {
+    const step = new BatchReplaceStep(replacements);
+    step.located = { doc, places };
+    return step;
   }
 
   apply(doc: ProseMirrorNode): StepResult {
@@ -50,10 +83,13 @@ export class BatchReplaceStep extends Step {
       return StepResult.ok(this.restores.after);
     }
     if (!this.isWellFormed(doc)) return StepResult.fail(INVALID_REPLACEMENTS);
-    const places = locateInTextBlocks(doc, this.replacements);
+    const places = this.located?.doc === doc ? this.located.places : locateInTextBlocks(doc, this.replacements);
+    this.located = null;
     const rebuilt = this.applyInTextBlocks(doc, places);
-    const result = rebuilt ? StepResult.ok(rebuilt) : this.applyOneByOne(doc);
-    if (result.doc && this.replacements.length >= REMEMBERED_BATCH) this.applied = { before: doc, after: result.doc, places };
+    const result = rebuilt ? StepResult.ok(rebuilt.doc) : this.applyOneByOne(doc);
+    if (result.doc && this.replacements.length >= REMEMBERED_BATCH) {
+      this.applied = { before: doc, after: result.doc, places, placesAfter: rebuilt?.placesAfter };
+    }
     return result;
   }
 
@@ -68,17 +104,40 @@ export class BatchReplaceStep extends Step {
   }
 
   getMap(): StepMap {
-    if (this.replacements.length === 0) return StepMap.empty;
-    const ranges: number[] = [];
-    for (const step of this.replacements) ranges.push(step.from, step.to - step.from, step.slice.size);
-    return new BatchStepMap(ranges);
+    let ranges = this.pending?.ranges;
+    if (!ranges) {
+      const own: number[] = [];
+      for (const step of this.replacements) own.push(step.from, step.to - step.from, step.slice.size);
+      ranges = own;
+    }
+    return ranges.length === 0 ? StepMap.empty : new BatchStepMap(ranges);
   }
 
   invert(doc: ProseMirrorNode): BatchReplaceStep {
     const applied = this.applied?.before === doc ? this.applied : null;
-    const places = applied?.places !== undefined ? applied.places : locateInTextBlocks(doc, this.replacements);
+    if (!applied) return new BatchReplaceStep(this.invertedReplacements(doc, undefined));
+    // The inverse of an inverse that restored `doc` is the step it inverted, over the same two documents.
+    const redone = this.pending && this.pending.inverts;
+    const inverse = redone ? new BatchReplaceStep(redone.replacements) : new BatchReplaceStep([]);
+    if (!redone) {
+      const ranges: number[] = [];
+      let shift = 0;
+      for (const step of this.replacements) {
+        ranges.push(step.from + shift, step.slice.size, step.to - step.from);
+        shift += step.slice.size - (step.to - step.from);
+      }
+      inverse.list = null;
+      inverse.pending = { replacements: () => this.invertedReplacements(doc, applied.places), ranges, inverts: this };
+    }
+    inverse.restores = { before: applied.after, after: doc, places: applied.placesAfter, placesAfter: applied.places ?? undefined };
+    return inverse;
+  }
+
+  /** Replacements that put back what this step's replaced in `doc`, found in `places` when known. */
+  private invertedReplacements(doc: ProseMirrorNode, known: TextBlockPlace[] | null | undefined): ReplaceStep[] {
+    const places = known !== undefined ? known : locateInTextBlocks(doc, this.replacements);
     let shift = 0;
-    const inverted = this.replacements.map((step, index) => {
+    return this.replacements.map((step, index) => {
       const from = step.from + shift;
       shift += step.slice.size - (step.to - step.from);
       const place = places?.[index];
@@ -86,9 +145,6 @@ export class BatchReplaceStep extends Step {
       const replaced = place ? new Slice(place.block.content.cut(step.from - place.start, step.to - place.start), 0, 0) : doc.slice(step.from, step.to);
       return new ReplaceStep(from, from + step.slice.size, replaced);
     });
-    const inverse = new BatchReplaceStep(inverted);
-    if (applied) inverse.restores = { before: applied.after, after: doc };
-    return inverse;
   }
 
   map(mapping: Mappable): BatchReplaceStep | null {
@@ -128,25 +184,31 @@ export class BatchReplaceStep extends Step {
     return true;
   }
 
-  /** The fast path: every replacement lies inside one text block made of leaves (`places`, in `doc`). */
-  private applyInTextBlocks(doc: ProseMirrorNode, places: readonly TextBlockPlace[] | null): ProseMirrorNode | null {
+  /**
+   * The fast path: every replacement lies inside one text block made of leaves (`places`, in
+   * `doc`). Answers the new document and the rebuilt blocks holding each replacement's result.
+   */
+  private applyInTextBlocks(
+    doc: ProseMirrorNode,
+    places: readonly TextBlockPlace[] | null,
+  ): { doc: ProseMirrorNode; placesAfter: TextBlockPlace[] } | null {
     if (!places || this.replacements.some((step) => step.slice.openStart > 0 || step.slice.openEnd > 0)) return null;
     const edits: BlockEdit[] = [];
+    const placesAfter: TextBlockPlace[] = [];
+    let shift = 0;
     let index = 0;
     while (index < places.length) {
       const { block, start } = places[index];
-      let content = Fragment.empty;
-      let cursor = 0;
-      for (; index < places.length && places[index].block === block && places[index].start === start; index++) {
-        const step = this.replacements[index];
-        content = content.append(block.content.cut(cursor, step.from - start)).append(step.slice.content);
-        cursor = step.to - start;
-      }
-      content = content.append(block.content.cut(cursor));
+      const first = index;
+      while (index < places.length && places[index].block === block && places[index].start === start) index++;
+      const content = replacedContent(block, start, this.replacements, first, index);
       if (!block.type.validContent(content)) return null;
-      edits.push({ pos: start - 1, node: block.copy(content) });
+      const node = block.copy(content);
+      edits.push({ pos: start - 1, node });
+      for (let at = first; at < index; at++) placesAfter.push({ block: node, start: start + shift });
+      shift += content.size - block.content.size;
     }
-    return rebuildWithBlocks(doc, edits);
+    return { doc: rebuildWithBlocks(doc, edits), placesAfter };
   }
 }
 
@@ -163,29 +225,73 @@ export interface TextBlockPlace {
  */
 export function locateInTextBlocks(doc: ProseMirrorNode, steps: readonly { from: number; to: number }[]): TextBlockPlace[] | null {
   const places: TextBlockPlace[] = [];
-  let failed = false;
-  doc.descendants((node, pos) => {
-    if (failed || places.length === steps.length) return false;
-    const next = steps[places.length];
-    if (next.from >= pos + node.nodeSize) return false;
-    if (next.from <= pos || !node.isTextblock) {
-      // Starting before this node means starting between blocks.
-      if (next.from <= pos || node.isLeaf) failed = true;
-      return !failed;
+  /** Places the steps that start inside `node`'s children; false when one does not lie in a single text block of leaves. */
+  const visit = (node: ProseMirrorNode, contentStart: number): boolean => {
+    for (let index = 0, pos = contentStart; index < node.childCount && places.length < steps.length; index++) {
+      const child = node.child(index);
+      const end = pos + child.nodeSize;
+      const next = steps[places.length];
+      if (next.from >= end) {
+        pos = end;
+        continue;
+      }
+      // Starting at or before a child's opening means starting between blocks.
+      if (next.from <= pos || child.isLeaf) return false;
+      if (child.isTextblock) {
+        const start = pos + 1;
+        const contentEnd = end - 1;
+        const leavesOnly = allLeaves(child);
+        while (places.length < steps.length && steps[places.length].from <= contentEnd) {
+          if (!leavesOnly || steps[places.length].to > contentEnd) return false;
+          places.push({ block: child, start });
+        }
+      } else if (!visit(child, pos + 1)) {
+        return false;
+      }
+      pos = end;
     }
-    const start = pos + 1;
-    const end = start + node.content.size;
-    let leavesOnly = true;
-    node.forEach((child) => {
-      if (!child.isLeaf) leavesOnly = false;
-    });
-    while (places.length < steps.length && steps[places.length].from <= end) {
-      if (!leavesOnly || steps[places.length].to > end) failed = true;
-      places.push({ block: node, start });
+    return true;
+  };
+  return visit(doc, 0) && places.length === steps.length ? places : null;
+}
+
+function allLeaves(node: ProseMirrorNode): boolean {
+  for (let index = 0; index < node.childCount; index++) if (!node.child(index).isLeaf) return false;
+  return true;
+}
+
+/**
+ * A text block's content with the replacements `first` to `end` (all inside it, in order) put in:
+ * the untouched children reused, those cut by a replacement cut, and the pieces joined once.
+ */
+function replacedContent(block: ProseMirrorNode, start: number, replacements: readonly ReplaceStep[], first: number, end: number): Fragment {
+  const pieces: ProseMirrorNode[] = [];
+  let child = 0;
+  let childStart = 0;
+  /** Copies the block's content between two offsets; `from` never goes back. */
+  const copy = (from: number, to: number) => {
+    for (; child < block.childCount && from < to; child++) {
+      const node = block.child(child);
+      const childEnd = childStart + node.nodeSize;
+      if (childEnd <= from) {
+        childStart = childEnd;
+        continue;
+      }
+      if (childStart >= to) return;
+      pieces.push(from <= childStart && childEnd <= to ? node : node.cut(Math.max(from, childStart) - childStart, Math.min(to, childEnd) - childStart));
+      if (childEnd > to) return;
+      childStart = childEnd;
     }
-    return false;
-  });
-  return failed || places.length < steps.length ? null : places;
+  };
+  let cursor = 0;
+  for (let index = first; index < end; index++) {
+    const { from, to, slice } = replacements[index];
+    copy(cursor, from - start);
+    slice.content.forEach((node) => pieces.push(node));
+    cursor = to - start;
+  }
+  copy(cursor, block.content.size);
+  return Fragment.fromArray(pieces);
 }
 
 /** The document with the given text blocks swapped in; untouched nodes are reused as they are. */
@@ -193,18 +299,14 @@ function rebuildWithBlocks(doc: ProseMirrorNode, edits: readonly BlockEdit[]): P
   let next = 0;
   const rebuild = (node: ProseMirrorNode, contentStart: number): Fragment => {
     const children: ProseMirrorNode[] = [];
-    node.forEach((child, offset) => {
-      const pos = contentStart + offset;
+    for (let index = 0, pos = contentStart; index < node.childCount; index++) {
+      const child = node.child(index);
       const end = pos + child.nodeSize;
-      if (next < edits.length && edits[next].pos === pos) {
-        children.push(edits[next].node);
-        next++;
-      } else if (next < edits.length && edits[next].pos < end) {
-        children.push(child.copy(rebuild(child, pos + 1)));
-      } else {
-        children.push(child);
-      }
-    });
+      if (next < edits.length && edits[next].pos === pos) children.push(edits[next++].node);
+      else if (next < edits.length && edits[next].pos < end) children.push(child.copy(rebuild(child, pos + 1)));
+      else children.push(child);
+      pos = end;
+    }
     return Fragment.fromArray(children);
   };
   return doc.copy(rebuild(doc, 0));

@@ -4,7 +4,7 @@ import { Fragment, Slice, type Mark, type Node as ProseMirrorNode } from '@tipta
 import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
 import { ReplaceStep } from '@tiptap/pm/transform';
 import type { EditorView } from '@tiptap/pm/view';
-import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks } from './batchReplaceStep';
+import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks, type TextBlockPlace } from './batchReplaceStep';
 import type { TextMatch } from './findTextMatches';
 import { blocksNearScreen, spanCovers } from './nearScreenBlocks';
 import { applyPageSearchTransaction, clearedPageSearchState, type PageSearchMessage, type PageSearchState } from './pageSearchState';
@@ -135,15 +135,22 @@ export function clearPageSearch(editor: Editor): void {
   if (state && (state.query || state.total > 0)) send(editor, { type: 'clear' });
 }
 
-/** The marks that every text node of the range carries; `node` holds the range, starting at `start`. */
-function commonMarks(node: ProseMirrorNode, start: number, from: number, to: number): readonly Mark[] {
+/**
+ * The text of a range and the marks that every text node of it carries; `node` holds the range,
+ * its content starting at `start`. Most matches lie in one text node, read directly.
+ */
+function matchedContent(node: ProseMirrorNode, start: number, from: number, to: number): { text: string; marks: readonly Mark[] } {
+  const { node: child, offset } = node.childAfter(from - start);
+  if (child?.isText && to - start <= offset + child.nodeSize) {
+    return { text: child.text!.slice(from - start - offset, to - start - offset), marks: child.marks };
+  }
   let common: readonly Mark[] | null = null;
-  node.nodesBetween(from - start, to - start, (child) => {
-    if (!child.isText) return true;
-    common = common === null ? child.marks : common.filter((mark) => mark.isInSet(child.marks));
+  node.nodesBetween(from - start, to - start, (inner) => {
+    if (!inner.isText) return true;
+    common = common === null ? inner.marks : common.filter((mark) => mark.isInSet(inner.marks));
     return false;
   });
-  return common ?? [];
+  return { text: node.textBetween(from - start, to - start), marks: common ?? [] };
 }
 
 function replacementTargets(state: PageSearchState, all: boolean): TextMatch[] {
@@ -167,18 +174,28 @@ export function replacePageSearchMatches(editor: Editor, replacement: string, al
   // Matches lie in text blocks; finding those in one walk keeps thousands of targets linear.
   const places = locateInTextBlocks(doc, targets);
   const steps: ReplaceStep[] = [];
+  const stepPlaces: TextBlockPlace[] = [];
+  // Most targets carry the same marks: their replacements share one slice.
+  const slices = new Map<readonly Mark[], Slice>();
   targets.forEach((target, index) => {
-    const { block, start } = places?.[index] ?? { block: doc, start: 0 };
-    if (block.textBetween(target.from - start, target.to - start) === replacement) return;
-    const slice = replacement
-      ? new Slice(Fragment.from(schema.text(replacement, commonMarks(block, start, target.from, target.to))), 0, 0)
-      : Slice.empty;
+    const place = places?.[index] ?? { block: doc, start: 0 };
+    const { block, start } = place;
+    const { text, marks } = matchedContent(block, start, target.from, target.to);
+    if (text === replacement) return;
+    let slice = Slice.empty;
+    if (replacement) {
+      slice = slices.get(marks) ?? new Slice(Fragment.from(schema.text(replacement, marks)), 0, 0);
+      slices.set(marks, slice);
+    }
     steps.push(new ReplaceStep(target.from, target.to, slice));
+    stepPlaces.push(place);
   });
   const tr = editor.state.tr;
-  // The last group goes first so that the earlier groups' positions still hold.
+  // The last group goes first so that the earlier groups' positions still hold; it alone meets
+  // the document the targets were found in.
   for (let end = steps.length; end > 0; end -= MAX_BATCH_REPLACEMENTS) {
-    tr.step(new BatchReplaceStep(steps.slice(Math.max(0, end - MAX_BATCH_REPLACEMENTS), end)));
+    const start = Math.max(0, end - MAX_BATCH_REPLACEMENTS);
+    tr.step(BatchReplaceStep.located(steps.slice(start, end), doc, places && stepPlaces.slice(start, end)));
   }
   const next = all ? 0 : targets[0].from + replacement.length;
   tr.setMeta(pageSearchKey, { type: 'replaced', next, nearScreen: nearScreen(editor) } satisfies PageSearchMessage).setMeta(PREVENT_AUTOLINK, true);

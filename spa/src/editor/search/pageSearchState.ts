@@ -1,7 +1,9 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
+import type { ReplaceStep } from '@tiptap/pm/transform';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { decorationSetByBlock } from '../views/blockDecorations';
+import { BatchReplaceStep } from './batchReplaceStep';
 import { eachMatch, queryPattern, type TextMatch } from './findTextMatches';
 import type { BlockSpan } from './nearScreenBlocks';
 
@@ -109,6 +111,59 @@ function searchTextOf(doc: ProseMirrorNode): SearchText {
   return found;
 }
 
+/**
+ * The search text after replacements that each put plain text in place of part of one text
+ * block, made from the text before them; null when a replacement does anything else.
+ */
+function replacedSearchText({ text, starts, positions }: SearchText, replacements: readonly ReplaceStep[]): SearchText | null {
+  if (starts.length === 0) return null;
+  const pieces: string[] = [];
+  const nextStarts = starts.slice();
+  const nextPositions = positions.slice();
+  let block = 0;
+  let copied = 0;
+  let shift = 0;
+  for (const { from, to, slice } of replacements) {
+    while (block + 1 < starts.length && positions[block + 1] <= from) {
+      block++;
+      nextStarts[block] += shift;
+      nextPositions[block] += shift;
+    }
+    const start = starts[block] + from - positions[block];
+    const blockEnd = (block + 1 < starts.length ? starts[block + 1] : text.length) - 1;
+    if (from < positions[block] || start + to - from > blockEnd || slice.openStart > 0 || slice.openEnd > 0) return null;
+    let inserted = '';
+    for (let index = 0; index < slice.content.childCount; index++) {
+      const child = slice.content.child(index);
+      if (!child.isText) return null;
+      inserted += child.text;
+    }
+    pieces.push(text.slice(copied, start), inserted);
+    copied = start + to - from;
+    shift += inserted.length - (to - from);
+  }
+  for (block++; block < starts.length; block++) {
+    nextStarts[block] += shift;
+    nextPositions[block] += shift;
+  }
+  pieces.push(text.slice(copied));
+  return { text: pieces.join(''), starts: nextStarts, positions: nextPositions };
+}
+
+/**
+ * Gives the document a transaction made out of batch replacements its search text from the
+ * text before them, when it can: a replace-all then need not read thousands of blocks again.
+ */
+function carrySearchText(tr: Transaction): void {
+  if (searchTexts.has(tr.doc)) return;
+  let current: SearchText | null | undefined = searchTexts.get(tr.before);
+  for (const step of tr.steps) {
+    if (!current || !(step instanceof BatchReplaceStep)) return;
+    current = replacedSearchText(current, step.replacements);
+  }
+  if (current) searchTexts.set(tr.doc, current);
+}
+
 /** Every match of the query in the document's text blocks, overlapping ones included, in document order. */
 function findDocumentMatches(doc: ProseMirrorNode, query: string): TextMatch[] {
   const ranges: TextMatch[] = [];
@@ -191,9 +246,10 @@ function firstStartingAt(ranges: readonly TextMatch[], pos: number): number {
  * that the change left as they were keep theirs (moved by the change in size before them), the
  * others are searched again; a change to very many blocks searches the whole text.
  */
-function matchesAfterChange(before: ProseMirrorNode, ranges: readonly TextMatch[], doc: ProseMirrorNode, query: string): TextMatch[] {
+function matchesAfterChange(tr: Transaction, ranges: readonly TextMatch[], query: string): TextMatch[] {
   const pattern = queryPattern(query);
   if (!pattern) return [];
+  const { before, doc } = tr;
   let first = 0;
   let start = 0;
   const shared = Math.min(before.childCount, doc.childCount);
@@ -206,7 +262,10 @@ function matchesAfterChange(before: ProseMirrorNode, ranges: readonly TextMatch[
     beforeEnd -= before.child(--lastBefore).nodeSize;
     end -= doc.child(--last).nodeSize;
   }
-  if (last - first > REMATCHED_BLOCKS) return findDocumentMatches(doc, query);
+  if (last - first > REMATCHED_BLOCKS) {
+    carrySearchText(tr);
+    return findDocumentMatches(doc, query);
+  }
   const next = ranges.slice(0, firstStartingAt(ranges, start));
   for (let index = first, pos = start; index < last; pos += doc.child(index++).nodeSize) {
     for (const { offset, text } of textsOf(doc.child(index))) {
@@ -283,7 +342,7 @@ export function applyPageSearchTransaction(
     const index = message.index >= 0 && message.index < previous.total ? message.index : -1;
     return { ...previous, activeIndex: index, nearScreen, decorations: highlightDecorations(doc, previous.ranges, index, nearScreen) };
   }
-  const ranges = previous.query && tr.docChanged ? matchesAfterChange(tr.before, previous.ranges, doc, previous.query) : previous.ranges;
+  const ranges = previous.query && tr.docChanged ? matchesAfterChange(tr, previous.ranges, previous.query) : previous.ranges;
   if (message?.type === 'replaced') {
     return withMatches(doc, previous.query, nearScreen, ranges, (found) => Math.max(0, firstAtOrAfter(found, message.next)));
   }
