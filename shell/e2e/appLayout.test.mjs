@@ -91,8 +91,9 @@ describe('application frame in the shell', () => {
     await typeInto(shell, CONFIRMATION, 'eight888');
     await clickButton(shell, 'Set up local mode');
     await shell.waitFor('!document.body.innerText.includes("Sign in to continue")', 15000);
+    // An empty library's editor makes a first document at once and moves on to it.
     await click(shell, 'nav a[href="/editor"]');
-    await shell.waitFor('location.pathname === "/editor"');
+    await shell.waitFor('location.pathname.startsWith("/editor")');
     const editorItems = [
       'new-document', 'save-document', 'close-document', 'export-markdown', 'export-html', 'export-docx', 'export-pdf',
       'export-media', 'find-in-document', 'replace-in-document', 'previous-document', 'next-document',
@@ -251,12 +252,13 @@ describe('leaving an account from the user menu in the shell', () => {
       await forcedSync(shell);
       await goTo(shell, `/editor/${docId}`);
       await shell.waitFor('document.querySelector(".vt-editor-pane .ProseMirror")?.innerText.trim() === "kept"', 15000);
-      // Another writer moves the stored row on, so the editor's save of what is typed next is refused.
-      const bumped = await shell.invoke('plugin:sql|execute', { db: DB, query: "UPDATE offline_documents SET local_revision = local_revision + 1, sync_state = 'update' WHERE doc_id = $1", values: [docId] });
-      assert.equal(bumped.ok, true, bumped.error);
+      // While the typed text waits for its save, another writer moves the stored row on, so that save is refused.
+      // (Moved on before the typing, the row could reach the clean editor through a synchronisation first.)
       const body = await findElement(shell, '.vt-editor-pane .ProseMirror');
       await shell.command('POST', `/element/${body}/click`, {});
       await shell.command('POST', `/element/${body}/value`, { text: ' and typed' });
+      const bumped = await shell.invoke('plugin:sql|execute', { db: DB, query: "UPDATE offline_documents SET local_revision = local_revision + 1, sync_state = 'update' WHERE doc_id = $1", values: [docId] });
+      assert.equal(bumped.ok, true, bumped.error);
       await waitForText(shell, 'This document changed elsewhere');
       await clickButton(shell, 'Close');
 
@@ -269,6 +271,18 @@ describe('leaving an account from the user menu in the shell', () => {
       await shell.execute('document.querySelector(".vt-resolve-conflict").click();');
       await clickButton(shell, 'Save merged draft');
       await shell.waitFor('document.querySelector("[role=dialog]") === null', 10000);
+      // Nothing is left to save, but the store cannot say what is unsynced: the sign-out stops the same way.
+      const renameFolders = (from, to) => shell.invoke('plugin:sql|execute', { db: DB, query: `ALTER TABLE ${from} RENAME TO ${to}`, values: [] });
+      const aside = await renameFolders('offline_folders', 'offline_folders_aside');
+      assert.equal(aside.ok, true, aside.error);
+      await clickButton(shell, 'Dismiss');
+      assert.equal(await shell.execute('return document.body.innerText.includes("could not be saved locally");'), false);
+      await chooseFromUserMenu(shell, 'Log out');
+      await waitForText(shell, 'The current edits could not be saved locally, so logout was cancelled.');
+      assert.equal((await shell.invoke('desktop_session_get')).value?.accountId, signedIn.accountId);
+      assert.deepEqual((await accountRows(shell)).map(([account]) => account), [signedIn.accountId]);
+      const back = await renameFolders('offline_folders_aside', 'offline_folders');
+      assert.equal(back.ok, true, back.error);
       const refusal = await shell.invoke('plugin:sql|execute', {
         db: DB,
         query: "CREATE TRIGGER refuse_clean_up BEFORE DELETE ON offline_documents BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
