@@ -146,6 +146,12 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
   column.style.cssText = 'width:320px;height:100%;display:flex;flex-direction:column;border-right:1px solid #ddd';
   host.appendChild(column);
   document.body.appendChild(host);
+  // The host covers the application's own page, which stays out of the frames while the panel is measured: the
+  // shell opens on its landing page, whose backdrop animates blurred shapes, and painted in software that repaint
+  // (about 100 ms a frame) would be charged to every frame of the panel drawn over it. The editor page has no such animation.
+  const appRoot = document.getElementById('root');
+  const appDisplay = appRoot?.style.display ?? '';
+  if (appRoot) appRoot.style.display = 'none';
   // The application has drawn other pages before the editor page mounts its panel: its root (with the interface
   // language, which sets the document's) is in place, and the stylesheet's first use and the first text's fonts
   // belong to the page's start, not to the panel. A line of text under the same root settles them first.
@@ -228,6 +234,7 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
   const plain = await plainListScroll(column, rows, 200);
   await pause('end');
   host.remove();
+  if (appRoot) appRoot.style.display = appDisplay;
   return {
     folders: folders.length,
     documents: documents.length,
