@@ -114,12 +114,15 @@ const START_SCRIPT = `
       // loading fall in one task, so only the mark sees the read.
       const read = performance.getEntriesByName('vantrel:document-read').pop();
       stamps.read = read ? performance.timeOrigin + read.startTime : null;
+      // The body read into the editor's document, before the editor draws it.
+      const built = performance.getEntriesByName('vantrel:document-built').pop();
+      stamps.built = built ? performance.timeOrigin + built.startTime : null;
       done(stamps);
     }, 0));
   };
   check();`;
 
-type StartStamps = Record<'offered' | 'unlocked' | 'editorOffered' | 'shown' | 'ready' | 'painted' | 'navigation', number> & { firstPaint: number | null; read: number | null };
+type StartStamps = Record<'offered' | 'unlocked' | 'editorOffered' | 'shown' | 'ready' | 'painted' | 'navigation', number> & { firstPaint: number | null; read: number | null; built: number | null };
 
 const html = new MarkdownIt({ html: false }).render(mixedMarkdown(1_000_000).text);
 
@@ -225,6 +228,7 @@ try {
       `unlocked ${since(stamps.unlocked)} (+${(stamps.unlocked - stamps.offered).toFixed(0)})`,
       `editor link ${since(stamps.editorOffered)}`,
       `document read ${since(stamps.read)}`,
+      `body built ${since(stamps.built)}`,
       `editor ready ${since(stamps.ready)}`,
       `painted ${since(stamps.painted)}`,
     ].join('; ');

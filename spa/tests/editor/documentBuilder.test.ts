@@ -14,6 +14,7 @@ const LOADED: [string, string, string][] = [
   ['white space collapses', 'a  \t b\n c', 'doc(paragraph("a b c"))'],
   ['code keeps the space before text', '`a ` b', 'doc(paragraph(code("a "), " b"))'],
   ['code keeps the space ending a block', 'x `a `', 'doc(paragraph("x ", code("a ")))'],
+  ['code keeps the space before math', '`a `$x$', 'doc(paragraph(code("a "), inlineMath))'],
   ['code keeps the space before a nested list', '- `a `\n  - b', 'doc(bulletList(listItem(paragraph(code("a ")), bulletList(listItem(paragraph("b"))))))'],
   ['a mixed list splits into a task list and a bullet list', '- [ ] a\n- b', 'doc(taskList(taskItem(paragraph("a"))), bulletList(listItem(paragraph("b"))))'],
 ];

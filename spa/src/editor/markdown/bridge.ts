@@ -66,12 +66,18 @@ export function getMarkdown(editor: Editor): string {
  */
 export const VERSION_FROM_ELSEWHERE_META = 'vantrel:version-from-elsewhere';
 
+/** The user-timing mark of the latest body read into an editor document; start-up measurements read it. */
+const DOCUMENT_BUILT_MARK = 'vantrel:document-built';
+
 /**
  * Replaces the document with the given body. Loading is not reported as a change and is
  * not an undo step: undo right after opening would otherwise empty the document.
  */
 export function setMarkdown(editor: Editor, markdown: string): void {
   const parsed = codecOf(editor).parse(markdown);
+  // Only the latest is kept, so a long session does not collect one per load.
+  performance.clearMarks(DOCUMENT_BUILT_MARK);
+  performance.mark(DOCUMENT_BUILT_MARK);
   editor
     .chain()
     .command(({ tr }) => {

@@ -371,6 +371,8 @@ function keepCodeSpaces(pieces: InlinePiece[], build: DocumentBuild): void {
     let next = index + 1;
     while (next < pieces.length && !(pieces[next].kind === 'text' && (pieces[next] as TextPiece).value !== '')) next++;
     if (next === pieces.length) {
+      // Math or a break after it keeps the code from ending its block.
+      if (pieces.slice(index + 1).some((piece) => piece.kind === 'leaf')) continue;
       const marks = code.marks.filter((mark) => mark.type.name !== 'code');
       pieces.splice(index + 1, 0, { kind: 'leaf', node: build.schema.nodes.hardBreak.create(), marks });
       build.breaksAdded = true;
