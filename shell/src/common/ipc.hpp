@@ -44,23 +44,24 @@ struct IpcCall {
 
 // An answer that its producer has already written out as JSON text (the SQL
 // plug-in writes large results straight from SQLite rather than through a
-// Json tree). It travels as a binary value of its own subtype, which the
-// bridge sends on unchanged; nothing else uses binary values.
+// Json tree), which the bridge sends on unchanged. It travels as a pair: an
+// empty binary value of its own subtype, which nothing else uses, and the
+// text itself, moved in rather than copied (an answer may hold megabytes).
 inline constexpr std::uint64_t json_text_subtype = 0x4a53; // "JS"
 
-inline Json json_text_answer(std::string_view text) {
-    // Byte pointers, so the copy is one block move rather than a per-char conversion.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    return Json::binary(Json::binary_t::container_type(bytes, bytes + text.size()), json_text_subtype);
+inline Json json_text_answer(std::string text) {
+    Json answer = Json::array();
+    answer.push_back(Json::binary({}, json_text_subtype));
+    answer.push_back(Json(std::move(text)));
+    return answer;
 }
 
 // The text of such an answer, or nothing for any other value.
 inline std::optional<std::string_view> json_text_of(const Json& answer) {
-    if (!answer.is_binary() || !answer.get_binary().has_subtype() ||
-        answer.get_binary().subtype() != json_text_subtype)
+    if (!answer.is_array() || answer.size() != 2 || !answer[0].is_binary() || !answer[0].get_binary().has_subtype() ||
+        answer[0].get_binary().subtype() != json_text_subtype || !answer[1].is_string())
         return std::nullopt;
-    const auto& bytes = answer.get_binary();
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return std::string_view(answer[1].get_ref<const std::string&>());
 }
 
 // Settles the page's promise: a value resolves it, an error string rejects it.

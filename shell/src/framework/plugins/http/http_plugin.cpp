@@ -235,7 +235,7 @@ Result<Json> HttpPlugin::read_body(const std::string& command, const Json& args)
     std::string text = "\"";
     append_base64(text, body->bytes);
     text.push_back('"');
-    return json_text_answer(text);
+    return json_text_answer(std::move(text));
 }
 
 Result<Json> HttpPlugin::cancel(const std::string& command, const Json& args) {

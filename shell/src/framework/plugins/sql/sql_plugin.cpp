@@ -32,7 +32,7 @@ Result<Json> run_statement(Result<Database*>& database, bool select, const std::
         auto rows = (*database)->select(query, values, max_bytes);
         if (!rows)
             return fail(rows.error());
-        return json_text_answer(*rows);
+        return json_text_answer(std::move(*rows));
     }
     auto outcome = (*database)->execute(query, values);
     if (!outcome)
