@@ -1,11 +1,12 @@
 // Exports through the real shell:
 //   - 256 MiB through desktop_save_export: the time, and the shell's peak
 //     memory over idle (bar: at most the body plus 64 MiB);
-//   - PDF of a 200 KB document (about 200 pages with code, math and 20
-//     images; bar: under 10 s) and of a 1 MB one (bar: within the 30 s limit),
-//     in the live editor, through the page's own export from the native
-//     menu's action: timed from the action to the finished file, split at the
-//     print command's start (the page's part before it).
+//   - PDF of a 200 KB document (code, math and 20 local images; bar: under
+//     10 s) and of a 1 MB one (bar: within the 30 s limit), in the live editor,
+//     through the page's own export from the native menu's action: timed from
+//     the action to the finished file, split at the print command's start (the
+//     page's part before it), with the page count; then, for comparison, the
+//     earlier benchmark's 1 MB document (static markup, no theme).
 //
 //   xvfb-run -a dbus-run-session -- node bench/shell/export.mjs   (after scripts/build.sh)
 
@@ -23,6 +24,7 @@ const MiB = 1024 * 1024;
 const SAVE_BYTES = 256 * MiB;
 const require = createRequire(join(root, 'spa/package.json'));
 const MarkdownIt = require('markdown-it');
+const katex = require('katex');
 const PNG =
   'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAEElEQVR4nGPYaa0BRww4OQAKmg1R6YVliQAAAABJRU5ErkJggg==';
 
@@ -77,9 +79,23 @@ function documentHtml(bytes, image) {
   return blocks.join('');
 }
 
+// The earlier benchmark's document, for comparison: the same blocks as
+// markup of their own outside any editor, untouched by a document theme,
+// formulas drawn beforehand, grouped as the print view groups an editor's.
+function staticDocumentHtml(bytes) {
+  const drawn = documentHtml(bytes, PNG).replace(
+    /<(div|span) data-type="(block|inline)-math" data-latex="([^"]*)"><\/\1>/g,
+    (_, tag, kind, latex) => `<${tag}>${katex.renderToString(latex.replace(/&amp;/g, '&'), { displayMode: kind === 'block' })}</${tag}>`,
+  );
+  const blocks = drawn.split(/(?=<h2>|<p>|<pre>|<ul>|<div>|<img )/);
+  const groups = [];
+  for (let i = 0; i < blocks.length; i += 40) groups.push(`<div class="vantrel-print-group">${blocks.slice(i, i + 40).join('')}</div>`);
+  return `<section data-vantrel-print-source=""><h1 class="vt-doc-title" data-title="Benchmark"></h1><div>${groups.join('')}</div></section>`;
+}
+
 const folder = mkdtempSync(join(tmpdir(), 'vantrel-export-bench-'));
 const profile = makeProfile();
-profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify([join(folder, 'big.zip'), join(folder, 'small.pdf'), join(folder, 'large.pdf')]);
+profile.env.VANTREL_TEST_DIALOG_ANSWERS = JSON.stringify([join(folder, 'big.zip'), join(folder, 'small.pdf'), join(folder, 'large.pdf'), join(folder, 'static.pdf')]);
 // A print that outlasts the 30 s limit still shows its time.
 profile.env.VANTREL_TEST_PDF_TIMEOUT_MS = '300000';
 const shell = await startShell({ profile, timeouts: { script: 120000 } });
@@ -121,15 +137,21 @@ try {
   for (const [label, bytes, name, barMs] of [
     ['200 KB', 200_000, 'small.pdf', 10_000],
     ['1 MB', 1_000_000, 'large.pdf', 30_000],
+    ["1 MB (the earlier benchmark's static markup)", 1_000_000, 'static.pdf', 30_000],
   ]) {
-    await shell.execute(
-      `const pane = document.querySelector('.vt-editor-pane');
-       const field = pane.querySelector('textarea');
-       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[0]);
-       field.dispatchEvent(new Event('input', { bubbles: true }));
-       pane.querySelector('.ProseMirror').editor.commands.setContent(arguments[1], { emitUpdate: true });`,
-      [`Benchmark ${label}`, documentHtml(bytes, image)],
-    );
+    if (name === 'static.pdf') {
+      // Put before the pane, it is the printable area the export finds first.
+      await shell.execute(`document.getElementById('root').insertAdjacentHTML('afterbegin', arguments[0]);`, [staticDocumentHtml(bytes)]);
+    } else {
+      await shell.execute(
+        `const pane = document.querySelector('.vt-editor-pane');
+         const field = pane.querySelector('textarea');
+         Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[0]);
+         field.dispatchEvent(new Event('input', { bubbles: true }));
+         pane.querySelector('.ProseMirror').editor.commands.setContent(arguments[1], { emitUpdate: true });`,
+        [`Benchmark ${label}`, documentHtml(bytes, image)],
+      );
+    }
     // The document is on screen, laid out and saved before the export starts, as an open one is.
     await shell.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 3000)));`);
     // The print command writes a temporary file beside the target first: its
