@@ -66,6 +66,18 @@ function readingPlace(page: Page): Promise<{ block: number; offset: number }> {
   }, SCROLL);
 }
 
+/** The reading place once two readings 250 ms apart agree (on a loaded machine a frame may take hundreds of ms). */
+async function settledPlace(page: Page): Promise<{ block: number; offset: number }> {
+  let place = await readingPlace(page);
+  for (let reading = 0; reading < 20; reading += 1) {
+    await page.waitForTimeout(250);
+    const again = await readingPlace(page);
+    if (again.block === place.block && Math.abs(again.offset - place.offset) < 1) return again;
+    place = again;
+  }
+  return place;
+}
+
 /** From a click on the link to the document on My documents to its text in a fresh editor pane, one frame later. */
 async function openFresh(page: Page, docId: string, minimumBlocks: number): Promise<number> {
   await page.goto('/documents');
@@ -194,7 +206,7 @@ try {
         }),
       SCROLL,
     );
-    const place = await readingPlace(page);
+    const place = await settledPlace(page);
     const tag = `elsewhere ${run}`;
     library.updateDocument(user.id, docId, { ...blank, title: 'Spread', content: changedEvenly(tag) }, revision);
     revision += 1;
@@ -216,7 +228,7 @@ try {
         }),
       STEP_LIMIT_MS,
     );
-    const placeAfter = await readingPlace(page);
+    const placeAfter = await settledPlace(page);
     // The version taken is the one sent (read once, outside the timing).
     const taken = await page.evaluate(
       ({ scroll, tag }) => (document.querySelector(`${scroll} .ProseMirror`) as HTMLElement & { editor: { state: { doc: { textContent: string } } } }).editor.state.doc.textContent.includes(tag),
