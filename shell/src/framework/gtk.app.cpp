@@ -309,10 +309,6 @@ WebKitWebView* native_web_view(App& app) {
     return app.impl().web_view;
 }
 
-WebKitWebContext* native_web_context(App& app) {
-    return app.impl().web_context.get();
-}
-
 void place_menu_bar(App& app, GtkWidget* menu_bar) {
     auto& impl = app.impl();
     if (!impl.layout)

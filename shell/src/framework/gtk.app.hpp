@@ -13,8 +13,6 @@ namespace vt {
 // Null until window "main" exists (always set inside the set-up hook).
 GtkWindow* native_window(App& app);
 WebKitWebView* native_web_view(App& app);
-// The page's web context: a view made in it shares the app's scheme and data.
-WebKitWebContext* native_web_context(App& app);
 
 // Packs a menu bar above the web view in window "main", replacing any bar
 // placed before. Main thread only.

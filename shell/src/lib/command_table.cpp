@@ -54,7 +54,6 @@ constexpr CommandSpec table[] = {
     {"desktop_export_stream_append", Async, {}},
     {"desktop_export_stream_commit", Async, export_stream_args},
     {"desktop_export_stream_abort", Async, export_stream_args},
-    {"desktop_export_pdf_document", Async, {}},
 };
 
 } // namespace

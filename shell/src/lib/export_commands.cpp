@@ -5,7 +5,6 @@
 #include "framework/window.hpp"
 #include "file_export/export_request.hpp"
 #include "platform/save_dialog.hpp"
-#include "common/window_slots.hpp"
 
 #include <future>
 
@@ -157,38 +156,16 @@ Result<void> register_export_command_bodies(DesktopCommands& commands,
         !registered) {
         return registered;
     }
-    auto print_documents = std::make_shared<WindowSlots<std::vector<std::uint8_t>>>();
-    if (auto registered = commands.register_body(
-            "desktop_export_pdf_document",
-            [print_documents](const CommandArgs&, const CommandContext& context) -> Result<Json> {
-                if (!context.call.payload.is_bytes)
-                    return fail("export_payload_must_be_binary");
-                print_documents->put(context.window.label(), std::move(context.call.payload.bytes));
-                return Json(nullptr);
-            });
-        !registered) {
-        return registered;
-    }
-    return commands.register_body("desktop_export_pdf", [services, print_documents](
-                                                            const CommandArgs& args,
-                                                            const CommandContext& context) -> Result<Json> {
+    return commands.register_body("desktop_export_pdf", [services](const CommandArgs& args,
+                                                                   const CommandContext& context) -> Result<Json> {
         App& app = context.app;
         Window& window = context.window;
-        // Taken whatever happens next: a document is printed by the one call after it, or never.
-        auto document = print_documents->take(window.label());
-        PdfPrinter printer;
-        if (document) {
-            printer = [services, &app, held = std::make_shared<std::vector<std::uint8_t>>(std::move(*document))](
-                          const std::string& output, std::function<void(Result<void>)> done) {
-                return services->print_document(app, std::move(*held), output, std::move(done));
-            };
-        } else {
-            printer = [services, &app, &window](const std::string& output, std::function<void(Result<void>)> done) {
-                return services->print_window(app, window, output, std::move(done));
-            };
-        }
-        PdfExportServices pdf{context.runtime, *services->saved_paths, std::move(printer), *services->clock,
-                              services->pdf_timeout};
+        PdfExportServices pdf{context.runtime, *services->saved_paths,
+                              [services, &app, &window](const std::string& output,
+                                                        std::function<void(Result<void>)> done) {
+                                  return services->print_window(app, window, output, std::move(done));
+                              },
+                              *services->clock, services->pdf_timeout};
         return export_pdf(window.label(), args.string("path").value_or(""), pdf);
     });
 }

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace vt {
 
@@ -27,11 +26,6 @@ struct ExportCommandServices {
     std::function<Result<void>(App& app, Window& window, const std::string& output_path,
                                std::function<void(Result<void>)> done)>
         print_window;
-    // Prints a document the page made for print (HTML) into a file, from a
-    // view of its own, so the window's page is left as it is (main thread).
-    std::function<Result<void>(App& app, std::vector<std::uint8_t> document, const std::string& output_path,
-                               std::function<void(Result<void>)> done)>
-        print_document;
     PdfClock* clock = &system_pdf_clock();
     std::chrono::milliseconds pdf_timeout = PDF_EXPORT_TIMEOUT;
 };
@@ -54,10 +48,8 @@ Result<Json> desktop_export_stream_begin(IpcCall& call, Runtime& runtime, const 
 // Writes the call's bytes as the stream's next part.
 Result<Json> desktop_export_stream_append(IpcCall& call, Runtime& runtime, ExportStreams& streams);
 
-// Also registers desktop_export_stream_begin and _append,
-// desktop_export_stream_commit and _abort {streamId}, and
-// desktop_export_pdf_document: the raw body is the document the window's next
-// desktop_export_pdf prints instead of the window's page.
+// Also registers desktop_export_stream_begin and _append, and
+// desktop_export_stream_commit and _abort {streamId}.
 Result<void> register_export_command_bodies(DesktopCommands& commands,
                                             std::shared_ptr<const ExportCommandServices> services);
 

@@ -39,13 +39,7 @@ Result<void> export_platform_pdf(WebKitWebView* web_view, const std::string& pat
     GtkWidget* toplevel = web_view ? gtk_widget_get_toplevel(GTK_WIDGET(web_view)) : nullptr;
     if (!toplevel || !gtk_widget_is_toplevel(toplevel))
         return fail("pdf_export_window_missing");
-    return print_web_view_pdf(web_view, path, std::move(done));
-}
 
-Result<void> print_web_view_pdf(WebKitWebView* web_view, const std::string& path,
-                                std::function<void(Result<void>)> done) {
-    if (!g_utf8_validate(path.c_str(), static_cast<gssize>(path.size()), nullptr))
-        return fail("pdf_path_invalid_unicode");
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
     if (!uri) {

@@ -16,8 +16,4 @@ namespace vt {
 Result<void> export_platform_pdf(WebKitWebView* web_view, const std::string& path,
                                  std::function<void(Result<void>)> done);
 
-// The print job alone, for a web view that may have no window on screen.
-Result<void> print_web_view_pdf(WebKitWebView* web_view, const std::string& path,
-                                std::function<void(Result<void>)> done);
-
 } // namespace vt

@@ -1,14 +1,12 @@
 import { invoke, isDesktopApp } from '../frame/desktop/bridge';
 import { inlineLocalImages, type ImageReader } from './exportImages';
-import { printDocumentHtml } from './printDocument';
-import { buildPrintView, mountPrintView, unmountPrintView, waitForPrintView } from './printView';
+import { buildPrintView, mountPrintView, showPrintView, unmountPrintView, waitForPrintView } from './printView';
 import { safeFilename } from './safeFilename';
-import { drawWholeBodies } from '../editor/document/windowedBlocks';
 
-// PDF by printing the print view: on the desktop the shell prints it from a
-// view of its own into the file the user chose, so the page on screen is
-// never restyled for paper and back; in a browser the page mounts it and the
-// browser's print dialog takes over.
+// PDF by printing the page itself with the print view in place of the app: on the
+// desktop the shell prints into the file the user chose; in a browser the browser's
+// print dialog takes over. The print view is built from each editor's document, so
+// it holds every block whatever the editor draws on screen.
 
 export interface PrintOptions {
   /** Reads local images, which travel inside the printed document. */
@@ -16,16 +14,6 @@ export interface PrintOptions {
 }
 
 const AFTERPRINT_WAIT_MS = 60_000;
-
-/** The print view of every block: a long body's editor draws them all for the copy, then goes back to drawing part of them. */
-async function wholePrintView(source: HTMLElement, build: (whole: HTMLElement) => HTMLElement): Promise<HTMLElement> {
-  const drawPart = await drawWholeBodies(source);
-  try {
-    return build(source);
-  } finally {
-    drawPart();
-  }
-}
 
 function withPdfExtension(path: string): string {
   return /\.pdf$/i.test(path) ? path : `${path}.pdf`;
@@ -37,12 +25,17 @@ async function exportDesktopPDF(source: HTMLElement, name: string, options: Prin
     filters: [{ name: 'PDF', extensions: ['pdf'] }],
   });
   if (!path) return false;
-  // Built in a document of its own: nothing in it loads or runs here.
-  const view = await wholePrintView(source, (whole) => buildPrintView(whole, document.implementation.createHTMLDocument('')));
-  await inlineLocalImages(view, options.readImage);
-  await invoke('desktop_export_pdf_document', new TextEncoder().encode(printDocumentHtml(view)));
-  await invoke('desktop_export_pdf', { path: withPdfExtension(path) });
-  return true;
+  try {
+    // Built in an inert document, so that local images are inlined before anything loads them.
+    const view = buildPrintView(source, document.implementation.createHTMLDocument(''));
+    await inlineLocalImages(view, options.readImage);
+    const root = showPrintView(view);
+    await waitForPrintView(root);
+    await invoke('desktop_export_pdf', { path: withPdfExtension(path) });
+    return true;
+  } finally {
+    unmountPrintView();
+  }
 }
 
 async function exportBrowserPDF(source: HTMLElement, name: string): Promise<boolean> {
@@ -58,7 +51,7 @@ async function exportBrowserPDF(source: HTMLElement, name: string): Promise<bool
     window.removeEventListener('afterprint', cleanUp);
   };
   try {
-    const root = await wholePrintView(source, mountPrintView);
+    const root = mountPrintView(source);
     await waitForPrintView(root);
     document.title = name;
     window.addEventListener('afterprint', cleanUp, { once: true });

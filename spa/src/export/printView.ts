@@ -144,7 +144,7 @@ function printedContent(editor: Editor, into: HTMLElement): void {
   groupTopLevelBlocks(into);
 }
 
-/** The print view of `source`, built in `into`: the live document, or an inert one whose HTML is printed elsewhere. */
+/** The print view of `source`, built in `into`: the live document, or an inert one to fill before it is shown. */
 export function buildPrintView(source: HTMLElement, into: Document = document): HTMLElement {
   const root = into.createElement('main');
   root.id = PRINT_ROOT_ID;
@@ -166,13 +166,18 @@ export function buildPrintView(source: HTMLElement, into: Document = document): 
   return root;
 }
 
-export function mountPrintView(source: HTMLElement): HTMLElement {
+/** Puts a built print view on the page in place of the app. */
+export function showPrintView(view: HTMLElement): HTMLElement {
   document.getElementById(PRINT_ROOT_ID)?.remove();
-  const root = buildPrintView(source);
+  const root = document.adoptNode(view);
   document.body.append(root);
   document.documentElement.classList.add(PRINTING_CLASS);
   document.body.classList.add(PRINTING_CLASS);
   return root;
+}
+
+export function mountPrintView(source: HTMLElement): HTMLElement {
+  return showPrintView(buildPrintView(source));
 }
 
 export function unmountPrintView(): void {

@@ -51,16 +51,15 @@ describe('exporting the document in the editor pane', () => {
     expect(target.title).toBe('Pane: notes');
 
     let printed: { title: string | null; theme: boolean; text: string } | null = null;
-    const desktop = installFakeDesktop((cmd, args) => {
+    const desktop = installFakeDesktop((cmd) => {
       if (cmd === 'plugin:dialog|save') return '/tmp/pane.pdf';
-      if (cmd === 'desktop_export_pdf_document') {
-        const root = new DOMParser().parseFromString(new TextDecoder().decode(args as Uint8Array), 'text/html').getElementById(PRINT_ROOT_ID)!;
+      if (cmd === 'desktop_export_pdf') {
+        const root = document.getElementById(PRINT_ROOT_ID)!;
         printed = {
           title: root.querySelector('.vantrel-print-title-text')?.textContent ?? null,
           theme: root.querySelector('style[data-vantrel-document-theme]') !== null,
           text: root.textContent ?? '',
         };
-        return null;
       }
       return true;
     });

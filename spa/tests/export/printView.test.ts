@@ -155,15 +155,14 @@ describe('exportPDF on the desktop', () => {
     readImage: async (source: string) => new Response(source === LOCAL_IMAGE ? PNG : null, { status: source === LOCAL_IMAGE ? 200 : 404 }),
   };
 
-  /** The shell: answers the dialog, keeps the document handed over, and notes whether the page showed a print view meanwhile. */
+  /** The shell: answers the dialog, and copies what the page shows when it is asked to print. */
   function fakeShell(savePath: string | null, pdf: () => unknown) {
-    const shell = { mountedDuringPrint: [] as boolean[], printed: null as Document | null };
-    desktop = installFakeDesktop((cmd, args) => {
+    const shell = { printed: null as HTMLElement | null, printing: false };
+    desktop = installFakeDesktop((cmd) => {
       if (cmd === 'plugin:dialog|save') return savePath;
-      shell.mountedDuringPrint.push(document.getElementById(PRINT_ROOT_ID) !== null || document.body.classList.contains('vantrel-printing'));
-      if (cmd === 'desktop_export_pdf_document') {
-        shell.printed = new DOMParser().parseFromString(new TextDecoder().decode(args as Uint8Array), 'text/html');
-        return null;
+      if (cmd === 'desktop_export_pdf') {
+        shell.printed = document.getElementById(PRINT_ROOT_ID)?.cloneNode(true) as HTMLElement | null;
+        shell.printing = document.body.classList.contains('vantrel-printing');
       }
       return pdf();
     });
@@ -182,38 +181,30 @@ describe('exportPDF on the desktop', () => {
     expect(desktop!.calls[0].args).toEqual({ defaultPath: 'Notes.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] });
   });
 
-  it('hands the shell the print view as a document of its own, then prints the chosen path with .pdf added; the page never shows it', async () => {
-    // The test page loads no style sheet files: a link only stands for the page's.
-    const settings = (window as unknown as { happyDOM: { settings: { handleDisabledFileLoadingAsSuccess: boolean } } }).happyDOM.settings;
-    settings.handleDisabledFileLoadingAsSuccess = true;
-    document.head.innerHTML = '<link rel="stylesheet" href="/assets/app.css"><style>.ProseMirror { white-space: pre-wrap }</style>';
+  it('prints the page showing the print view, local images inlined, at the chosen path with .pdf added, then takes the view away', async () => {
     const source = paneFixture(`Body text.\n\n![chart](${LOCAL_IMAGE})`);
     const shell = fakeShell('/tmp/out', () => null);
     await expect(exportPDF(source, 'Notes', 'Untitled', options)).resolves.toBe(true);
-    expect(desktop!.calls.map((call) => call.cmd)).toEqual(['plugin:dialog|save', 'desktop_export_pdf_document', 'desktop_export_pdf']);
-    expect(desktop!.calls[2].args).toEqual({ path: '/tmp/out.pdf' });
-    expect(shell.mountedDuringPrint).toEqual([false, false]);
-
-    const printed = shell.printed!;
-    expect(printed.documentElement.className).toBe('vantrel-printing');
-    expect(printed.body.className).toBe('vantrel-printing');
-    expect(printed.querySelector('link[rel="stylesheet"]')?.getAttribute('href')).toBe(new URL('/assets/app.css', document.baseURI).href);
-    expect(printed.querySelector('head style')?.textContent).toBe('.ProseMirror { white-space: pre-wrap }');
-    const root = printed.getElementById(PRINT_ROOT_ID)!;
+    expect(desktop!.calls.map((call) => call.cmd)).toEqual(['plugin:dialog|save', 'desktop_export_pdf']);
+    expect(desktop!.calls[1].args).toEqual({ path: '/tmp/out.pdf' });
+    expect(shell.printing).toBe(true);
+    const root = shell.printed!;
     expect(root.querySelector('.vantrel-print-title-text')?.textContent).toBe('My title');
     expect(root.querySelector('.ProseMirror')?.textContent).toContain('Body text.');
     expect(root.querySelector('img.vt-image')?.getAttribute('src')).toBe('data:image/png;base64,iVBORw0KGgo=');
-    expect(printed.querySelector('script')).toBeNull();
+    expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
+    expect(document.body.classList.contains('vantrel-printing')).toBe(false);
   });
 
-  it('a failed print rejects with its code, the page untouched', async () => {
+  it('a failed print rejects with its code, and the print view goes away', async () => {
     const source = paneFixture();
     const shell = fakeShell('/tmp/OUT.PDF', () => {
       throw 'pdf_export_timed_out';
     });
     await expect(exportPDF(source, 'Notes', 'Untitled', options)).rejects.toThrow('pdf_export_timed_out');
-    expect(desktop!.calls[2].args).toEqual({ path: '/tmp/OUT.PDF' });
-    expect(shell.mountedDuringPrint).toEqual([false, false]);
+    expect(desktop!.calls[1].args).toEqual({ path: '/tmp/OUT.PDF' });
+    expect(shell.printing).toBe(true);
     expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
+    expect(document.body.classList.contains('vantrel-printing')).toBe(false);
   });
 });

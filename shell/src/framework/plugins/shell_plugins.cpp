@@ -18,8 +18,6 @@
 #include "lib/menu.gtk.hpp"
 #include "framework/gtk.app.hpp"
 #include "pdf_export/wkg.print.hpp"
-#include "pdf_export/wkg.print_view.hpp"
-#include "framework/schemes.hpp"
 #include "lib/updater_manifest.hpp"
 
 #include <gtk/gtk.h>
@@ -175,12 +173,6 @@ Result<void> register_export_commands(DesktopCommands& commands) {
     services->print_window = [](App& app, Window&, const std::string& output,
                                 std::function<void(Result<void>)> done) {
         return export_platform_pdf(native_web_view(app), output, std::move(done));
-    };
-    services->print_document = [](App& app, std::vector<std::uint8_t> document, const std::string& output,
-                                  std::function<void(Result<void>)> done) {
-        // The app's own origin, so the document's style sheets and fonts come from the app.
-        return print_document_pdf(native_web_context(app), std::string(app_origin) + "/", std::move(document), output,
-                                  std::move(done));
     };
     // Lets the end-to-end tests see a print time out in a moment.
     if (const char* timeout = std::getenv("VANTREL_TEST_PDF_TIMEOUT_MS"); build_config::development && timeout && *timeout)

@@ -4,8 +4,8 @@
 // writes to a page-supplied path can insist on one the user chose. Each
 // answer replaces the window's slot (a cancel empties it); take() empties it.
 
-#include "common/window_slots.hpp"
-
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -14,12 +14,26 @@ namespace vt {
 class SavePathRecord {
   public:
     void record(const std::string& window, std::optional<std::string> path) {
-        m_paths.put(window, std::move(path));
+        std::lock_guard lock(m_mutex);
+        if (path)
+            m_paths[window] = std::move(*path);
+        else
+            m_paths.erase(window);
     }
-    std::optional<std::string> take(const std::string& window) { return m_paths.take(window); }
+
+    std::optional<std::string> take(const std::string& window) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_paths.find(window);
+        if (it == m_paths.end())
+            return std::nullopt;
+        std::string path = std::move(it->second);
+        m_paths.erase(it);
+        return path;
+    }
 
   private:
-    WindowSlots<std::string> m_paths;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_paths;
 };
 
 } // namespace vt
