@@ -20,7 +20,13 @@ const latex = fc.array(fc.constantFrom('x', 'y', '^', '2', '+', '{', '}', ' '), 
   .filter((value) => value !== '');
 
 const piece: fc.Arbitrary<Piece> = fc.oneof(
-  { weight: 6, arbitrary: fc.record({ kind: fc.constant('word' as const), value: word, marks: markSet }) },
+  {
+    weight: 6,
+    arbitrary: fc.record({ kind: fc.constant('word' as const), value: word, marks: markSet })
+      // Linked code holding "]" has no Markdown form at the start of a paragraph: "[`]:`](u)"
+      // reads as a link reference definition, which CommonMark tries first.
+      .filter(({ value, marks }) => !(value.includes(']') && marks.some((m) => m.type.name === 'code') && marks.some((m) => m.type.name === 'link'))),
+  },
   { weight: 3, arbitrary: fc.constant({ kind: 'space' as const }) },
   { weight: 1, arbitrary: fc.constant({ kind: 'break' as const }) },
   { weight: 1, arbitrary: latex.map((value) => ({ kind: 'math' as const, latex: value })) },

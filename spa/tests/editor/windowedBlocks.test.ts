@@ -2,7 +2,7 @@ import { Editor } from '@tiptap/core';
 import { AllSelection, TextSelection } from '@tiptap/pm/state';
 import { describe, expect, it } from 'vitest';
 import { blockIndexAt, blockStarts, drawnBlocks, estimatedLines } from '../../src/editor/document/blockWindow';
-import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks, drawWholeBodies } from '../../src/editor/document/windowedBlocks';
+import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks } from '../../src/editor/document/windowedBlocks';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { getMarkdown, setMarkdown } from '../../src/editor/markdown/bridge';
 import { mountPrintView, unmountPrintView } from '../../src/export/printView';
@@ -154,7 +154,7 @@ describe('an editor drawing part of a long body', () => {
 });
 
 describe('printing a long body', () => {
-  it('copies every block, then goes back to drawing part of them', async () => {
+  it('prints every block while the editor still draws part of them', () => {
     const source = document.createElement('div');
     source.setAttribute('data-vantrel-print-source', '');
     const element = document.createElement('div');
@@ -163,9 +163,7 @@ describe('printing a long body', () => {
     const editor = new Editor({ element, extensions: [...createEditorExtensions('', surfaceServices()), WindowedBlocks] });
     setMarkdown(editor, body);
     try {
-      const drawPart = await drawWholeBodies(source);
       const root = mountPrintView(source);
-      drawPart();
       const copied = root.querySelector('.ProseMirror')!;
       expect(copied.querySelectorAll(`.${BLOCK_PLACEHOLDER_CLASS}`)).toHaveLength(0);
       expect(copied.textContent).toContain(`Paragraph ${BLOCKS - 1} with some text.`);

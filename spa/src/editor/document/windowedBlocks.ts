@@ -4,7 +4,6 @@ import { Plugin, PluginKey, Selection, TextSelection, type EditorState } from '@
 import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from '@tiptap/pm/view';
 import { pageSearchKey } from '../search/pageSearch';
 import { topLevelDecorationSet } from '../views/blockDecorations';
-import { imageSourcesSettled } from '../views/imageView';
 import { blockAt, blockIndexAt, blockStarts, drawnBlocks, estimatedBlockHeight, rangePositions, startOfBlock, type BlockRange } from './blockWindow';
 import { EDITOR_SCROLL_CLASS } from './readingPlace';
 import { readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
@@ -37,11 +36,10 @@ const AVERAGE_CHAR_EM = 0.5;
 const DRAWN_SPEC = { vtDrawnBlock: true };
 const isDrawn = (decorations: readonly Decoration[]) => decorations.some((decoration) => decoration.spec.vtDrawnBlock === true);
 
-/** The blocks of the scroll window, as positions at their boundaries; `whole` while every block is drawn. */
+/** The blocks of the scroll window, as positions at their boundaries. */
 interface WindowState {
   from: number;
   to: number;
-  whole?: boolean;
 }
 
 const windowKey = new PluginKey<WindowState>('windowedBlocks');
@@ -240,37 +238,6 @@ function leadingWindow(doc: ProseMirrorNode, from = 0): WindowState {
   return { from: first.start, to: startOfBlock(doc, last, first) + doc.child(last).nodeSize };
 }
 
-function wholeWindow(doc: ProseMirrorNode): WindowState {
-  return { from: 0, to: doc.content.size, whole: true };
-}
-
-/** The longest wait for images of newly drawn blocks to find their sources. */
-const IMAGE_WAIT_MS = 10_000;
-
-/**
- * Has every editor inside `root` draw all of its blocks, for a copy that must show them all
- * (printing), and waits until their images have their sources (at most 10 s). Answers the
- * function that goes back to drawing part of them.
- */
-export async function drawWholeBodies(root: ParentNode): Promise<() => void> {
-  const restores: Array<() => void> = [];
-  for (const element of Array.from(root.querySelectorAll('.ProseMirror'))) {
-    const view = (element as Element & { editor?: Editor }).editor?.view;
-    const window = view && !view.isDestroyed ? windowKey.getState(view.state) : undefined;
-    if (!view || !window || window.whole || view.state.doc.childCount <= WINDOW_MIN_BLOCKS) continue;
-    view.dispatch(view.state.tr.setMeta(windowKey, wholeWindow(view.state.doc)).setMeta('addToHistory', false));
-    restores.push(() => {
-      if (!view.isDestroyed) view.dispatch(view.state.tr.setMeta(windowKey, leadingWindow(view.state.doc, Math.min(window.from, view.state.doc.content.size))).setMeta('addToHistory', false));
-    });
-  }
-  if (restores.length > 0) {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    await Promise.race([imageSourcesSettled(), new Promise<void>((resolve) => (timer = setTimeout(resolve, IMAGE_WAIT_MS)))]);
-    clearTimeout(timer);
-  }
-  return () => restores.forEach((restore) => restore());
-}
-
 /** What the editor draws for one state: the window's blocks and the pinned ones, with where each starts. */
 interface Drawn {
   doc: ProseMirrorNode;
@@ -407,7 +374,6 @@ export const WindowedBlocks = Extension.create({
             const requested = tr.getMeta(windowKey) as WindowState | undefined;
             if (requested) return requested;
             if (!tr.docChanged) return value;
-            if (value.whole) return wholeWindow(state.doc);
             const from = tr.mapping.map(value.from, -1);
             const to = Math.max(from, tr.mapping.map(value.to, 1));
             // A body replaced or pasted in as a whole would map the window over all of it.
@@ -505,7 +471,7 @@ class WindowKeeper {
     const { view } = this;
     if (view.isDestroyed || !this.attach()) return;
     const scroller = this.scroller!;
-    if (view.state.doc.childCount <= WINDOW_MIN_BLOCKS || windowKey.getState(view.state)!.whole) return;
+    if (view.state.doc.childCount <= WINDOW_MIN_BLOCKS) return;
     // A hidden pane is not laid out: nothing to measure or follow.
     if (scroller.clientHeight <= 0 || view.dom.clientWidth <= 0) return;
     this.followWidth();

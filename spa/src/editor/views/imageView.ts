@@ -19,14 +19,6 @@ function attributesOf(node: ProseMirrorNode): ImageDraftAttributes {
  * retries failed loads with growing delays, and edits the image as one line
  * of Markdown.
  */
-/** Image sources being looked up in the desktop store. */
-const resolvingSources = new Set<Promise<unknown>>();
-
-/** Settles once every image source looked up now has its answer (for a copy that must show them). */
-export async function imageSourcesSettled(): Promise<void> {
-  await Promise.allSettled([...resolvingSources]);
-}
-
 export class ImageView implements NodeView {
   readonly dom: HTMLElement;
   private readonly face: HTMLButtonElement;
@@ -143,11 +135,7 @@ export class ImageView implements NodeView {
     this.displaySource = '';
     this.resolving = true;
     this.render();
-    const resolving = Promise.all([desktop.resolveImageSource(source), desktop.imageSyncError(source)]);
-    resolvingSources.add(resolving);
-    const settled = () => resolvingSources.delete(resolving);
-    resolving.then(settled, settled);
-    resolving.then(
+    Promise.all([desktop.resolveImageSource(source), desktop.imageSyncError(source)]).then(
       ([resolved, code]) => {
         if (resolution !== this.resolution) return;
         this.resolving = false;
