@@ -6,7 +6,7 @@
 //     through the page's own export from the native menu's action: timed from
 //     the action to the finished file, split at the print command's start (the
 //     page's part before it), with the page count; then, for comparison, the
-//     earlier benchmark's 1 MB document (static markup, no theme).
+//     1 MB document as static markup without a theme.
 //
 //   xvfb-run -a dbus-run-session -- node bench/shell/export.mjs   (after scripts/build.sh)
 
@@ -79,9 +79,10 @@ function documentHtml(bytes, image) {
   return blocks.join('');
 }
 
-// The earlier benchmark's document, for comparison: the same blocks as
-// markup of their own outside any editor, untouched by a document theme,
-// formulas drawn beforehand, grouped as the print view groups an editor's.
+// For comparison, the same blocks as markup of their own outside any editor
+// (as the earlier benchmark printed them, which had no inline formulas),
+// untouched by a document theme, formulas drawn beforehand, grouped as the
+// print view groups an editor's.
 function staticDocumentHtml(bytes) {
   const drawn = documentHtml(bytes, PNG).replace(
     /<(div|span) data-type="(block|inline)-math" data-latex="([^"]*)"><\/\1>/g,
@@ -137,7 +138,7 @@ try {
   for (const [label, bytes, name, barMs] of [
     ['200 KB', 200_000, 'small.pdf', 10_000],
     ['1 MB', 1_000_000, 'large.pdf', 30_000],
-    ["1 MB (the earlier benchmark's static markup)", 1_000_000, 'static.pdf', 30_000],
+    ['1 MB as static markup without a theme', 1_000_000, 'static.pdf', 30_000],
   ]) {
     if (name === 'static.pdf') {
       // Put before the pane, it is the printable area the export finds first.
