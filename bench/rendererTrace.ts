@@ -21,6 +21,8 @@ interface TraceEvent {
 export interface RendererTask {
   wall: number;
   cpu: number;
+  /** When the task began, in ms on the trace's clock. */
+  start: number;
 }
 
 /** The top-level tasks of the renderer's main thread (nested tasks are part of their parent). */
@@ -38,7 +40,7 @@ export function rendererTasks(traceText: string): RendererTask[] {
   for (const task of tasks) {
     if (task.ts < end) continue;
     end = task.ts + (task.dur ?? 0);
-    topLevel.push({ wall: (task.dur ?? 0) / 1000, cpu: (task.tdur ?? task.dur ?? 0) / 1000 });
+    topLevel.push({ wall: (task.dur ?? 0) / 1000, cpu: (task.tdur ?? task.dur ?? 0) / 1000, start: task.ts / 1000 });
   }
   return topLevel;
 }

@@ -13,7 +13,7 @@ import { build } from 'vite';
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 import { addBuiltStyles } from '../browserPage';
-import { RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
+import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
 import type { Figures, PanelResult } from './documentsPanelPage';
 
 const FRAME_BAR_MS = 16;
@@ -106,6 +106,24 @@ function perFrame(before: Map<string, number>, after: Map<string, number>, frame
     .join(', ');
 }
 
+/**
+ * The thread time of the renderer's main-thread tasks in each phase the page marked (`<phase>` to `<phase>-end`):
+ * what the panel costs Chromium, apart from the wait for a core that a loaded machine adds to the frames' wall time.
+ */
+function tracedPhases(traceText: string) {
+  const tasks = rendererTasks(traceText);
+  const marks = new Map<string, number>();
+  for (const event of (JSON.parse(traceText) as { traceEvents: Array<{ name: string; cat?: string; ts: number }> }).traceEvents) {
+    if (event.cat?.includes('blink.user_timing') && event.name.startsWith('panel-') && !marks.has(event.name)) marks.set(event.name, event.ts / 1000);
+  }
+  console.log(`  renderer main thread, thread time of each task (trace):`);
+  for (const [phase, label] of [['panel-mount', 'first render'], ['panel-expand', 'expanding the folders'], ['panel-scroll', 'scrolling']] as const) {
+    const [start, end] = [marks.get(phase), marks.get(`${phase}-end`)];
+    const inPhase = start === undefined || end === undefined ? [] : tasks.filter((task) => task.start < end && task.start + task.wall > start);
+    console.log(`    ${label.padEnd(22)} ${inPhase.length > 0 ? describeTasks(inPhase, FRAME_BAR_MS).line : 'not traced'}`);
+  }
+}
+
 // ENGINES=shell or ENGINES=chromium runs one of the two.
 const engines = (process.env.ENGINES ?? 'chromium,shell').split(',');
 const browser = !engines.includes('chromium') ? null : await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
@@ -119,9 +137,9 @@ if (browser) try {
   const profiler = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
   await profiler?.send('Profiler.enable');
   await profiler?.send('Profiler.start');
-  if (process.env.TRACE_FILE) await browser.startTracing(page, { categories: [...RENDERER_TRACE_CATEGORIES, 'blink.user_timing'] });
+  await browser.startTracing(page, { categories: [...RENDERER_TRACE_CATEGORIES, 'blink.user_timing'] });
   report('Chromium', await page.evaluate(() => (window as unknown as { PanelBench: { run: () => Promise<PanelResult> } }).PanelBench.run()));
-  if (process.env.TRACE_FILE) rendererTasks((await browser.stopTracing()).toString('utf8'));
+  tracedPhases((await browser.stopTracing()).toString('utf8'));
   if (profiler) {
     const { profile } = (await profiler.send('Profiler.stop')) as { profile: { nodes: Array<{ id: number; callFrame: { functionName: string; lineNumber: number } }>; samples: number[]; timeDeltas: number[] } };
     const self = new Map<string, number>();

@@ -172,6 +172,7 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
   // Every folder expanded by a click, as a user would: the time from each click to the next frame.
   const expand: number[] = [];
   const expandWork: number[] = [];
+  performance.mark('panel-expand');
   for (;;) {
     const collapsed = tree.querySelector<HTMLElement>('[aria-expanded="false"]');
     if (collapsed) {
@@ -188,6 +189,7 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
     await nextFrame();
     await nextFrame();
   }
+  performance.mark('panel-expand-end');
   const rows = Math.round(tree.scrollHeight / 30);
 
   // Scrolling the expanded tree from top to bottom, 400 px a frame.
