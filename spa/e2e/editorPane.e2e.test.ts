@@ -266,9 +266,7 @@ describe('a long document drawn near the viewport only', () => {
     await context.close();
   });
 
-  // Skipped while a known fault stands: in about half the runs the find bar's smooth scroll to the
-  // far match stops where it began, right after the editor was clicked, and the match stays off screen.
-  it.skip('scrolls to a far find match and to a far heading picked in the outline', async () => {
+  it('scrolls to a far find match and to a far heading picked in the outline', async () => {
     const { context, page } = await openLongDocument();
     await page.locator('.ProseMirror').click();
     await page.keyboard.press('Control+f');

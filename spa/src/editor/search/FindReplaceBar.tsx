@@ -58,6 +58,8 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
   const [replacement, setReplacement] = useState('');
   const [replaced, setReplaced] = useState<number | null>(null);
   const [counts, setCounts] = useState<ShownCounts>(NO_COUNTS);
+  // The counts as last applied, which a key pressed before the next render must see.
+  const appliedCounts = useRef<ShownCounts>(NO_COUNTS);
   const [bodyTotal, setBodyTotal] = useState(0);
   const seed = useRef<SelectionSeed | null>(null);
   const queryField = useRef<HTMLInputElement>(null);
@@ -74,6 +76,7 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
     const bodyIndex = bodyIndexOf(next.current, titleCounts);
     if (activeEditor && bodyIndex !== body.activeIndex) activatePageSearchMatch(activeEditor, bodyIndex);
     markTitle(activeRoot, next);
+    appliedCounts.current = next;
     setCounts(next);
     setBodyTotal(body.total);
     return next;
@@ -83,6 +86,7 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
     const { editor: activeEditor, root: activeRoot } = latest.current;
     if (activeEditor && !activeEditor.isDestroyed) clearPageSearch(activeEditor);
     markTitle(activeRoot, NO_COUNTS);
+    appliedCounts.current = NO_COUNTS;
     setCounts(NO_COUNTS);
     setBodyTotal(0);
   }, []);
@@ -189,9 +193,10 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
   };
 
   const step = (direction: 1 | -1) => {
-    if (!editor || counts.total <= 0) return;
-    const next = wrapMatchIndex(counts.current, counts.total, direction);
-    const shown = apply(getPageSearchState(editor), counts.titleCounts, next);
+    const applied = appliedCounts.current;
+    if (!editor || applied.total <= 0) return;
+    const next = wrapMatchIndex(applied.current, applied.total, direction);
+    const shown = apply(getPageSearchState(editor), applied.titleCounts, next);
     scrollToCurrent(shown);
     queryField.current?.focus();
   };
