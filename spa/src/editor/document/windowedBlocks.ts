@@ -406,6 +406,23 @@ export const WindowedBlocks = Extension.create({
   },
 });
 
+/** The index of the last element whose top is at or above `y` on screen (0 when none is). */
+function lastChildStartingAbove(blocks: HTMLCollection, y: number): number {
+  let low = 0;
+  let high = blocks.length - 1;
+  let found = 0;
+  while (low <= high) {
+    const middle = (low + high) >> 1;
+    if (blocks[middle].getBoundingClientRect().top <= y) {
+      found = middle;
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return found;
+}
+
 /** Follows the scrolling area: moves the window with the viewport and measures the blocks drawn. */
 class WindowKeeper {
   private scroller: HTMLElement | null = null;
@@ -529,19 +546,7 @@ class WindowKeeper {
     const edge = area.top + scroller.clientTop;
     const bottom = edge + scroller.clientHeight;
     const blocks = this.view.dom.children;
-    let low = 0;
-    let high = blocks.length - 1;
-    let at = 0;
-    while (low <= high) {
-      const middle = (low + high) >> 1;
-      if (blocks[middle].getBoundingClientRect().top <= edge) {
-        at = middle;
-        low = middle + 1;
-      } else {
-        high = middle - 1;
-      }
-    }
-    for (; at < blocks.length; at++) {
+    for (let at = lastChildStartingAbove(blocks, edge); at < blocks.length; at++) {
       const element = blocks[at];
       const rect = element.getBoundingClientRect();
       if (rect.top >= bottom) break;
@@ -630,19 +635,7 @@ class WindowKeeper {
 
   /** The index of the top-level block at a height on screen (the first or last one beyond the ends). */
   private blockAt(blocks: HTMLCollection, y: number): number | null {
-    let low = 0;
-    let high = blocks.length - 1;
-    let found = 0;
-    while (low <= high) {
-      const middle = (low + high) >> 1;
-      if (blocks[middle].getBoundingClientRect().top <= y) {
-        found = middle;
-        low = middle + 1;
-      } else {
-        high = middle - 1;
-      }
-    }
-    const element = blocks[found];
+    const element = blocks[lastChildStartingAbove(blocks, y)];
     if (!element) return null;
     try {
       const inside = this.view.posAtDOM(element, 0);
