@@ -247,6 +247,11 @@ describe('a print that outlasts its time in the shell', () => {
     await setUpLocalLibrary(shell, 'eight888');
     await openEditor(shell);
     await typeDocument(shell, 'Slow print', ['A paragraph']);
+    // Long enough that printing it outlasts the shell's first look at the clock, 100 ms after it starts.
+    await shell.execute(
+      `document.querySelector('.vt-editor-pane .ProseMirror').editor.commands.setContent(arguments[0], { emitUpdate: true });`,
+      [Array.from({ length: 3000 }, (_, n) => `<p>Paragraph ${n} of a document that takes a while to print.</p>`).join('')],
+    );
     const activated = await shell.executeAsync(`const done = arguments[0]; window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then(done);`);
     assert.equal(activated, 'true');
     await waitForText(shell, 'PDF export timed out. Reduce the document size or images and try again', 30000);
