@@ -16,7 +16,7 @@ import { createRequire } from 'node:module';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { openEditor, setUpLocalLibrary } from '../../shell/e2e/editorActions.mjs';
+import { fillDocument, openEditor, setUpLocalLibrary } from '../../shell/e2e/editorActions.mjs';
 import { makeProfile, shellBinary, startShell } from '../../shell/e2e/webdriver.mjs';
 import { root } from './common.mjs';
 
@@ -144,14 +144,7 @@ try {
       // Put before the pane, it is the printable area the export finds first.
       await shell.execute(`document.getElementById('root').insertAdjacentHTML('afterbegin', arguments[0]);`, [staticDocumentHtml(bytes)]);
     } else {
-      await shell.execute(
-        `const pane = document.querySelector('.vt-editor-pane');
-         const field = pane.querySelector('textarea');
-         Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[0]);
-         field.dispatchEvent(new Event('input', { bubbles: true }));
-         pane.querySelector('.ProseMirror').editor.commands.setContent(arguments[1], { emitUpdate: true });`,
-        [`Benchmark ${label}`, documentHtml(bytes, image)],
-      );
+      await fillDocument(shell, `Benchmark ${label}`, documentHtml(bytes, image));
     }
     // The document is on screen, laid out and saved before the export starts, as an open one is.
     await shell.executeAsync(`const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 3000)));`);

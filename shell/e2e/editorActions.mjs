@@ -71,3 +71,15 @@ export async function chooseBlankDocument(shell) {
   await shell.waitFor(`${card} !== undefined`, 10000);
   await shell.execute(`${card}.click();`);
 }
+
+/** Replaces the visible pane's title and body, as typing them would. */
+export async function fillDocument(shell, title, html) {
+  await shell.execute(
+    `const pane = document.querySelector('.vt-editor-pane');
+     const field = pane.querySelector('textarea');
+     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[0]);
+     field.dispatchEvent(new Event('input', { bubbles: true }));
+     pane.querySelector('.ProseMirror').editor.commands.setContent(arguments[1], { emitUpdate: true });`,
+    [title, html],
+  );
+}

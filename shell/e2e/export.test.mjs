@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { openEditor, setUpLocalLibrary, typeDocument } from './editorActions.mjs';
+import { fillDocument, openEditor, setUpLocalLibrary, typeDocument } from './editorActions.mjs';
 import { waitForText } from './pageActions.mjs';
 import { makeProfile, startShell } from './webdriver.mjs';
 
@@ -31,18 +31,6 @@ function documentHtml(imageSource) {
     <p>Inline math <span data-type="inline-math" data-latex="a^2+b^2"></span> in a sentence.</p>
     <div data-type="block-math" data-latex="\\sum_{k=1}^{n} k"></div>
     <img src="${imageSource}" alt="chart">`;
-}
-
-/** Replaces the visible pane's title and body, as typing them would. */
-async function fillDocument(shell, title, html) {
-  await shell.execute(
-    `const pane = document.querySelector('.vt-editor-pane');
-     const field = pane.querySelector('textarea');
-     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(field, arguments[0]);
-     field.dispatchEvent(new Event('input', { bubbles: true }));
-     pane.querySelector('.ProseMirror').editor.commands.setContent(arguments[1], { emitUpdate: true });`,
-    [title, html],
-  );
 }
 
 async function storeLocalImage(shell) {
@@ -246,12 +234,8 @@ describe('a print that outlasts its time in the shell', () => {
   test('shows the timeout text in the editor page and leaves the old file as it was', async () => {
     await setUpLocalLibrary(shell, 'eight888');
     await openEditor(shell);
-    await typeDocument(shell, 'Slow print', ['A paragraph']);
     // Long enough that printing it outlasts the shell's first look at the clock, 100 ms after it starts.
-    await shell.execute(
-      `document.querySelector('.vt-editor-pane .ProseMirror').editor.commands.setContent(arguments[0], { emitUpdate: true });`,
-      [Array.from({ length: 3000 }, (_, n) => `<p>Paragraph ${n} of a document that takes a while to print.</p>`).join('')],
-    );
+    await fillDocument(shell, 'Slow print', Array.from({ length: 3000 }, (_, n) => `<p>Paragraph ${n} of a document that takes a while to print.</p>`).join(''));
     const activated = await shell.executeAsync(`const done = arguments[0]; window.__VANTREL_TEST_MENU__.activate('vantrel.export-pdf').then(done);`);
     assert.equal(activated, 'true');
     await waitForText(shell, 'PDF export timed out. Reduce the document size or images and try again', 30000);
