@@ -1,7 +1,7 @@
 import { Decoration, DecorationSet, type DecorationSource } from '@tiptap/pm/view';
 import { afterEach, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
-import { decorationSetByBlock } from '../../src/editor/views/blockDecorations';
+import { decorationSetByBlock, topLevelDecorationSet } from '../../src/editor/views/blockDecorations';
 import { surfaceEditor } from './surfaceHarness';
 
 let editor: Editor;
@@ -32,6 +32,22 @@ it('builds the same set as the framework, at every depth, and maps it the same w
   expect(listed(built)).toHaveLength(9);
   expect(listed(built.forChild(0, doc.child(0)))).toEqual(listed(expected.forChild(0, doc.child(0))));
 
+  const tr = editor.state.tr.insertText('more ', 1);
+  expect(listed(built.map(tr.mapping, tr.doc))).toEqual(listed(expected.map(tr.mapping, tr.doc)));
+});
+
+it('files node decorations of top-level blocks as the framework does, and gives no block a share of them', () => {
+  editor = surfaceEditor('one\n\n- item a\n\n> quoted c\n\n---\n\nlast h');
+  const { doc } = editor.state;
+  const decorations: Decoration[] = [];
+  doc.forEach((block, pos, index) => decorations.push(Decoration.node(pos, pos + block.nodeSize, { class: 'x' }, { name: `block ${index}` })));
+  const expected = DecorationSet.create(doc, [...decorations]);
+  const built = topLevelDecorationSet(decorations);
+  expect(listed(built)).toEqual(listed(expected));
+  doc.forEach((block, pos) => {
+    expect(listed(built.forChild(pos, block))).toEqual([]);
+    expect(listed(expected.forChild(pos, block))).toEqual([]);
+  });
   const tr = editor.state.tr.insertText('more ', 1);
   expect(listed(built.map(tr.mapping, tr.doc))).toEqual(listed(expected.map(tr.mapping, tr.doc)));
 });

@@ -34,10 +34,23 @@ export function decorationSetByBlock(
 }
 
 /**
+ * A set holding only node decorations of the document's children. The framework asks each
+ * child for its share (`forChild`) by looking through all of the set's own decorations for
+ * inline ones reaching into it; node decorations of children never give a child anything, so
+ * that look, once per child and decoration (a few million steps a keystroke in a long body),
+ * is left out.
+ */
+class TopLevelNodeDecorationSet extends InternalDecorationSet {
+  override forChild(): DecorationSet {
+    return DecorationSet.empty;
+  }
+}
+
+/**
  * The set of decorations that each cover one whole top-level block (node decorations of the
  * document's children), given in document order: they are the set's own list, as
  * `DecorationSet.create` would file them, without its pass over every block.
  */
 export function topLevelDecorationSet(decorations: readonly Decoration[]): DecorationSet {
-  return decorations.length === 0 ? DecorationSet.empty : new InternalDecorationSet(decorations, []);
+  return decorations.length === 0 ? DecorationSet.empty : new TopLevelNodeDecorationSet(decorations, []);
 }
