@@ -175,6 +175,41 @@ describe('the editor pane in Chromium', () => {
       .toBe('same place');
     await context.close();
   });
+
+  it('keeps the reader on the same text when a version from elsewhere lengthens blocks above the view', async () => {
+    const blocks = Array.from({ length: 400 }, (_, n) => `Block ${String(n).padStart(3, '0')} ${'with words that wrap '.repeat(1 + (n % 4))}`);
+    const { context, docId } = await signedInWithDocument(blocks.join('\n\n'));
+    const page = await context.newPage();
+    await page.setViewportSize({ width: 1000, height: 700 });
+    await openEditor(page, docId);
+    const topBlock = () =>
+      page.evaluate(() => {
+        const scroller = document.querySelector<HTMLElement>('.vt-editor-scroll')!;
+        const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
+        const block = [...document.querySelectorAll('.ProseMirror > *')].filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
+        return { text: block.textContent!.slice(0, 9), offset: Math.round(edge - block.getBoundingClientRect().top) };
+      });
+    await page.mouse.move(500, 400);
+    for (let step = 0; step < 20; step++) {
+      await page.mouse.wheel(0, 900);
+      await page.waitForTimeout(20);
+    }
+    await nextFrames(page);
+    const before = await topBlock();
+    expect(before.text).toMatch(/^Block \d{3}$/);
+
+    // Another client adds words to every fifth block: the document positions of the blocks below them move.
+    const { revision } = await serviceDocument(context, docId);
+    const longer = blocks.map((block, n) => (n % 5 === 0 ? `${block} and a few more words` : block)).join('\n\n');
+    const saved = await context.request.put(`/api/documents/${docId}`, { data: { title: 'Notes', content: longer, expectedRevision: revision } });
+    expect(saved.status()).toBe(200);
+    // The document list is read again when the window shows.
+    await page.evaluate(() => window.dispatchEvent(new Event('visibilitychange')));
+    await page.locator('.vt-remote-notice').waitFor();
+    await expect.poll(async () => JSON.stringify(await topBlock()), { timeout: 5000 }).toBe(JSON.stringify(before));
+    expect(await page.locator('.ProseMirror').textContent()).toContain('and a few more words');
+    await context.close();
+  });
 });
 
 describe('a long document drawn near the viewport only', () => {
