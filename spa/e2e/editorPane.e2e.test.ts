@@ -44,6 +44,27 @@ function onScreen(locator: Locator) {
   });
 }
 
+/** The block at the top edge of the scrolling area (its first `chars` characters) and how far into it the edge lies. */
+function topBlockOf(page: Page, chars: number) {
+  return page.evaluate((chars) => {
+    const scroller = document.querySelector<HTMLElement>('.vt-editor-scroll')!;
+    const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
+    const blocks = [...document.querySelectorAll('.ProseMirror > *')];
+    const block = blocks.filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
+    return { text: block.textContent!.slice(0, chars), offset: edge - block.getBoundingClientRect().top };
+  }, chars);
+}
+
+/** Waits until the same block is at the top edge again, to the pixel. */
+async function expectTopBlock(page: Page, before: { text: string; offset: number }) {
+  await expect
+    .poll(async () => {
+      const now = await topBlockOf(page, before.text.length);
+      return now.text === before.text && Math.abs(now.offset - before.offset) <= 1 ? 'same place' : JSON.stringify(now);
+    }, { timeout: 5000 })
+    .toBe('same place');
+}
+
 const nextFrames = (page: Page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 
 describe('the editor pane in Chromium', () => {
@@ -143,15 +164,6 @@ describe('the editor pane in Chromium', () => {
     const page = await context.newPage();
     await page.setViewportSize({ width: 1000, height: 700 });
     await openEditor(page, docId);
-    // The block at the top edge of the scrolling area and how far into it the edge lies.
-    const topBlock = () =>
-      page.evaluate(() => {
-        const scroller = document.querySelector<HTMLElement>('.vt-editor-scroll')!;
-        const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
-        const blocks = [...document.querySelectorAll('.ProseMirror > *')];
-        const block = blocks.filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
-        return { text: block.textContent!.slice(0, 20), offset: edge - block.getBoundingClientRect().top };
-      });
     // Only blocks near the view are drawn; the others are empty placeholders.
     expect(await page.locator('.ProseMirror > .vt-block-placeholder').count()).toBeGreaterThan(200);
     await page.mouse.move(500, 400);
@@ -160,19 +172,42 @@ describe('the editor pane in Chromium', () => {
       await page.waitForTimeout(20);
     }
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    const before = await topBlock();
+    const before = await topBlockOf(page, 20);
     expect(before.text).toMatch(/^(Block|Heading) \d+/);
     // Stored 200 ms after the last scroll.
     await page.waitForTimeout(400);
 
     await page.reload();
     await page.locator('.ProseMirror').waitFor();
-    await expect
-      .poll(async () => {
-        const now = await topBlock();
-        return now.text === before.text && Math.abs(now.offset - before.offset) <= 1 ? 'same place' : JSON.stringify(now);
-      }, { timeout: 5000 })
-      .toBe('same place');
+    await expectTopBlock(page, before);
+    await context.close();
+  });
+
+  it('keeps the reader on the same text when a version from elsewhere lengthens blocks above the view', async () => {
+    const blocks = Array.from({ length: 400 }, (_, n) => `Block ${String(n).padStart(3, '0')} ${'with words that wrap '.repeat(1 + (n % 4))}`);
+    const { context, docId } = await signedInWithDocument(blocks.join('\n\n'));
+    const page = await context.newPage();
+    await page.setViewportSize({ width: 1000, height: 700 });
+    await openEditor(page, docId);
+    await page.mouse.move(500, 400);
+    for (let step = 0; step < 20; step++) {
+      await page.mouse.wheel(0, 900);
+      await page.waitForTimeout(20);
+    }
+    await nextFrames(page);
+    const before = await topBlockOf(page, 9);
+    expect(before.text).toMatch(/^Block \d{3}$/);
+
+    // Another client adds words to every fifth block: the document positions of the blocks below them move.
+    const { revision } = await serviceDocument(context, docId);
+    const longer = blocks.map((block, n) => (n % 5 === 0 ? `${block} and a few more words` : block)).join('\n\n');
+    const saved = await context.request.put(`/api/documents/${docId}`, { data: { title: 'Notes', content: longer, expectedRevision: revision } });
+    expect(saved.status()).toBe(200);
+    // The document list is read again when the window shows.
+    await page.evaluate(() => window.dispatchEvent(new Event('visibilitychange')));
+    await page.locator('.vt-remote-notice').waitFor();
+    await expectTopBlock(page, before);
+    expect(await page.locator('.ProseMirror').textContent()).toContain('and a few more words');
     await context.close();
   });
 });

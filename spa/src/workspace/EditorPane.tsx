@@ -206,10 +206,11 @@ export function EditorPane(props: EditorPaneProps) {
         return;
       }
       const place = shownPlace();
-      replaceChangedBlocks(editor, content);
+      const moved = replaceChangedBlocks(editor, content);
       lastContent.current = content;
       setVersionsTaken((count) => count + 1);
-      restorePlace(editor, place);
+      // The block at the top keeps its place in the new body, wherever the changes above it moved its position.
+      restorePlace(editor, place.anchor ? { ...place, anchor: { ...place.anchor, pos: moved.map(place.anchor.pos, 1) } } : place);
     },
     [adoptDocument, reloadEditor, shownPlace, restorePlace],
   );

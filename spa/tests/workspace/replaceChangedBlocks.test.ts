@@ -33,11 +33,20 @@ describe('replaceChangedBlocks', () => {
   it('gives the new body and keeps the blocks that did not change', () => {
     const editor = surfaceEditor('# Title\n\nkept one\n\n- old item\n\nkept two\n\n```\ncode\n```');
     const [title, keptOne, , keptTwo] = [0, 1, 2, 3].map((i) => editor.state.doc.child(i));
+    const startOf = (index: number) => {
+      let position = 0;
+      for (let i = 0; i < index; i += 1) position += editor.state.doc.child(i).nodeSize;
+      return position;
+    };
+    const [keptOneAt, keptTwoAt] = [startOf(1), startOf(3)];
     const body = '# Title\n\nkept one\n\n1. new item\n2. another\n\nkept two\n\nadded at the end';
-    replaceChangedBlocks(editor, body);
+    const moved = replaceChangedBlocks(editor, body);
     expect(getMarkdown(editor)).toBe(body);
     expect(editor.state.doc.child(0)).toBe(title);
     expect(editor.state.doc.child(1)).toBe(keptOne);
     expect(editor.state.doc.child(3)).toBe(keptTwo);
+    // A kept block after a longer replacement is found at its new position.
+    expect(startOf(3)).not.toBe(keptTwoAt);
+    expect([moved.map(keptOneAt, 1), moved.map(keptTwoAt, 1)]).toEqual([startOf(1), startOf(3)]);
   });
 });

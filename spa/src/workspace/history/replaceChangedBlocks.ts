@@ -1,6 +1,7 @@
 import type { Editor } from '@tiptap/core';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { EditorState, type Plugin, type Transaction } from '@tiptap/pm/state';
+import type { Mapping } from '@tiptap/pm/transform';
 import { codecOf, VERSION_FROM_ELSEWHERE_META } from '../../editor/markdown/bridge';
 import { editScript } from './lineDiff';
 
@@ -67,8 +68,11 @@ function forgetHistory(tr: Transaction, state: EditorState): void {
   tr.setMeta(history, { historyState: empty, redo: false });
 }
 
-/** Puts the Markdown body into the editor, replacing only the blocks that changed. */
-export function replaceChangedBlocks(editor: Editor, markdown: string): void {
+/**
+ * Puts the Markdown body into the editor, replacing only the blocks that changed. Answers how positions of the
+ * document before map into the new one: blocks that changed length move the ones after them.
+ */
+export function replaceChangedBlocks(editor: Editor, markdown: string): Mapping {
   const { state } = editor;
   const before = blocksOf(state.doc);
   const after = blocksOf(codecOf(editor).parse(markdown));
@@ -87,4 +91,5 @@ export function replaceChangedBlocks(editor: Editor, markdown: string): void {
   tr.setMeta('addToHistory', false).setMeta(VERSION_FROM_ELSEWHERE_META, true);
   forgetHistory(tr, state);
   editor.view.dispatch(tr);
+  return tr.mapping;
 }
