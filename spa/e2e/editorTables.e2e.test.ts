@@ -68,6 +68,10 @@ async function dragFirstColumn(page: Page, dx: number): Promise<string> {
   await page.mouse.move(x - 20, y);
   await page.mouse.move(x, y);
   await page.waitForSelector('.ProseMirror .column-resize-handle');
+  // The handle is drawn on the cell's right border, as tall as the cell.
+  const handle = (await page.locator('.ProseMirror .column-resize-handle').first().boundingBox())!;
+  expect(Math.abs(handle.x + handle.width / 2 - (cell.x + cell.width))).toBeLessThan(2);
+  expect(Math.abs(handle.height - cell.height)).toBeLessThan(2);
   await page.mouse.down();
   for (let step = 1; step <= 10; step++) await page.mouse.move(x + (dx * step) / 10, y);
   await page.mouse.up();
