@@ -1,5 +1,5 @@
 import { Link } from '@tanstack/react-router';
-import { Download, FileText, FolderUp, Plus, Trash2, Upload } from 'lucide-react';
+import { Download, FolderUp, Plus, Trash2, Upload } from 'lucide-react';
 import { memo, useRef } from 'react';
 import { errorText } from '../../frame/i18n/errorText';
 import { useI18n } from '../../frame/i18n/I18nProvider';
@@ -72,7 +72,7 @@ const DocumentRow = memo(function DocumentRow({ document, index, untitled, local
   return (
     <li className="absolute inset-x-0 border-b border-[var(--ink-line)]" style={{ top: index * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}>
       <Link to="/editor/$docId" params={{ docId: document.docId }} className={`${ROW_CLASS} h-full hover:bg-[var(--ink-wash-strong)]`}>
-        <FileText aria-hidden="true" className="h-4 w-4 shrink-0 text-[var(--ink-mid)]" />
+        <span aria-hidden="true" className="vt-document-icon h-4 w-4 shrink-0 text-[var(--ink-mid)]" />
         <span className="min-w-0 flex-1 truncate text-[var(--ink-black)]">{document.title.trim() || untitled}</span>
         {document.updatedAt ? <span className="shrink-0 text-xs text-[var(--ink-mid)]">{formatLocalDate(document.updatedAt, locale)}</span> : null}
       </Link>
