@@ -88,7 +88,8 @@ export async function run() {
   const queryKeystrokes: number[] = [];
   for (const query of ['second item', 'paragraph', 'console.log']) {
     for (let length = 1; length <= query.length; length++) {
-      queryKeystrokes.push(timed(() => setPageSearchQuery(editor, query.slice(0, length))));
+      // As the find bar asks: the first match is current at once.
+      queryKeystrokes.push(timed(() => setPageSearchQuery(editor, query.slice(0, length), null, true)));
     }
   }
 

@@ -58,6 +58,20 @@ describe('FindReplaceBar', () => {
     expect(title.classList.contains('vt-page-search-title-match')).toBe(false);
   });
 
+  it.each([
+    ['the first body match', 'Untitled', 0],
+    ['the title', 'Report', -1],
+  ])('a query keystroke makes %s current in one change of the editor', (_name, title, activeIndex) => {
+    mount('a report and a report', { title });
+    fireEvent.click(screen.getByRole('button', { name: 'Find' }));
+    const changes = vi.fn();
+    editor.on('transaction', changes);
+    typeQuery('report');
+    expect(changes).toHaveBeenCalledTimes(1);
+    expect(counter()).toBe(title === 'Report' ? '1 / 3' : '1 / 2');
+    expect(getPageSearchState(editor).activeIndex).toBe(activeIndex);
+  });
+
   it('steps through title and body matches, wrapping around', () => {
     mount('a report and a report', { title: 'Report' });
     fireEvent.click(screen.getByRole('button', { name: 'Find' }));

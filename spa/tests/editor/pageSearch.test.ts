@@ -45,6 +45,17 @@ describe('finding in the document', () => {
     expect(highlighted()).toEqual([]);
   });
 
+  it.each([
+    ['an initial range that matches wins', { from: 9, to: 12 }, 'one', 1],
+    ['an initial range that matches nothing gives the first', { from: 2, to: 5 }, 'one', 0],
+    ['no initial range gives the first', null, 'one', 0],
+    ['no match leaves none active', null, 'three', -1],
+  ])('asked for the first match when no initial one is found: %s', (_name, initial, query, activeIndex) => {
+    editor = surfaceEditor('one two one');
+    expect(setPageSearchQuery(editor, query, initial, true).activeIndex).toBe(activeIndex);
+    expect(highlighted().filter((item) => item.current).map((item) => item.index)).toEqual(activeIndex >= 0 ? [activeIndex] : []);
+  });
+
   it('highlights only the 2000-match window around the active match', { timeout: 30_000 }, () => {
     editor = surfaceEditor(Array.from({ length: 50 }, () => 'x '.repeat(100).trim()).join('\n\n'));
     expect(setPageSearchQuery(editor, 'x').total).toBe(5000);

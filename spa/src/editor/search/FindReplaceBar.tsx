@@ -99,13 +99,15 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
       return;
     }
     let body: PageSearchCounts;
+    const titleCounts = titleCountsAsMatch(title, query, replaceMode);
     if (getPageSearchQuery(editor) === query) {
       body = getPageSearchState(editor);
     } else {
       const from = seed.current?.editor === editor && seed.current.query === query ? seed.current : null;
-      body = setPageSearchQuery(editor, query, from ? { from: from.from, to: from.to } : null);
+      // Without a matching seed the first match is current, unless the title is: it is made active in the same change.
+      body = setPageSearchQuery(editor, query, from ? { from: from.from, to: from.to } : null, !titleCounts);
     }
-    apply(body, titleCountsAsMatch(title, query, replaceMode));
+    apply(body, titleCounts);
   }, [editor, query, open, replaceMode, title, apply, clearAll]);
 
   // After each editor update the counts follow the plugin.

@@ -120,9 +120,14 @@ function send(editor: Editor, message: PageSearchMessage): PageSearchCounts {
 
 const nearScreen = (editor: Editor) => blocksNearScreen(editor.view, DRAWN_SCREENS);
 
-export function setPageSearchQuery(editor: Editor, query: string, initial?: TextMatch | null): PageSearchCounts {
+/**
+ * Searches for `query`; the active match is the one equal to `initial`, else none, or the first
+ * when `firstWhenNoInitial` is set: a caller that goes on to activate the first match then does
+ * it in the same change, and the view is redrawn once rather than twice.
+ */
+export function setPageSearchQuery(editor: Editor, query: string, initial?: TextMatch | null, firstWhenNoInitial = false): PageSearchCounts {
   if (editor.isDestroyed) return getPageSearchState(editor);
-  return send(editor, { type: 'query', query, initial: initial ?? null, nearScreen: nearScreen(editor) });
+  return send(editor, { type: 'query', query, initial: initial ?? null, nearScreen: nearScreen(editor), firstWhenNoInitial });
 }
 
 export function activatePageSearchMatch(editor: Editor, index: number): PageSearchCounts {

@@ -28,7 +28,7 @@ export interface PageSearchState {
 /** `nearScreen`, measured before the transaction, replaces the state's own; left out, the state's own is kept. */
 export type PageSearchMessage =
   | { type: 'clear' }
-  | { type: 'query'; query: string; initial?: TextMatch | null; nearScreen?: BlockSpan | null }
+  | { type: 'query'; query: string; initial?: TextMatch | null; nearScreen?: BlockSpan | null; firstWhenNoInitial?: boolean }
   | { type: 'activate'; index: number; nearScreen?: BlockSpan | null }
   | { type: 'replaced'; next: number; nearScreen?: BlockSpan | null }
   | { type: 'nearScreen'; nearScreen: BlockSpan | null };
@@ -333,10 +333,11 @@ export function applyPageSearchTransaction(
     return { ...previous, nearScreen, decorations: highlightDecorations(doc, previous.ranges, previous.activeIndex, nearScreen) };
   }
   if (message?.type === 'query') {
-    const initial = message.initial;
-    return withMatches(doc, message.query, nearScreen, findDocumentMatches(doc, message.query), (ranges) =>
-      initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1,
-    );
+    const { initial, firstWhenNoInitial } = message;
+    return withMatches(doc, message.query, nearScreen, findDocumentMatches(doc, message.query), (ranges) => {
+      const found = initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1;
+      return found < 0 && firstWhenNoInitial ? 0 : found;
+    });
   }
   if (message?.type === 'activate') {
     const index = message.index >= 0 && message.index < previous.total ? message.index : -1;
