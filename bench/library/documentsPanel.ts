@@ -189,7 +189,7 @@ if (!engines.includes('shell')) {
     report('Shell (WebKitGTK)', answer);
     const [scrolled, plain, end] = ['scroll', 'plain', 'end'].map((phase) => samples.get(phase));
     if (scrolled && plain && end) {
-      // The compositor's work runs on threads beside the page's (software OpenGL where there is no GPU): it sets the pace of the frames.
+      // The web view paints without compositing, on the page's own thread; its IPC queue sends each painted update to the shell.
       console.log(`  web process CPU per frame (ms), by thread: panel scroll: ${perFrame(scrolled, plain, answer.scrollWork.count)}`);
       console.log(`    plain list: ${perFrame(plain, end, answer.plainWork.count)}`);
     }

@@ -80,15 +80,21 @@ function library(): { folders: Folder[]; documents: DocumentSummary[] } {
 
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
 
+/**
+ * The channel whose message marks the first task after a frame. One for the whole run: WebKit keeps every port
+ * that was never closed and asks after each of them over its IPC while the page runs, so a channel per frame would
+ * add a growing cost to every later frame (about 100 messages a frame, 10 ms and more, after a thousand frames).
+ */
+const afterFrame = new MessageChannel();
+
 /** The work of the coming frame after this point: the rest of its callbacks, style, layout and paint, up to the first task after it. */
 const frameWork = (onStart?: (start: number) => void) =>
   new Promise<number>((resolve) =>
     requestAnimationFrame(() => {
       const start = performance.now();
       onStart?.(start);
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => resolve(performance.now() - start);
-      channel.port2.postMessage(0);
+      afterFrame.port1.onmessage = () => resolve(performance.now() - start);
+      afterFrame.port2.postMessage(0);
     }),
   );
 

@@ -67,6 +67,22 @@ describe('buildFolderTree', () => {
     expect(rows.map((row) => `${row.key}@${row.depth}`)).toEqual(['folder:c1@0', 'folder:c2@0', 'folder:orphan@0', 'folder:f2@0', 'folder:kid@1', 'doc:in-kid@2', 'folder:f10@0', 'doc:lost@0', 'doc:root@0']);
   });
 
+  it('keeps the objects of rows that did not change and makes new ones for those that did', () => {
+    const folders = [folder('a'), folder('b', 'a'), folder('c')];
+    const documents = [doc('in-a', 'a'), doc('in-b', 'b'), doc('root')];
+    const tree = buildFolderTree(folders, documents);
+    const closed = visibleTreeRows(tree, new Set());
+    const opened = visibleTreeRows(tree, new Set(['a']), closed);
+    const same = (key: string) => opened.find((row) => row.key === key) === closed.find((row) => row.key === key);
+    expect(opened.map((row) => row.key)).toEqual(['folder:a', 'folder:b', 'doc:in-a', 'folder:c', 'doc:root']);
+    expect([same('folder:a'), same('folder:c'), same('doc:root')]).toEqual([false, true, true]);
+    expect(opened[0]).toMatchObject({ expanded: true });
+    // A renamed folder is a new folder object: its row is redrawn, the others are kept.
+    const renamed = buildFolderTree([folders[0], folders[1], { ...folders[2], name: 'd' }], documents);
+    const after = visibleTreeRows(renamed, new Set(['a']), opened);
+    expect(after.map((row) => row === opened.find((old) => old.key === row.key))).toEqual([true, true, true, false, true]);
+  });
+
   it('keeps a folder whose chain reaches the root below a sound ancestor', () => {
     const tree = buildFolderTree([folder('a'), folder('b', 'a'), folder('c', 'b')], []);
     expect(tree.folders[0].folders[0].folders[0]).toMatchObject({ folder: { folderId: 'c' }, depth: 2 });

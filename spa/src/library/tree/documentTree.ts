@@ -118,18 +118,36 @@ export function itemOfKey(key: string): TreeItem | null {
 /**
  * The rows shown: for each level its folders, each followed by its rows when
  * expanded, then its documents. `guides` is the number of expanded folders
- * the row lies in (one vertical guide line each).
+ * the row lies in (one vertical guide line each). A row that reads the same as
+ * one of `previous` (same key, item, depth and state) is that same object, so
+ * a view that compares rows by identity redraws only those that changed.
  */
-export function visibleTreeRows<F extends TreeFolder, D extends TreeDocument>(tree: FolderTreeLevel<F, D>, expanded: ReadonlySet<string>): TreeRow<F, D>[] {
+export function visibleTreeRows<F extends TreeFolder, D extends TreeDocument>(
+  tree: FolderTreeLevel<F, D>,
+  expanded: ReadonlySet<string>,
+  previous: readonly TreeRow<F, D>[] = [],
+): TreeRow<F, D>[] {
+  const before = new Map(previous.map((row) => [row.key, row]));
   const rows: TreeRow<F, D>[] = [];
   const walk = (level: FolderTreeLevel<F, D>, depth: number) => {
     for (const node of level.folders) {
       const id = node.folder.folderId;
+      const key = folderKey(id);
       const open = expanded.has(id);
-      rows.push({ kind: 'folder', key: folderKey(id), id, depth, folder: node.folder, expanded: open, hasChildren: node.folders.length + node.docs.length > 0, guides: depth });
+      const hasChildren = node.folders.length + node.docs.length > 0;
+      const old = before.get(key);
+      rows.push(
+        old?.kind === 'folder' && old.folder === node.folder && old.depth === depth && old.expanded === open && old.hasChildren === hasChildren
+          ? old
+          : { kind: 'folder', key, id, depth, folder: node.folder, expanded: open, hasChildren, guides: depth },
+      );
       if (open) walk(node, depth + 1);
     }
-    for (const doc of level.docs) rows.push({ kind: 'doc', key: docKey(doc.docId), id: doc.docId, depth, doc, guides: depth });
+    for (const doc of level.docs) {
+      const key = docKey(doc.docId);
+      const old = before.get(key);
+      rows.push(old?.kind === 'doc' && old.doc === doc && old.depth === depth ? old : { kind: 'doc', key, id: doc.docId, depth, doc, guides: depth });
+    }
   };
   walk(tree, 0);
   return rows;
