@@ -58,19 +58,23 @@ function DocumentList({ pageImport, importDisabled }: { pageImport: PageImport; 
   return <DocumentRows documents={documents.data} />;
 }
 
+/** A row's height; its class says the same. */
 const ROW_HEIGHT_PX = 48;
 
 interface DocumentRowProps {
   document: DocumentSummary;
-  index: number;
   untitled: string;
   locale: Locale;
 }
 
-/** One row; rows that stay in the window as it moves are not rendered again. */
-const DocumentRow = memo(function DocumentRow({ document, index, untitled, locale }: DocumentRowProps) {
+/**
+ * One row, in the list's flow: a row with its own position in an inline style would have its
+ * style and its children's worked out from scratch as it scrolls in, several times the cost.
+ * Rows that stay in the window as it moves are not rendered again.
+ */
+const DocumentRow = memo(function DocumentRow({ document, untitled, locale }: DocumentRowProps) {
   return (
-    <li className="absolute inset-x-0 border-b border-[var(--ink-line)]" style={{ top: index * ROW_HEIGHT_PX, height: ROW_HEIGHT_PX }}>
+    <li className="h-[48px] border-b border-[var(--ink-line)] [contain:size_layout_style]">
       <Link to="/editor/$docId" params={{ docId: document.docId }} className={`${ROW_CLASS} h-full hover:bg-[var(--ink-wash-strong)]`}>
         <span aria-hidden="true" className="vt-document-icon h-4 w-4 shrink-0 text-[var(--ink-mid)]" />
         <span className="min-w-0 flex-1 truncate text-[var(--ink-black)]">{document.title.trim() || untitled}</span>
@@ -80,7 +84,7 @@ const DocumentRow = memo(function DocumentRow({ document, index, untitled, local
   );
 });
 
-/** The rows of the list; only those near the view are in the page. */
+/** The rows of the list; only those near the view are in the page, after a padding as tall as the rows above them. */
 function DocumentRows({ documents }: { documents: DocumentSummary[] }) {
   const { t, locale } = useI18n();
   const list = useRef<HTMLUListElement>(null);
@@ -88,11 +92,11 @@ function DocumentRows({ documents }: { documents: DocumentSummary[] }) {
   return (
     <ul
       ref={list}
-      className="relative overflow-hidden rounded-xl border border-[var(--ink-line)] bg-[var(--ink-paper-soft)]"
-      style={{ height: documents.length * ROW_HEIGHT_PX }}
+      className="overflow-hidden rounded-xl border border-[var(--ink-line)] bg-[var(--ink-paper-soft)] [contain:strict]"
+      style={{ height: documents.length * ROW_HEIGHT_PX, paddingTop: first * ROW_HEIGHT_PX }}
     >
-      {documents.slice(first, last).map((document, offset) => (
-        <DocumentRow key={document.docId} document={document} index={first + offset} untitled={t.editor.untitled} locale={locale} />
+      {documents.slice(first, last).map((document) => (
+        <DocumentRow key={document.docId} document={document} untitled={t.editor.untitled} locale={locale} />
       ))}
     </ul>
   );
