@@ -254,7 +254,8 @@ describe('a long document drawn near the viewport only', () => {
       // The middle of the viewport lies in a drawn block, and few blocks are drawn.
       const seen = await page.evaluate((middle) => {
         const children = [...document.querySelectorAll('.ProseMirror > *')];
-        const block = children.filter((child) => child.getBoundingClientRect().top <= middle).pop();
+        // Placeholders in a run after its first box are not displayed and have no place on screen.
+        const block = children.filter((child) => child.getClientRects().length > 0 && child.getBoundingClientRect().top <= middle).pop();
         const drawn = children.filter((child) => !child.classList.contains('vt-block-placeholder')).length;
         return { text: (block?.textContent ?? '').slice(0, 14), drawn, all: children.length };
       }, box.y + box.height / 2);

@@ -66,10 +66,16 @@ describe('an editor drawing part of a long body', () => {
       const drawn = drawnIndices(editor);
       expect(drawn.length).toBeGreaterThan(10);
       expect(drawn.length).toBeLessThan(BLOCKS / 2);
-      const placeholder = editor.view.dom.children[BLOCKS - 10] as HTMLElement;
-      expect(placeholder.classList.contains(BLOCK_PLACEHOLDER_CLASS)).toBe(true);
-      expect(placeholder.childNodes).toHaveLength(0);
-      expect(parseFloat(placeholder.style.height)).toBeGreaterThan(0);
+      // The placeholders between two drawn blocks form a run drawn as a few boxes, each as tall
+      // as the placeholders it stands for together; the others are not displayed.
+      const gap = drawn.findIndex((index, at) => drawn[at + 1] > index + 1);
+      const run = Array.from(editor.view.dom.children).slice(drawn[gap] + 1, drawn[gap + 1]) as HTMLElement[];
+      expect(run.length).toBeGreaterThan(BLOCKS / 4);
+      expect(run.every((element) => element.classList.contains(BLOCK_PLACEHOLDER_CLASS) && element.childNodes.length === 0)).toBe(true);
+      const boxes = run.filter((element) => element.style.display !== 'none');
+      expect(boxes[0]).toBe(run[0]);
+      expect(boxes.length).toBeLessThan(run.length / 10);
+      expect(boxes.reduce((sum, element) => sum + parseFloat(element.style.height), 0)).toBeGreaterThan(run.length * 10);
       expect(getMarkdown(editor)).toBe(body);
     } finally {
       editor.destroy();

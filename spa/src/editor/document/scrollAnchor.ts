@@ -1,4 +1,5 @@
 import type { EditorView } from '@tiptap/pm/view';
+import { blockTop, lastBlockStartingAbove } from './placeholderRuns';
 
 /**
  * A place in the document as the reader sees it: the top-level block at the top
@@ -24,27 +25,11 @@ function contentTop(scroller: HTMLElement): number {
   return scroller.getBoundingClientRect().top + scroller.clientTop;
 }
 
-/** The top-level blocks' elements, in document order. */
-function blockElements(view: EditorView): HTMLCollection {
-  return view.dom.children;
-}
-
-/** The last block starting at or above the edge: a binary search, as long bodies hold tens of thousands. */
-function blockAtEdge(blocks: HTMLCollection, edge: number): Element | null {
-  let low = 0;
-  let high = blocks.length - 1;
-  let found: Element | null = null;
-  while (low <= high) {
-    const middle = (low + high) >> 1;
-    const block = blocks[middle];
-    if (block.getBoundingClientRect().top <= edge) {
-      found = block;
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return found;
+/** The last top-level block starting at or above the edge. */
+function blockAtEdge(view: EditorView, edge: number): Element | null {
+  const blocks = view.dom.children;
+  const index = lastBlockStartingAbove(blocks, edge);
+  return index < 0 ? null : blocks[index];
 }
 
 function topLevelStart(view: EditorView, element: Element): number | null {
@@ -60,11 +45,11 @@ function topLevelStart(view: EditorView, element: Element): number | null {
 export function readScrollAnchor(view: EditorView, scroller: HTMLElement): ScrollAnchor | null {
   if (view.isDestroyed) return null;
   const edge = contentTop(scroller);
-  const block = blockAtEdge(blockElements(view), edge);
+  const block = blockAtEdge(view, edge);
   if (!block) return null;
   const pos = topLevelStart(view, block);
   if (pos === null) return null;
-  return { pos, offset: edge - block.getBoundingClientRect().top };
+  return { pos, offset: edge - blockTop(block) };
 }
 
 /** The element of the top-level block holding `pos` (or starting there), if the document still has one. */
@@ -81,7 +66,7 @@ export function scrollTopOfAnchor(view: EditorView, scroller: HTMLElement, ancho
   if (view.isDestroyed) return null;
   const block = blockElementAt(view, anchor.pos);
   if (!block) return null;
-  return scroller.scrollTop + block.getBoundingClientRect().top - contentTop(scroller) + anchor.offset;
+  return scroller.scrollTop + blockTop(block) - contentTop(scroller) + anchor.offset;
 }
 
 export function editorScrollAnchors(view: EditorView, scroller: HTMLElement): ScrollAnchors {

@@ -5,6 +5,7 @@ import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeVie
 import { pageSearchKey } from '../search/pageSearch';
 import { topLevelDecorationSet } from '../views/blockDecorations';
 import { blockAt, blockIndexAt, blockStarts, drawnBlocks, estimatedBlockHeight, rangePositions, startOfBlock, type BlockRange } from './blockWindow';
+import { blockTop, lastBlockStartingAbove, PlaceholderRuns } from './placeholderRuns';
 import { EDITOR_SCROLL_CLASS } from './readingPlace';
 import { readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
 
@@ -110,19 +111,28 @@ class BlockHeights {
  */
 class BlockPlaceholder implements NodeView {
   readonly dom: HTMLElement;
+  height = 0;
 
   constructor(
     private node: ProseMirrorNode,
     private readonly heights: BlockHeights,
+    private readonly runs: PlaceholderRuns,
   ) {
     this.dom = document.createElement('div');
     this.dom.className = BLOCK_PLACEHOLDER_CLASS;
     this.dom.setAttribute('aria-hidden', 'true');
-    this.resize();
+    // Shown by its runs, if it starts one, as soon as the editor's update is through.
+    this.dom.style.display = 'none';
+    this.height = heights.of(node);
+    runs.add(this);
   }
 
+  /** Takes the block's height as now known; its run draws it. */
   resize(): void {
-    this.dom.style.height = `${this.heights.of(this.node)}px`;
+    const height = this.heights.of(this.node);
+    if (height === this.height) return;
+    this.height = height;
+    this.runs.changed();
   }
 
   update(node: ProseMirrorNode, decorations: readonly Decoration[]): boolean {
@@ -136,6 +146,10 @@ class BlockPlaceholder implements NodeView {
 
   ignoreMutation(): boolean {
     return true;
+  }
+
+  destroy(): void {
+    this.runs.remove(this);
   }
 }
 
@@ -199,7 +213,7 @@ function pluginNodeView(view: EditorView, name: string): NodeViewConstructor | u
  * without the drawing decoration is a placeholder; a drawn one gets its usual view. Nested
  * blocks are drawn as ever.
  */
-function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeViewConstructor>, heights: BlockHeights): Record<string, NodeViewConstructor> {
+function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeViewConstructor>, heights: BlockHeights, runs: PlaceholderRuns): Record<string, NodeViewConstructor> {
   const views: Record<string, NodeViewConstructor> = {};
   for (const type of topLevelTypes(schema)) {
     const name = type.name;
@@ -211,7 +225,7 @@ function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeVi
       const topLevel = pos !== undefined && starts[blockIndexAt(starts, pos)] === pos;
       if (!topLevel) return (usual ? usual(node, editorView, getPos, decorations, inner) : null) as NodeView;
       if (!isDrawn(decorations)) {
-        const placeholder = new BlockPlaceholder(node, heights);
+        const placeholder = new BlockPlaceholder(node, heights, runs);
         placeholders.set(placeholder.dom, placeholder);
         return placeholder;
       }
@@ -222,7 +236,7 @@ function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeVi
 }
 
 /** An editor with the windowing's heights and node views, made before its view. */
-type WindowedEditor = Editor & { windowed?: { heights: BlockHeights; nodeViews: Record<string, NodeViewConstructor> } };
+type WindowedEditor = Editor & { windowed?: { heights: BlockHeights; runs: PlaceholderRuns; nodeViews: Record<string, NodeViewConstructor> } };
 
 /** The current find match's position, which must be drawn to be scrolled to; -1 without one. */
 function currentMatch(state: EditorState): number {
@@ -305,6 +319,18 @@ function scrollerOf(view: EditorView): HTMLElement | null {
   return view.dom.closest<HTMLElement>(`.${EDITOR_SCROLL_CLASS}`);
 }
 
+/** The start of the block at a height on screen when that block is not drawn; null otherwise. */
+function placeholderStartAt(view: EditorView, y: number): number | null {
+  const blocks = view.dom.children;
+  const element = blocks[lastBlockStartingAbove(blocks, y)];
+  if (!element || !placeholders.has(element)) return null;
+  try {
+    return blockAt(view.state.doc, view.posAtDOM(element, 0)).start;
+  } catch {
+    return null;
+  }
+}
+
 /**
  * Scrolls a page and puts the caret where it was on screen, as browsers do: theirs would stop
  * at the edge of what is drawn.
@@ -322,8 +348,7 @@ function movePage(view: EditorView, direction: number, extend: boolean): boolean
   const area = scroller.getBoundingClientRect();
   // Where the scroll could not go all the way (the document's ends), the caret goes on by the rest.
   const top = Math.min(Math.max(caret.top + direction * page - moved + 1, area.top + 1), area.bottom - 1);
-  const found = view.posAtCoords({ left: caret.left, top });
-  const head = found ? found.pos : direction > 0 ? view.state.doc.content.size : 0;
+  const head = placeholderStartAt(view, top) ?? view.posAtCoords({ left: caret.left, top })?.pos ?? (direction > 0 ? view.state.doc.content.size : 0);
   const $head = view.state.doc.resolve(head);
   const next = extend ? TextSelection.between(selection.$anchor, $head) : Selection.near($head, direction);
   view.dispatch(view.state.tr.setSelection(next));
@@ -347,9 +372,10 @@ export const WindowedBlocks = Extension.create({
   onBeforeCreate() {
     const editor = this.editor as WindowedEditor;
     const heights = new BlockHeights();
+    const runs = new PlaceholderRuns();
     let own: Record<string, NodeViewConstructor> | null = null;
     const ownViews = () => (own ??= editor.extensionManager.nodeViews);
-    editor.windowed = { heights, nodeViews: windowedNodeViews(editor.schema, ownViews, heights) };
+    editor.windowed = { heights, runs, nodeViews: windowedNodeViews(editor.schema, ownViews, heights, runs) };
     // The extensions' views are given to the editor when it is mounted and again by its React
     // component; each time the windowed ones, which draw them for drawn blocks, go in their place.
     const createNodeViews = () => {
@@ -400,28 +426,11 @@ export const WindowedBlocks = Extension.create({
             return page !== 0 && movePage(view, page, event.shiftKey);
           },
         },
-        view: (view) => new WindowKeeper(view, editor.windowed?.heights ?? new BlockHeights(), () => current(view.state)),
+        view: (view) => new WindowKeeper(view, editor.windowed?.heights ?? new BlockHeights(), editor.windowed?.runs ?? new PlaceholderRuns(), () => current(view.state)),
       }),
     ];
   },
 });
-
-/** The index of the last element whose top is at or above `y` on screen (0 when none is). */
-function lastChildStartingAbove(blocks: HTMLCollection, y: number): number {
-  let low = 0;
-  let high = blocks.length - 1;
-  let found = 0;
-  while (low <= high) {
-    const middle = (low + high) >> 1;
-    if (blocks[middle].getBoundingClientRect().top <= y) {
-      found = middle;
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return found;
-}
 
 /** Follows the scrolling area: moves the window with the viewport and measures the blocks drawn. */
 class WindowKeeper {
@@ -441,12 +450,16 @@ class WindowKeeper {
   constructor(
     private readonly view: EditorView,
     private readonly heights: BlockHeights,
+    private readonly runs: PlaceholderRuns,
     private readonly drawn: () => Drawn,
   ) {
+    runs.attach(view.dom);
+    runs.settle();
     this.schedule();
   }
 
   update(): void {
+    this.runs.settle();
     this.noteJump();
     this.schedule();
   }
@@ -546,11 +559,15 @@ class WindowKeeper {
     const edge = area.top + scroller.clientTop;
     const bottom = edge + scroller.clientHeight;
     const blocks = this.view.dom.children;
-    for (let at = lastChildStartingAbove(blocks, edge); at < blocks.length; at++) {
+    for (let at = Math.max(0, lastBlockStartingAbove(blocks, edge)); at < blocks.length; at++) {
       const element = blocks[at];
+      if (placeholders.has(element)) {
+        if (blockTop(element) >= bottom) break;
+        continue;
+      }
       const rect = element.getBoundingClientRect();
       if (rect.top >= bottom) break;
-      if (rect.bottom > edge && !placeholders.has(element) && !element.classList.contains('ProseMirror-widget')) return { element, top: rect.top };
+      if (rect.bottom > edge && !element.classList.contains('ProseMirror-widget')) return { element, top: rect.top };
     }
     return null;
   }
@@ -571,6 +588,7 @@ class WindowKeeper {
     const scroller = this.scroller;
     const anchor = scroller && readScrollAnchor(this.view, scroller);
     for (const element of Array.from(this.view.dom.children)) placeholders.get(element)?.resize();
+    this.runs.settle();
     const top = scroller && anchor && scrollTopOfAnchor(this.view, scroller, anchor);
     if (scroller && top !== null && top !== undefined && Math.abs(top - scroller.scrollTop) >= 1) scroller.scrollTop = top;
   }
@@ -635,7 +653,7 @@ class WindowKeeper {
 
   /** The index of the top-level block at a height on screen (the first or last one beyond the ends). */
   private blockAt(blocks: HTMLCollection, y: number): number | null {
-    const element = blocks[lastChildStartingAbove(blocks, y)];
+    const element = blocks[Math.max(0, lastBlockStartingAbove(blocks, y))];
     if (!element) return null;
     try {
       const inside = this.view.posAtDOM(element, 0);
