@@ -112,6 +112,52 @@ function copyFrame(node: Node, into: Document, editors: Array<[EditorElement, HT
   return copy;
 }
 
+// KaTeX places the parts of a formula (limits, scripts, fractions, large
+// operators, accents) in positioned boxes, and WebKit visits every positioned
+// or clipping box of the document for each page it prints: thousands of
+// formulas made a long document's print take minutes (1 MB: 190 s for 2,086
+// pages). On paper they are laid out in flow instead. A stack's boxes go in a
+// flex column, whose items keep their margins apart, each moved down by a top
+// margin as far as KaTeX shifts it and handing the same back below; the
+// stack's height moves to a table cell around the column, so that the column
+// still sits at the cell's bottom. A shifted operator or delimiter is raised
+// or lowered on its line, and an accent moved sideways by its margins.
+export const PRINT_STACK_CELL_CLASS = 'vantrel-print-stack-cell';
+
+const negated = (length: string) => (length.startsWith('-') ? length.slice(1) : `-${length}`);
+
+/** KaTeX's shifted boxes under `root` moved by margins and alignment instead of positioning. */
+export function flattenFormulaBoxes(root: ParentNode): void {
+  for (const stack of Array.from(root.querySelectorAll<HTMLElement>('.katex .vlist'))) {
+    const cell = stack.ownerDocument.createElement('span');
+    cell.className = PRINT_STACK_CELL_CLASS;
+    cell.style.height = stack.style.height;
+    stack.style.removeProperty('height');
+    stack.replaceWith(cell);
+    cell.append(stack);
+    for (const box of Array.from(stack.children) as HTMLElement[]) {
+      const top = box.style.top;
+      if (!top) continue;
+      box.style.removeProperty('top');
+      box.style.marginTop = top;
+      box.style.marginBottom = negated(top);
+    }
+  }
+  for (const symbol of Array.from(root.querySelectorAll<HTMLElement>('.katex .op-symbol, .katex .delimcenter'))) {
+    const top = symbol.style.top;
+    symbol.style.removeProperty('position');
+    symbol.style.removeProperty('top');
+    if (top && parseFloat(top) !== 0) symbol.style.verticalAlign = negated(top);
+  }
+  for (const accent of Array.from(root.querySelectorAll<HTMLElement>('.katex .accent-body'))) {
+    const left = accent.style.left;
+    if (!left) continue;
+    accent.style.removeProperty('left');
+    accent.style.marginLeft = left;
+    accent.style.marginRight = negated(left);
+  }
+}
+
 /**
  * The editor's document as it prints: its nodes as the schema writes them,
  * with formulas drawn and images laid out as the editor shows them.
@@ -122,7 +168,8 @@ function printedContent(editor: Editor, into: HTMLElement): void {
   for (const formula of Array.from(into.querySelectorAll<HTMLElement>('[data-type="block-math"], [data-type="inline-math"]'))) {
     formula.className = formula.dataset.type === 'block-math' ? 'vt-math vt-math-block vt-math-pending' : 'vt-math vt-math-inline vt-math-pending';
   }
-  drawPendingFormulas(into);
+  drawPendingFormulas(into, 'html');
+  flattenFormulaBoxes(into);
   for (const image of Array.from(into.querySelectorAll('img'))) {
     const placed = image.parentElement?.tagName === 'A' ? image.parentElement : image;
     const figure = document.createElement('figure');

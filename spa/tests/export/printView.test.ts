@@ -2,13 +2,16 @@ import { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
+import { renderLatex } from '../../src/editor/math/renderMath';
 import { exportPDF } from '../../src/export/exportPDF';
 import {
   buildPrintView,
+  flattenFormulaBoxes,
   groupTopLevelBlocks,
   mountPrintView,
   PRINT_GROUP_CLASS,
   PRINT_ROOT_ID,
+  PRINT_STACK_CELL_CLASS,
   unmountPrintView,
   withoutDarkSelectors,
 } from '../../src/export/printView';
@@ -206,5 +209,49 @@ describe('exportPDF on the desktop', () => {
     expect(shell.printing).toBe(true);
     expect(document.getElementById(PRINT_ROOT_ID)).toBeNull();
     expect(document.body.classList.contains('vantrel-printing')).toBe(false);
+  });
+});
+
+describe('formulas on paper', () => {
+  const negated = (length: string) => (length.startsWith('-') ? length.slice(1) : `-${length}`);
+
+  it.each([
+    ['limits, scripts and a fraction', String.raw`\sum_{i=0}^{n} x_i^2 = \frac{n}{2}`],
+    ['a shifted large operator', String.raw`\int_0^1 f(x)\,dx`],
+    ['an accent and sized delimiters', String.raw`\hat{y} + \left(\frac{1}{2}\right) + \Bigg( a \Bigg)`],
+    ['a root and a matrix', String.raw`\sqrt[3]{x} \begin{pmatrix} a & b \\ c & d \end{pmatrix}`],
+  ])('moves every shifted box of %s by margins and alignment instead of positioning', (_, latex) => {
+    const root = document.createElement('div');
+    root.innerHTML = renderLatex(latex, 'block', true, 'html');
+    const boxes = Array.from(root.querySelectorAll<HTMLElement>('.vlist > span')).filter((box) => box.style.top);
+    const shifts = boxes.map((box) => box.style.top);
+    const stacks = Array.from(root.querySelectorAll<HTMLElement>('.vlist'));
+    const heights = stacks.map((stack) => stack.style.height);
+    const symbols = Array.from(root.querySelectorAll<HTMLElement>('.op-symbol, .delimcenter'));
+    const raised = symbols.map((symbol) => (symbol.style.top && parseFloat(symbol.style.top) !== 0 ? negated(symbol.style.top) : ''));
+    const accents = Array.from(root.querySelectorAll<HTMLElement>('.accent-body')).filter((accent) => accent.style.left);
+    const moves = accents.map((accent) => accent.style.left);
+    expect(boxes.length).toBeGreaterThan(0);
+
+    flattenFormulaBoxes(root);
+
+    const shifted = Array.from(root.querySelectorAll<HTMLElement>('*')).filter((e) => e.style.top || e.style.left || e.style.position);
+    expect(shifted).toEqual([]);
+    expect(boxes.map((box) => [box.style.marginTop, box.style.marginBottom])).toEqual(shifts.map((top) => [top, negated(top)]));
+    expect(stacks.map((stack) => [stack.parentElement!.className, stack.parentElement!.style.height, stack.style.height])).toEqual(
+      heights.map((height) => [PRINT_STACK_CELL_CLASS, height, '']),
+    );
+    expect(symbols.map((symbol) => symbol.style.verticalAlign)).toEqual(raised);
+    expect(accents.map((accent) => [accent.style.marginLeft, accent.style.marginRight])).toEqual(moves.map((left) => [left, negated(left)]));
+    expect(root.textContent).toBe(document.createRange().createContextualFragment(renderLatex(latex, 'block', true, 'html')).textContent);
+  });
+
+  it('prints formulas without their MathML copy, their boxes laid out in flow', () => {
+    const source = paneFixture('Inline $a^2$ here.\n\n$$\n\\sum_{k=1}^{n} k\n$$');
+    const body = buildPrintView(source, document.implementation.createHTMLDocument('')).querySelector('.ProseMirror')!;
+    expect(body.querySelectorAll('.katex')).toHaveLength(2);
+    expect(body.querySelector('.katex-mathml')).toBeNull();
+    expect(body.querySelector(`.${PRINT_STACK_CELL_CLASS} > .vlist`)).not.toBeNull();
+    expect(Array.from(body.querySelectorAll<HTMLElement>('.vlist > span')).filter((box) => box.style.top)).toEqual([]);
   });
 });

@@ -2,12 +2,15 @@ import katex from 'katex';
 
 export type MathKind = 'inline' | 'block';
 
+/** KaTeX's own boxes, with or without their hidden MathML copy for assistive technology. */
+export type MathOutput = 'htmlAndMathml' | 'html';
+
 /**
  * KaTeX's HTML for a formula. `trust` stays off so a formula cannot add links,
  * classes or styles; `throwOnError` false draws errors inline instead.
  */
-export function renderLatex(latex: string, kind: MathKind, throwOnError = false): string {
-  return katex.renderToString(latex, { displayMode: kind === 'block', throwOnError, trust: false, output: 'htmlAndMathml' });
+export function renderLatex(latex: string, kind: MathKind, throwOnError = false, output: MathOutput = 'htmlAndMathml'): string {
+  return katex.renderToString(latex, { displayMode: kind === 'block', throwOnError, trust: false, output });
 }
 
 const escapeText = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');

@@ -1,15 +1,15 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { NodeView } from '@tiptap/pm/view';
-import { renderLatex, type MathKind } from '../math/renderMath';
+import { renderLatex, type MathKind, type MathOutput } from '../math/renderMath';
 import { drawWhenNearScreen, forgetDraw } from './nearScreen';
 
 /** A formula whose KaTeX drawing waits until it comes near the screen; it shows its source meanwhile. */
 const PENDING_CLASS = 'vt-math-pending';
 
-function drawFormula(element: HTMLElement, latex: string, kind: MathKind): void {
+function drawFormula(element: HTMLElement, latex: string, kind: MathKind, output?: MathOutput): void {
   element.classList.remove(PENDING_CLASS);
   try {
-    element.innerHTML = renderLatex(latex, kind, true);
+    element.innerHTML = renderLatex(latex, kind, true, output);
     element.classList.remove('vt-math-error');
     element.removeAttribute('title');
   } catch (error) {
@@ -20,9 +20,9 @@ function drawFormula(element: HTMLElement, latex: string, kind: MathKind): void 
 }
 
 /** Draws every formula still waiting under `root`: a copy for printing shows them all. */
-export function drawPendingFormulas(root: ParentNode): void {
+export function drawPendingFormulas(root: ParentNode, output?: MathOutput): void {
   for (const element of Array.from(root.querySelectorAll<HTMLElement>(`.${PENDING_CLASS}`))) {
-    drawFormula(element, element.dataset.latex ?? '', element.dataset.type === 'block-math' ? 'block' : 'inline');
+    drawFormula(element, element.dataset.latex ?? '', element.dataset.type === 'block-math' ? 'block' : 'inline', output);
   }
 }
 
