@@ -71,15 +71,16 @@ describe('buildFolderTree', () => {
     const folders = [folder('a'), folder('b', 'a'), folder('c')];
     const documents = [doc('in-a', 'a'), doc('in-b', 'b'), doc('root')];
     const tree = buildFolderTree(folders, documents);
-    const closed = visibleTreeRows(tree, new Set());
-    const opened = visibleTreeRows(tree, new Set(['a']), closed);
+    const cache = new WeakMap();
+    const closed = visibleTreeRows(tree, new Set(), cache);
+    const opened = visibleTreeRows(tree, new Set(['a']), cache);
     const same = (key: string) => opened.find((row) => row.key === key) === closed.find((row) => row.key === key);
     expect(opened.map((row) => row.key)).toEqual(['folder:a', 'folder:b', 'doc:in-a', 'folder:c', 'doc:root']);
     expect([same('folder:a'), same('folder:c'), same('doc:root')]).toEqual([false, true, true]);
     expect(opened[0]).toMatchObject({ expanded: true });
     // A renamed folder is a new folder object: its row is redrawn, the others are kept.
     const renamed = buildFolderTree([folders[0], folders[1], { ...folders[2], name: 'd' }], documents);
-    const after = visibleTreeRows(renamed, new Set(['a']), opened);
+    const after = visibleTreeRows(renamed, new Set(['a']), cache);
     expect(after.map((row) => row === opened.find((old) => old.key === row.key))).toEqual([true, true, true, false, true]);
   });
 

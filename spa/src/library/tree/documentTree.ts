@@ -115,38 +115,42 @@ export function itemOfKey(key: string): TreeItem | null {
   return null;
 }
 
+/** Rows drawn before, by the folder or document they show: `visibleTreeRows` hands back those that did not change. */
+export type TreeRowCache<F extends TreeFolder = Folder, D extends TreeDocument = DocumentSummary> = WeakMap<F | D, TreeRow<F, D>>;
+
 /**
  * The rows shown: for each level its folders, each followed by its rows when
  * expanded, then its documents. `guides` is the number of expanded folders
- * the row lies in (one vertical guide line each). A row that reads the same as
- * one of `previous` (same key, item, depth and state) is that same object, so
- * a view that compares rows by identity redraws only those that changed.
+ * the row lies in (one vertical guide line each). With a `cache`, a row that
+ * reads as it did in an earlier call (same item, depth and state) is that
+ * same object, so a view that compares rows by identity redraws only those that changed.
  */
 export function visibleTreeRows<F extends TreeFolder, D extends TreeDocument>(
   tree: FolderTreeLevel<F, D>,
   expanded: ReadonlySet<string>,
-  previous: readonly TreeRow<F, D>[] = [],
+  cache?: TreeRowCache<F, D>,
 ): TreeRow<F, D>[] {
-  const before = new Map(previous.map((row) => [row.key, row]));
   const rows: TreeRow<F, D>[] = [];
   const walk = (level: FolderTreeLevel<F, D>, depth: number) => {
     for (const node of level.folders) {
       const id = node.folder.folderId;
-      const key = folderKey(id);
       const open = expanded.has(id);
       const hasChildren = node.folders.length + node.docs.length > 0;
-      const old = before.get(key);
-      rows.push(
-        old?.kind === 'folder' && old.folder === node.folder && old.depth === depth && old.expanded === open && old.hasChildren === hasChildren
-          ? old
-          : { kind: 'folder', key, id, depth, folder: node.folder, expanded: open, hasChildren, guides: depth },
-      );
+      let row = cache?.get(node.folder);
+      if (row?.kind !== 'folder' || row.depth !== depth || row.expanded !== open || row.hasChildren !== hasChildren) {
+        row = { kind: 'folder', key: folderKey(id), id, depth, folder: node.folder, expanded: open, hasChildren, guides: depth };
+        cache?.set(node.folder, row);
+      }
+      rows.push(row);
       if (open) walk(node, depth + 1);
     }
     for (const doc of level.docs) {
-      const key = docKey(doc.docId);
-      const old = before.get(key);
-      rows.push(old?.kind === 'doc' && old.doc === doc && old.depth === depth ? old : { kind: 'doc', key, id: doc.docId, depth, doc, guides: depth });
+      let row = cache?.get(doc);
+      if (row?.kind !== 'doc' || row.depth !== depth) {
+        row = { kind: 'doc', key: docKey(doc.docId), id: doc.docId, depth, doc, guides: depth };
+        cache?.set(doc, row);
+      }
+      rows.push(row);
     }
   };
   walk(tree, 0);

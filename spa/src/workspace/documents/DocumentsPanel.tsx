@@ -19,6 +19,7 @@ import {
   visibleTreeRows,
   type RevisionedTreeItem,
   type TreeRow,
+  type TreeRowCache,
 } from '../../library/tree/documentTree';
 import {
   activeTreeDrag,
@@ -104,8 +105,8 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const tree = useMemo(() => buildFolderTree(folders, documents), [folders, documents]);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   // Rows that did not change keep their objects, so opening a folder redraws only the rows it moves or adds.
-  const shownRows = useRef<TreeRow[]>([]);
-  const rows = useMemo(() => (shownRows.current = visibleTreeRows(tree, expanded, shownRows.current)), [tree, expanded]);
+  const [rowCache] = useState<TreeRowCache>(() => new WeakMap());
+  const rows = useMemo(() => visibleTreeRows(tree, expanded, rowCache), [tree, expanded, rowCache]);
   const keysOf = (list: readonly TreeRow[]) => list.map((row) => row.key);
   const indexOfKey = (key: string | null) => (key === null ? -1 : rows.findIndex((row) => row.key === key));
   const folderDepths = useMemo(() => new Map(folderOrder(tree).map(({ folder, depth }) => [folder.folderId, depth])), [tree]);
