@@ -10,7 +10,8 @@
 // soon as it shows, so WebDriver's round trips fall on none of the phases.
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/editor/shellTabs.ts
-// RUNS sets the number of timed starts (default 3), KEYSTROKES the typed keys.
+// RUNS sets the number of timed starts (default 3), KEYSTROKES the typed keys
+// (0 leaves typing out).
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -46,21 +47,33 @@ function processTree(shell: Shell): Array<{ pid: string; comm: string }> {
     .map(([pid, comm]) => ({ pid, comm }));
 }
 
-/** PSS of every process in the driver's group: the shell and its WebKit processes. */
-function processTreePssMb(shell: Shell): number {
-  const pids = processTree(shell).map(({ pid }) => pid);
-  let kb = 0;
-  for (const pid of pids) {
+type ProcessPss = { comm: string; pid: string; pss: number; anon: number; file: number; shmem: number };
+
+/** PSS of every process in the driver's group but the driver (the shell and its WebKit processes), in kB, split by kind of page. */
+function processTreePss(shell: Shell): ProcessPss[] {
+  const kinds: ProcessPss[] = [];
+  for (const { pid } of processTree(shell)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
       if (comm === 'WebKitWebDriver') continue;
-      kb += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      const field = (name: string) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
+      kinds.push({ comm, pid, pss: field('Pss'), anon: field('Pss_Anon'), file: field('Pss_File'), shmem: field('Pss_Shmem') });
     } catch {
       // The process ended meanwhile.
     }
   }
-  return kb / 1024;
+  return kinds;
+}
+
+const totalMb = (processes: ProcessPss[]) => processes.reduce((sum, { pss }) => sum + pss, 0) / 1024;
+
+/** One line per process: its PSS and how much of it is anonymous memory, mapped files and shared memory. */
+function describePss(processes: ProcessPss[]): string {
+  const mb = (kb: number) => (kb / 1024).toFixed(0);
+  return processes
+    .map(({ comm, pid, pss, anon, file, shmem }) => `    ${comm} (${pid}) ${mb(pss)} MB: anonymous ${mb(anon)}, files ${mb(file)}, shared memory ${mb(shmem)}`)
+    .join('\n');
 }
 
 /** When the shell process started, in milliseconds of the wall clock (from its start time in /proc, 10 ms steps). */
@@ -196,7 +209,7 @@ try {
   const remount = await switchTo(shell, 0, titles[0]);
   await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
   await sleep(1500);
-  const threeLivePss = processTreePssMb(shell);
+  const threeLivePss = processTreePss(shell);
   await closeWindow(shell);
   await shell.close({ keepProfile: true });
 
@@ -214,7 +227,7 @@ try {
     starts.push({ launch: started - launched, stamps, started });
   }
   await sleep(1500);
-  const oneLivePss = processTreePssMb(shell);
+  const oneLivePss = processTreePss(shell);
 
   const sortedBy = <T,>(list: T[], key: (item: T) => number) => [...list].sort((a, b) => key(a) - key(b));
   const total = ({ stamps, started }: (typeof starts)[number]) => stamps.painted - started;
@@ -237,22 +250,27 @@ try {
   console.log(`  load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);
   console.log(`  process start to editable restored tab, painted  median ${total(median).toFixed(0)} ms of ${starts.length} (${starts.map((run) => total(run).toFixed(0)).join(', ')}) (bar 1500 ms)`);
   for (const run of starts) console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}`);
-  console.log(`  PSS of the process tree         ${oneLivePss.toFixed(0)} MB with one document (bar 300 MB), ${threeLivePss.toFixed(0)} MB with three live`);
+  console.log(`  PSS of the process tree         ${totalMb(oneLivePss).toFixed(0)} MB with one document (bar 300 MB), ${totalMb(threeLivePss).toFixed(0)} MB with three live`);
+  console.log(`  with one document:\n${describePss(oneLivePss)}`);
+  console.log(`  with three live:\n${describePss(threeLivePss)}`);
   console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
 
-  // Typing in the middle with the outline open: keydown to the next paint.
-  await shell.execute(
-    `const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;
-     view.commands.focus(); view.commands.setTextSelection(Math.floor(view.state.doc.content.size / 2));`,
-  );
-  const latencies: number[] = [];
-  // A few keys per script, so that slow ones never meet the driver's script time limit.
-  for (let typed = 0; typed < KEYSTROKES; typed += 2) {
-    latencies.push(...(await typeKeys(shell, Math.min(2, KEYSTROKES - typed))));
-  }
-  const outlineOpen = await shell.execute(`return document.querySelector('.vt-outline-panel') !== null;`);
+  // KEYSTROKES=0 leaves typing out (with RUNS=1, a quick look at start-up and memory).
+  if (KEYSTROKES > 0) {
+    // Typing in the middle with the outline open: keydown to the next paint.
+    await shell.execute(
+      `const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;
+       view.commands.focus(); view.commands.setTextSelection(Math.floor(view.state.doc.content.size / 2));`,
+    );
+    const latencies: number[] = [];
+    // A few keys per script, so that slow ones never meet the driver's script time limit.
+    for (let typed = 0; typed < KEYSTROKES; typed += 2) {
+      latencies.push(...(await typeKeys(shell, Math.min(2, KEYSTROKES - typed))));
+    }
+    const outlineOpen = await shell.execute(`return document.querySelector('.vt-outline-panel') !== null;`);
 
-  console.log(`  typing, keydown to next paint   median ${percentile(latencies, 0.5).toFixed(1)} ms (bar 16 ms), p95 ${percentile(latencies, 0.95).toFixed(1)} ms, longest ${Math.max(...latencies).toFixed(1)} ms over ${latencies.length} keys, outline ${outlineOpen ? 'open' : 'closed'}`);
+    console.log(`  typing, keydown to next paint   median ${percentile(latencies, 0.5).toFixed(1)} ms (bar 16 ms), p95 ${percentile(latencies, 0.95).toFixed(1)} ms, longest ${Math.max(...latencies).toFixed(1)} ms over ${latencies.length} keys, outline ${outlineOpen ? 'open' : 'closed'}`);
+  }
 } finally {
   await shell.close();
 }

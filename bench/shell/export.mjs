@@ -160,11 +160,12 @@ try {
       if (printStarted === null && temporary()) printStarted = Date.now();
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    const ms = Date.now() - start;
+    const end = Date.now();
+    const ms = end - start;
     const failure = await shell.execute(`return document.querySelector('.vt-export-failure')?.textContent ?? null;`);
     if (!existsSync(target)) throw new Error(`${label}: no PDF written${failure ? `: ${failure}` : ''}`);
     const pages = /Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [target]).toString())[1];
-    const split = printStarted === null ? 'n/a' : `page ${((printStarted - start) / 1000).toFixed(2)} s, print command ${((Date.now() - printStarted) / 1000).toFixed(2)} s`;
+    const split = printStarted === null ? 'n/a' : `page ${((printStarted - start) / 1000).toFixed(2)} s, print command ${((end - printStarted) / 1000).toFixed(2)} s`;
     console.log(
       `PDF of a ${label} document (${pages} pages): ${(ms / 1000).toFixed(2)} s from the menu action (${split})   bar: under ${barMs / 1000} s   ${ms < barMs ? 'MET' : 'NOT MET'}`,
     );

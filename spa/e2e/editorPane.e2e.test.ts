@@ -50,7 +50,8 @@ function topBlockOf(page: Page, chars: number) {
     const scroller = document.querySelector<HTMLElement>('.vt-editor-scroll')!;
     const edge = scroller.getBoundingClientRect().top + scroller.clientTop;
     const blocks = [...document.querySelectorAll('.ProseMirror > *')];
-    const block = blocks.filter((element) => element.getBoundingClientRect().top <= edge).pop()!;
+    // Placeholders in a run after its first box are not displayed and have no place on screen.
+    const block = blocks.filter((element) => element.getClientRects().length > 0 && element.getBoundingClientRect().top <= edge).pop()!;
     return { text: block.textContent!.slice(0, chars), offset: edge - block.getBoundingClientRect().top };
   }, chars);
 }

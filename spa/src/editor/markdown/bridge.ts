@@ -82,6 +82,8 @@ export function setMarkdown(editor: Editor, markdown: string): void {
     .chain()
     .command(({ tr }) => {
       tr.setMeta('addToHistory', false);
+      // The body's links are the ones it was stored with: looking for bare ones to link walks every block.
+      tr.setMeta('preventAutolink', true);
       return true;
     })
     // The parsed document itself: a round trip through JSON copies every node of a long body twice.
