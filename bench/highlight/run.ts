@@ -3,8 +3,9 @@
 import { getSchema } from '@tiptap/core';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { EditorState } from '@tiptap/pm/state';
+import type { DecorationSet } from '@tiptap/pm/view';
 import { createEditorExtensions } from '../../spa/src/editor/extensions';
-import { codeHighlightKey, codeHighlightPlugin } from '../../spa/src/editor/views/codeHighlight';
+import { codeHighlightPlugin } from '../../spa/src/editor/views/codeHighlight';
 
 const BLOCKS = 200;
 const EDITS = 300;
@@ -33,8 +34,13 @@ for (let n = 0; n < BLOCKS; n += 1) {
 }
 const doc = schema.nodes.doc.create(null, blocks);
 
+// What the editor shows for a state: the plugin's decorations, which colour the blocks it draws.
+const plugin = codeHighlightPlugin('codeBlock');
+const shown = (current: EditorState) => plugin.props.decorations!.call(plugin, current) as DecorationSet;
+
 const initStart = performance.now();
-let state = EditorState.create({ doc, plugins: [codeHighlightPlugin('codeBlock')] });
+let state = EditorState.create({ doc, plugins: [plugin] });
+shown(state);
 const initMs = performance.now() - initStart;
 
 const codeBlockStarts: number[] = [];
@@ -48,7 +54,7 @@ for (let i = 0; i < EDITS; i += 1) {
   const tr = state.tr.insertText('x', at);
   const start = performance.now();
   state = state.apply(tr);
-  codeHighlightKey.getState(state);
+  shown(state);
   timings.push(performance.now() - start);
   // Later block starts move by the inserted character.
   for (let b = 0; b < codeBlockStarts.length; b += 1) if (codeBlockStarts[b] > at) codeBlockStarts[b] += 1;
@@ -57,7 +63,7 @@ for (let i = 0; i < EDITS; i += 1) {
 timings.sort((a, b) => a - b);
 const median = timings[Math.floor(timings.length / 2)];
 const p95 = timings[Math.floor(timings.length * 0.95)];
-const decorations = codeHighlightKey.getState(state)!.find().length;
+const decorations = shown(state).find().length;
 
 console.log(`code highlighting, ${BLOCKS} code blocks (${decorations} token decorations), ${EDITS} single-character edits`);
 console.log(`  first highlighting of the whole document: ${initMs.toFixed(1)} ms`);

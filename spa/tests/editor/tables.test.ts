@@ -1,4 +1,5 @@
 import type { Editor } from '@tiptap/core';
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { CellSelection, TableMap } from '@tiptap/pm/tables';
 import { afterEach, describe, expect, it } from 'vitest';
 import { getMarkdown } from '../../src/editor/markdown/bridge';
@@ -13,7 +14,8 @@ import {
 import { pasteTableGrid, tableClipboardMarkdown } from '../../src/editor/tables/tableClipboard';
 import { resizeTable, tableResizeLosesContent } from '../../src/editor/tables/tableResize';
 import { readTabularClipboard } from '../../src/editor/tables/tabularClipboard';
-import { pressKey, select, surfaceEditor, typeText } from './surfaceHarness';
+import { changedTables } from '../../src/editor/tables/changedTableFixing';
+import { pressKey, select, startOf, surfaceEditor, typeText } from './surfaceHarness';
 
 let editor: Editor;
 afterEach(() => editor?.destroy());
@@ -312,5 +314,45 @@ describe('copying a table', () => {
     );
     select(editor, editor.state.doc.content.size - 3, editor.state.doc.content.size - 1);
     expect(tableClipboardMarkdown(editor, editor.state.selection.content())).toBeNull();
+  });
+});
+
+describe('mending malformed tables', () => {
+  const body = 'before\n\n- item\n\n  | a | b |\n  | --- | --- |\n  | c | d |\n\nafter';
+  const tableIn = (doc: ProseMirrorNode) => {
+    let found: ProseMirrorNode | null = null;
+    doc.descendants((node) => {
+      if (node.type.name === 'table') found ??= node;
+      return !found;
+    });
+    return found!;
+  };
+
+  it.each([
+    ['typing in a paragraph', (e: Editor) => e.state.tr.insertText('x', 1), 0],
+    ['typing in a cell of a table in a list', (e: Editor) => e.state.tr.insertText('x', startOf(e, 'tableCell') + 1), 1],
+    ['loading the body again', (e: Editor) => e.state.tr.replaceWith(0, e.state.doc.content.size, e.schema.nodeFromJSON(e.state.doc.toJSON()).content), 1],
+  ])('finds the tables a change brought in: %s', (_case, change, count) => {
+    editor = surfaceEditor(body);
+    const tr = change(editor);
+    expect(changedTables(editor.state.doc, tr.doc)).toHaveLength(count);
+  });
+
+  it('mends a row that lost a cell inside a list, and leaves a well-formed body alone', () => {
+    editor = surfaceEditor(body);
+    const unchanged = editor.state.tr.insertText('x', 1);
+    editor.view.dispatch(unchanged);
+    expect(editor.state.doc).toBe(unchanged.doc);
+    const table = tableIn(editor.state.doc);
+    let rowPos = -1;
+    editor.state.doc.descendants((node, pos) => {
+      if (node === table.lastChild) rowPos = pos;
+      return rowPos < 0;
+    });
+    const lastCell = table.lastChild!.lastChild!;
+    const cellEnd = rowPos + table.lastChild!.nodeSize - 1;
+    editor.view.dispatch(editor.state.tr.delete(cellEnd - lastCell.nodeSize, cellEnd));
+    expect(TableMap.get(tableIn(editor.state.doc)).problems).toBeNull();
+    expect(tableIn(editor.state.doc).lastChild!.childCount).toBe(2);
   });
 });

@@ -1,11 +1,12 @@
 import { Editor } from '@tiptap/core';
 import { AllSelection, TextSelection } from '@tiptap/pm/state';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { blockIndexAt, blockStarts, drawnBlocks, estimatedLines } from '../../src/editor/document/blockWindow';
 import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks } from '../../src/editor/document/windowedBlocks';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { getMarkdown, setMarkdown } from '../../src/editor/markdown/bridge';
 import { mountPrintView, unmountPrintView } from '../../src/export/printView';
+import { codeLowlight } from '../../src/editor/views/codeHighlight';
 import { surfaceServices } from './surfaceHarness';
 
 describe('which blocks are drawn', () => {
@@ -155,6 +156,35 @@ describe('an editor drawing part of a long body', () => {
       expect(drawnIndices(editor)).toHaveLength(WINDOW_MIN_BLOCKS);
     } finally {
       editor.destroy();
+    }
+  });
+});
+
+describe('code colours in a long body', () => {
+  const codeBody = Array.from({ length: BLOCKS }, (_, n) => (n % 10 === 0 ? `\`\`\`js\nconst value${n} = ${n};\n\`\`\`` : `Paragraph ${n}.`)).join('\n\n');
+  const keywords = (element: Element) => Array.from(element.querySelectorAll('.hljs-keyword')).map((span) => span.textContent);
+
+  it('highlights a code block when it comes to be drawn and after edits there, not before', () => {
+    const highlight = vi.spyOn(codeLowlight, 'highlight');
+    const editor = windowedEditor();
+    try {
+      setMarkdown(editor, codeBody);
+      const drawnCode = drawnIndices(editor).filter((index) => index % 10 === 0).length;
+      expect(drawnCode).toBeGreaterThan(0);
+      expect(highlight.mock.calls.length).toBeLessThanOrEqual(drawnCode);
+      const target = BLOCKS - 10;
+      editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, blockStart(editor, target))));
+      expect(keywords(editor.view.dom.children[target])).toEqual(['const']);
+      editor.view.dispatch(editor.state.tr.insertText('let a = 1; '));
+      expect(keywords(editor.view.dom.children[target])).toEqual(['let', 'const']);
+      // A block edited while not drawn is coloured from its new text once it is.
+      const far = 100;
+      const tr = editor.state.tr.insertText('var b; ', blockStart(editor, far));
+      editor.view.dispatch(tr.setSelection(TextSelection.create(tr.doc, blockStart(editor, far))));
+      expect(keywords(editor.view.dom.children[far])).toEqual(['var', 'const']);
+    } finally {
+      editor.destroy();
+      highlight.mockRestore();
     }
   });
 });

@@ -299,6 +299,26 @@ function drawnFor(state: EditorState, last: Drawn | null): Drawn {
   return { doc, window, range, pinned: key, pinnedIndices, indices, starts, decorations: topLevelDecorationSet(decorations) };
 }
 
+/** The last blocks drawn for each window: a state with the same window, document and pins draws the same. */
+const drawnByWindow = new WeakMap<WindowState, Drawn>();
+
+function drawnOf(state: EditorState): Drawn {
+  const window = windowKey.getState(state)!;
+  const drawn = drawnFor(state, drawnByWindow.get(window) ?? null);
+  drawnByWindow.set(window, drawn);
+  return drawn;
+}
+
+/**
+ * The indices of the top-level blocks the editor draws for a state, or null when it draws them
+ * all (a short body, or an editor that does not window its blocks). What is not drawn has no
+ * element to show decorations on: work for it can wait until it is.
+ */
+export function drawnTopLevelBlocks(state: EditorState): readonly number[] | null {
+  if (!windowKey.getState(state) || state.doc.childCount <= WINDOW_MIN_BLOCKS) return null;
+  return drawnOf(state).indices;
+}
+
 /** Ctrl+Home/End (and Cmd+Up/Down on Apple systems) reach the document's ends, which the browser only knows when drawn. */
 function documentEndKey(event: KeyboardEvent): 'start' | 'end' | null {
   if (event.altKey) return null;
@@ -389,8 +409,6 @@ export const WindowedBlocks = Extension.create({
 
   addProseMirrorPlugins() {
     const editor = this.editor as WindowedEditor;
-    let drawn: Drawn | null = null;
-    const current = (state: EditorState) => (drawn = drawnFor(state, drawn));
     return [
       new Plugin<WindowState>({
         key: windowKey,
@@ -411,7 +429,7 @@ export const WindowedBlocks = Extension.create({
           // Also the editor's views when its own are taken away (its React component does so
           // when it unmounts): drawing every block of a long body again there took seconds.
           nodeViews: editor.windowed?.nodeViews ?? {},
-          decorations: (state) => current(state).decorations,
+          decorations: (state) => drawnOf(state).decorations,
           handleKeyDown(view, event) {
             if (view.state.doc.childCount <= WINDOW_MIN_BLOCKS) return false;
             const end = documentEndKey(event);
@@ -426,7 +444,7 @@ export const WindowedBlocks = Extension.create({
             return page !== 0 && movePage(view, page, event.shiftKey);
           },
         },
-        view: (view) => new WindowKeeper(view, editor.windowed?.heights ?? new BlockHeights(), editor.windowed?.runs ?? new PlaceholderRuns(), () => current(view.state)),
+        view: (view) => new WindowKeeper(view, editor.windowed?.heights ?? new BlockHeights(), editor.windowed?.runs ?? new PlaceholderRuns(), () => drawnOf(view.state)),
       }),
     ];
   },

@@ -3,6 +3,7 @@ import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { columnResizingPluginKey, tableEditingKey } from '@tiptap/pm/tables';
 import type { MarkdownWriteContext } from '../markdown/types';
 import { TABLE_WIDTHS_RULE, isStoredColumnWidth } from '../markdown/tableWidths';
+import { withChangedTableFixing } from '../tables/changedTableFixing';
 import { withCellSelectionTracking } from '../tables/cellSelectionTracking';
 import { tableColumnResizing } from '../tables/columnResizing';
 
@@ -126,7 +127,7 @@ export const Table = BaseTable.extend({
   addProseMirrorPlugins() {
     return (this.parent?.() ?? []).map((plugin) => {
       if (plugin.spec.key === columnResizingPluginKey) return tableColumnResizing(this.options.handleWidth, this.options.cellMinWidth);
-      if (plugin.spec.key === tableEditingKey) return withCellSelectionTracking(plugin);
+      if (plugin.spec.key === tableEditingKey) return withCellSelectionTracking(withChangedTableFixing(plugin));
       return plugin;
     });
   },

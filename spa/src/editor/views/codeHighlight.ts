@@ -1,7 +1,8 @@
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { common, createLowlight } from 'lowlight';
+import { drawnTopLevelBlocks } from '../document/windowedBlocks';
 import { decorationSetByBlock } from './blockDecorations';
 
 type Lowlight = ReturnType<typeof createLowlight>;
@@ -133,27 +134,63 @@ const whenIdle: (task: () => void) => () => void =
       };
 
 /**
- * Colours every code block. Blocks are immutable, so each top-level block's colours are kept
- * with it: after a change only the blocks the change replaced are highlighted again, and a
- * keystroke costs one pass over the top level of the document.
+ * Colours the code blocks the editor draws. Blocks are immutable, so each top-level block's
+ * colours are kept with it: after a change only the blocks the change replaced are highlighted
+ * again, and a keystroke costs one pass over the top level of the document. A block the editor
+ * does not draw (far from the view in a long body) is highlighted when it comes to be drawn,
+ * before it is shown.
  */
 export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokenizer()): Plugin<DecorationSet> {
   const byBlock = new WeakMap<ProseMirrorNode, BlockColours>();
   /** Documents holding blocks whose colours are still provisional. */
   const unfinished = new WeakSet<ProseMirrorNode>();
+  /** Blocks holding code that were not highlighted yet. */
+  const uncoloured = new WeakSet<ProseMirrorNode>();
+  /** The colours shown for each state: its own, with those of the blocks drawn since. */
+  const shown = new WeakMap<EditorState, DecorationSet>();
 
   const exact = (block: ProseMirrorNode) => {
     const colours = topLevelBlockColours(tokenizer, nodeName, block);
     byBlock.set(block, colours);
+    uncoloured.delete(block);
     return colours;
   };
 
+  /** The colours of every block highlighted so far; blocks with code not highlighted yet are left plain. */
   const highlight = (doc: ProseMirrorNode) =>
     decorationSetByBlock(doc, (block) => {
-      const colours = byBlock.get(block) ?? exact(block);
+      let colours = byBlock.get(block);
+      if (!colours) {
+        if (uncoloured.has(block)) return null;
+        if (holdsCode(nodeName, block)) {
+          uncoloured.add(block);
+          return null;
+        }
+        colours = NO_COLOURS;
+        byBlock.set(block, colours);
+      }
       if (colours.provisional) unfinished.add(doc);
       return colours.set;
     });
+
+  /** A state's colours, with the drawn blocks that were not highlighted yet highlighted first. */
+  const coloursShown = (state: EditorState, own: DecorationSet): DecorationSet => {
+    const known = shown.get(state);
+    if (known) return known;
+    const { doc } = state;
+    let added = false;
+    const colour = (block: ProseMirrorNode) => {
+      if (!uncoloured.has(block)) return;
+      exact(block);
+      added = true;
+    };
+    const drawn = drawnTopLevelBlocks(state);
+    if (drawn) for (const index of drawn) colour(doc.child(index));
+    else doc.forEach(colour);
+    const set = added ? highlight(doc) : own;
+    shown.set(state, set);
+    return set;
+  };
 
   /**
    * The colours of the blocks a change brought in: at once, or, when there are many, their
@@ -163,7 +200,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
   const colourChanged = (tr: Transaction) => {
     const changed: Array<{ block: ProseMirrorNode; pos: number }> = [];
     tr.doc.forEach((block, pos) => {
-      if (!byBlock.has(block) && holdsCode(nodeName, block)) changed.push({ block, pos });
+      if (!byBlock.has(block) && !uncoloured.has(block) && holdsCode(nodeName, block)) changed.push({ block, pos });
     });
     if (changed.length <= AT_ONCE_LIMIT) return;
     const back = tr.mapping.invert();
@@ -229,7 +266,8 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     key: codeHighlightKey,
     state: {
       init: (_, state) => highlight(state.doc),
-      apply: (tr, decorations) => {
+      apply: (tr, own, before) => {
+        const decorations = shown.get(before) ?? own;
         if (tr.docChanged && editsProseOnly(tr)) return decorations.map(tr.mapping, tr.doc);
         if (tr.docChanged) colourChanged(tr);
         else if (!tr.getMeta(codeHighlightKey)) return decorations;
@@ -237,7 +275,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
       },
     },
     props: {
-      decorations: (state) => codeHighlightKey.getState(state),
+      decorations: (state) => coloursShown(state, codeHighlightKey.getState(state)!),
     },
     view: (view) => {
       let cancel: (() => void) | null = null;

@@ -1,5 +1,6 @@
 import type { Editor } from '@tiptap/core';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+import type { Transaction } from '@tiptap/pm/state';
 import { PanelRightClose } from 'lucide-react';
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { useI18n } from '../../frame/i18n/I18nProvider';
@@ -76,20 +77,50 @@ export function mergeOutline(current: OutlineEntry[], next: OutlineEntry[]): Out
   return kept.length === current.length && kept.every((entry, index) => entry === current[index]) ? current : kept;
 }
 
+/**
+ * Moves the headings after a change made inside one top-level block that holds no heading
+ * before or after it (typing in prose), as the change moved them; answers false for any other
+ * change, which needs the document's headings read again.
+ */
+export function shiftOutline(outline: readonly OutlineEntry[], tr: Transaction): boolean {
+  const { before, doc, mapping } = tr;
+  if (mapping.maps.length !== 1 || before.childCount !== doc.childCount) return false;
+  const ranges: number[] = [];
+  mapping.maps[0].forEach((oldStart, oldEnd) => ranges.push(oldStart, oldEnd));
+  if (ranges.length !== 2) return false;
+  const $old = before.resolve(ranges[0]);
+  if ($old.depth < 1 || ranges[1] > $old.end(1) || headingsIn($old.node(1)).length > 0) return false;
+  const $new = doc.resolve(mapping.map(ranges[0], -1));
+  if ($new.depth < 1 || $new.index(0) !== $old.index(0) || headingsIn($new.node(1)).length > 0) return false;
+  const after = $old.before(1);
+  const moved = doc.content.size - before.content.size;
+  for (const entry of outline) if (entry.pos > after) entry.pos += moved;
+  return true;
+}
+
 /** The outline of the editor's document, kept up to date on every update. */
 export function useDocumentOutline(editor: Editor | null): OutlineEntry[] {
   const [outline, setOutline] = useState<OutlineEntry[]>(() => collectOutline(editor));
   const shown = useRef(outline);
   shown.current = outline;
   useEffect(() => {
+    /** The document the shown outline was read from. */
+    let read: ProseMirrorNode | null = null;
     const refresh = () => {
       const next = mergeOutline(shown.current, collectOutline(editor));
+      read = editor && !editor.isDestroyed ? editor.state.doc : null;
       if (next !== shown.current) setOutline((shown.current = next));
+    };
+    // Typing in prose only moves the headings after it: no pass over the body's blocks.
+    const follow = ({ transaction }: { transaction: Transaction }) => {
+      const current = transaction.before === read && transaction.doc === editor?.state.doc;
+      if (current && shiftOutline(shown.current, transaction)) read = transaction.doc;
+      else refresh();
     };
     refresh();
     if (!editor) return;
-    editor.on('update', refresh);
-    return () => void editor.off('update', refresh);
+    editor.on('update', follow);
+    return () => void editor.off('update', follow);
   }, [editor]);
   return outline;
 }

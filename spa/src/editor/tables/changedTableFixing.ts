@@ -1,0 +1,54 @@
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { Plugin, type EditorState, type Transaction } from '@tiptap/pm/state';
+import { TableMap } from '@tiptap/pm/tables';
+
+const isTable = (node: ProseMirrorNode) => node.type.spec.tableRole === 'table';
+
+/** The tables in `node`, itself included; text blocks hold no tables, so their content is not walked. */
+function tablesIn(node: ProseMirrorNode, found: ProseMirrorNode[]): void {
+  if (isTable(node)) found.push(node);
+  if (node.isTextblock || node.isLeaf) return;
+  node.forEach((child) => tablesIn(child, found));
+}
+
+/**
+ * The tables in the parts of `current` that are not shared with `previous`, matched the way the
+ * framework's table fix-up matches them (a child equal to one of the next few old children is
+ * unchanged; a changed child with the old one's markup is compared inside).
+ */
+export function changedTables(previous: ProseMirrorNode, current: ProseMirrorNode, found: ProseMirrorNode[] = []): ProseMirrorNode[] {
+  const oldSize = previous.childCount;
+  outer: for (let index = 0, next = 0; index < current.childCount; index++) {
+    const child = current.child(index);
+    for (let scan = next, end = Math.min(oldSize, index + 3); scan < end; scan++) {
+      if (previous.child(scan) === child) {
+        next = scan + 1;
+        continue outer;
+      }
+    }
+    if (isTable(child) || next >= oldSize || !previous.child(next).sameMarkup(child)) tablesIn(child, found);
+    else if (!child.isTextblock && !child.isLeaf) changedTables(previous.child(next), child, found);
+  }
+  return found;
+}
+
+type AppendTransaction = (transactions: readonly Transaction[], oldState: EditorState, newState: EditorState) => Transaction | null | undefined;
+
+/**
+ * The framework's table editing, with its fix-up of malformed tables run only when a change
+ * brought in a table that needs it. The fix-up walks every node of every changed block, text
+ * included: loading or replacing across a long body cost tens of milliseconds with not one
+ * table to mend. Its selection normalising still runs after every change.
+ */
+export function withChangedTableFixing(editing: Plugin): Plugin {
+  const append = editing.spec.appendTransaction as AppendTransaction | undefined;
+  if (!append) return editing;
+  return new Plugin({
+    ...editing.spec,
+    appendTransaction(transactions, oldState, state) {
+      const mend = oldState.doc !== state.doc && changedTables(oldState.doc, state.doc).some((table) => TableMap.get(table).problems);
+      // Given the new state as the old one, the framework finds nothing changed and fixes nothing.
+      return append.call(editing, transactions, mend ? oldState : state, state);
+    },
+  });
+}
