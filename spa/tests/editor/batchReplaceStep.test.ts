@@ -157,4 +157,16 @@ describe('BatchReplaceStep', () => {
       'Expected a replacement step',
     );
   });
+
+  it.each([
+    ['text put inside text blocks', [[8, 12, 'Z'], [41, 45, '']], true],
+    ['a paragraph break put in', [[8, 12, 'split']], false],
+    ['a range across two blocks', [[20, 31, 'Z']], false],
+  ] as const)('tells whether it changed only text block content: %s', (_name, ranges, textOnly) => {
+    const step = new BatchReplaceStep(ranges.map(([from, to, value]) => new ReplaceStep(from, to, sliceOf(value))));
+    const result = step.apply(fixture);
+    expect(result.doc).not.toBeNull();
+    expect(step.changedTextOnly(fixture)).toBe(textOnly);
+    expect(step.changedTextOnly(result.doc!)).toBe(false);
+  });
 });

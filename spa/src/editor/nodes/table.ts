@@ -5,6 +5,7 @@ import type { MarkdownWriteContext } from '../markdown/types';
 import { TABLE_WIDTHS_RULE, isStoredColumnWidth } from '../markdown/tableWidths';
 import { withCellSelectionTracking } from '../tables/cellSelectionTracking';
 import { tableColumnResizing } from '../tables/columnResizing';
+import { withTextOnlyChangesSpared } from '../tables/textOnlyChanges';
 
 export const TABLE_CELL_MIN_WIDTH = 96;
 
@@ -121,12 +122,12 @@ export const Table = BaseTable.extend({
     block: (node, context) => writeTable(node, context),
   },
 
-  // The framework's plugins, with column dragging bounded to what the body keeps and our own
-  // mouse cell selection.
+  // The framework's plugins, with column dragging bounded to what the body keeps, our own mouse
+  // cell selection, and no look for broken tables after text-only replacements.
   addProseMirrorPlugins() {
     return (this.parent?.() ?? []).map((plugin) => {
       if (plugin.spec.key === columnResizingPluginKey) return tableColumnResizing(this.options.handleWidth, this.options.cellMinWidth);
-      if (plugin.spec.key === tableEditingKey) return withCellSelectionTracking(plugin);
+      if (plugin.spec.key === tableEditingKey) return withCellSelectionTracking(withTextOnlyChangesSpared(plugin));
       return plugin;
     });
   },

@@ -56,6 +56,8 @@ export class BatchReplaceStep extends Step {
    * the step it inverts, whose own replacements redo it.
    */
   private pending: { replacements: () => readonly ReplaceStep[]; ranges: readonly number[]; inverts: BatchReplaceStep } | null = null;
+  /** The last document this step was applied to by changing the content of its text blocks alone. */
+  private textOnlyBefore: ProseMirrorNode | null = null;
 
   constructor(replacements: readonly ReplaceStep[]) {
     super();
@@ -80,17 +82,27 @@ export class BatchReplaceStep extends Step {
   apply(doc: ProseMirrorNode): StepResult {
     if (this.restores?.before === doc) {
       this.applied = { ...this.restores };
+      this.textOnlyBefore = this.restores.places ? doc : null;
       return StepResult.ok(this.restores.after);
     }
     if (!this.isWellFormed(doc)) return StepResult.fail(INVALID_REPLACEMENTS);
     const places = this.located?.doc === doc ? this.located.places : locateInTextBlocks(doc, this.replacements);
     this.located = null;
     const rebuilt = this.applyInTextBlocks(doc, places);
+    this.textOnlyBefore = rebuilt ? doc : null;
     const result = rebuilt ? StepResult.ok(rebuilt.doc) : this.applyOneByOne(doc);
     if (result.doc && this.replacements.length >= REMEMBERED_BATCH) {
       this.applied = { before: doc, after: result.doc, places, placesAfter: rebuilt?.placesAfter };
     }
     return result;
+  }
+
+  /**
+   * True when applying this step to `doc` changed only the inline content of text blocks: every
+   * other node kept its place and its kind, so nothing that depends on the blocks' structure changed.
+   */
+  changedTextOnly(doc: ProseMirrorNode): boolean {
+    return this.textOnlyBefore === doc;
   }
 
   private applyOneByOne(doc: ProseMirrorNode): StepResult {
