@@ -100,6 +100,27 @@ describe('FindReplaceBar', () => {
     expect(screen.getByText('Replace text in the current document body.')).toBeTruthy();
   });
 
+  it.each([
+    ['in replace mode the first body match', 'replace', '1 / 2', 0, false],
+    ['back in find mode the title that holds the query', 'find', '1 / 3', -1, true],
+  ] as const)('after undoing a replace-all makes current, in the undo itself, %s', (_name, mode, shown, activeIndex, titleCurrent) => {
+    const { ref, root } = mount('word and word', { title: 'A word' });
+    act(() => ref.current!.open('replace'));
+    typeQuery('word');
+    fireEvent.change(screen.getByLabelText('Replace with…'), { target: { value: 'x' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Replace all' }));
+    expect(getMarkdown(editor)).toBe('x and x');
+    act(() => ref.current!.open(mode));
+    let changes = 0;
+    editor.on('transaction', () => changes++);
+    act(() => void editor.commands.undo());
+    expect(getMarkdown(editor)).toBe('word and word');
+    expect(counter()).toBe(shown);
+    expect(getPageSearchState(editor)).toEqual({ total: 2, activeIndex });
+    expect(root.querySelector('.vt-doc-title')!.classList.contains('vt-page-search-title-current')).toBe(titleCurrent);
+    expect(changes).toBe(1);
+  });
+
   it('seeds the query from a one-line selection, and keeps the previous query for a multi-paragraph one', () => {
     const { ref } = mount('first line\n\nsecond line');
     select(editor, 1, 6);

@@ -162,6 +162,17 @@ describe('finding in the document', () => {
     editor.commands.deleteRange({ from: 15, to: 18 });
     expect(getPageSearchState(editor)).toEqual({ total: 3, activeIndex: 2 });
   });
+  it.each([
+    ['leaves none active unless asked', false, -1],
+    ['makes the first active when asked with the query', true, 0],
+  ])('an edit that brings matches where none was active %s', (_name, firstWhenNone, activeIndex) => {
+    editor = surfaceEditor('dog');
+    expect(setPageSearchQuery(editor, 'cat', null, firstWhenNone)).toEqual({ total: 0, activeIndex: -1 });
+    select(editor, 4);
+    typeText(editor, ' cat');
+    expect(getPageSearchState(editor)).toEqual({ total: 1, activeIndex });
+    expect(highlighted()).toEqual([{ index: 0, current: activeIndex === 0, text: 'cat' }]);
+  });
 });
 
 describe('replacing', () => {

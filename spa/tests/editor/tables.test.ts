@@ -355,4 +355,16 @@ describe('mending malformed tables', () => {
     expect(TableMap.get(tableIn(editor.state.doc)).problems).toBeNull();
     expect(tableIn(editor.state.doc).lastChild!.childCount).toBe(2);
   });
+
+  it('mends a row left short by a change', () => {
+    editor = surfaceEditor('| a | b |\n|---|---|\n| c | d |');
+    const { schema } = editor.state;
+    const table = editor.state.doc.firstChild!;
+    const shortRow = schema.nodes.tableRow.create(null, schema.nodes.tableCell.create(null, schema.nodes.paragraph.create(null, schema.text('e'))));
+    editor.view.dispatch(editor.state.tr.insert(table.nodeSize - 1, shortRow));
+    const mended = editor.state.doc.firstChild!;
+    expect(mended.childCount).toBe(3);
+    expect(mended.child(2).childCount).toBe(2);
+    expect(TableMap.get(mended).problems).toBeNull();
+  });
 });

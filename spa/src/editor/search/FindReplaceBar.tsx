@@ -11,6 +11,7 @@ import {
   clearPageSearch,
   getPageSearchQuery,
   getPageSearchState,
+  pageSearchActivatesFirst,
   replacePageSearchMatches,
   setPageSearchQuery,
   type PageSearchCounts,
@@ -74,7 +75,12 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
     const shown = shownCounts(body, titleCounts);
     const next = { ...shown, current: current ?? shown.current };
     const bodyIndex = bodyIndexOf(next.current, titleCounts);
-    if (activeEditor && bodyIndex !== body.activeIndex) activatePageSearchMatch(activeEditor, bodyIndex);
+    // Unless the title is current when nothing in the body is, the plugin makes the first body
+    // match active itself after an edit that leaves none (an undo of a replace-all): one change, not two.
+    const firstWhenNone = !titleCounts;
+    if (activeEditor && (bodyIndex !== body.activeIndex || firstWhenNone !== pageSearchActivatesFirst(activeEditor))) {
+      activatePageSearchMatch(activeEditor, bodyIndex, firstWhenNone);
+    }
     markTitle(activeRoot, next);
     appliedCounts.current = next;
     setCounts(next);

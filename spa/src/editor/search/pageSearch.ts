@@ -123,16 +123,24 @@ const nearScreen = (editor: Editor) => blocksNearScreen(editor.view, DRAWN_SCREE
 /**
  * Searches for `query`; the active match is the one equal to `initial`, else none, or the first
  * when `firstWhenNoInitial` is set: a caller that goes on to activate the first match then does
- * it in the same change, and the view is redrawn once rather than twice.
+ * it in the same change, and the view is redrawn once rather than twice. That holds for later
+ * edits too (an undo that brings matches back): with it set, an edit that leaves no match
+ * active makes the first one active.
  */
 export function setPageSearchQuery(editor: Editor, query: string, initial?: TextMatch | null, firstWhenNoInitial = false): PageSearchCounts {
   if (editor.isDestroyed) return getPageSearchState(editor);
   return send(editor, { type: 'query', query, initial: initial ?? null, nearScreen: nearScreen(editor), firstWhenNoInitial });
 }
 
-export function activatePageSearchMatch(editor: Editor, index: number): PageSearchCounts {
+/** Makes a match active; `firstWhenNone`, when given, says whether edits that leave none active make the first one active. */
+export function activatePageSearchMatch(editor: Editor, index: number, firstWhenNone?: boolean): PageSearchCounts {
   if (editor.isDestroyed) return getPageSearchState(editor);
-  return send(editor, { type: 'activate', index, nearScreen: nearScreen(editor) });
+  return send(editor, { type: 'activate', index, nearScreen: nearScreen(editor), firstWhenNone });
+}
+
+/** Whether edits that leave no match active make the first one active (see `setPageSearchQuery`). */
+export function pageSearchActivatesFirst(editor: Editor): boolean {
+  return searchState(editor)?.firstWhenNone ?? false;
 }
 
 export function clearPageSearch(editor: Editor): void {

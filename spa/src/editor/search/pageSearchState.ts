@@ -23,18 +23,23 @@ export interface PageSearchState {
    * active match is drawn wherever it is); null when that is not known, and the whole window is drawn.
    */
   nearScreen: BlockSpan | null;
+  /**
+   * Set by a caller that makes the first match current whenever none is: an edit that leaves no
+   * match active then makes the first one active itself, in the same change.
+   */
+  firstWhenNone: boolean;
 }
 
 /** `nearScreen`, measured before the transaction, replaces the state's own; left out, the state's own is kept. */
 export type PageSearchMessage =
   | { type: 'clear' }
   | { type: 'query'; query: string; initial?: TextMatch | null; nearScreen?: BlockSpan | null; firstWhenNoInitial?: boolean }
-  | { type: 'activate'; index: number; nearScreen?: BlockSpan | null }
+  | { type: 'activate'; index: number; nearScreen?: BlockSpan | null; firstWhenNone?: boolean }
   | { type: 'replaced'; next: number; nearScreen?: BlockSpan | null }
   | { type: 'nearScreen'; nearScreen: BlockSpan | null };
 
 export function clearedPageSearchState(): PageSearchState {
-  return { query: '', ranges: [], total: 0, activeIndex: -1, decorations: DecorationSet.empty, nearScreen: null };
+  return { query: '', ranges: [], total: 0, activeIndex: -1, decorations: DecorationSet.empty, nearScreen: null, firstWhenNone: false };
 }
 
 /**
@@ -285,13 +290,14 @@ function withMatches(
   doc: ProseMirrorNode,
   query: string,
   nearScreen: BlockSpan | null,
+  firstWhenNone: boolean,
   ranges: readonly TextMatch[],
   chooseActive: (ranges: readonly TextMatch[]) => number,
   reuse?: (ranges: readonly TextMatch[], activeIndex: number) => DecorationSet | null,
 ): PageSearchState {
   const activeIndex = ranges.length > 0 ? chooseActive(ranges) : -1;
   const decorations = reuse?.(ranges, activeIndex) ?? highlightDecorations(doc, ranges, activeIndex, nearScreen);
-  return { query, ranges, total: ranges.length, activeIndex, decorations, nearScreen };
+  return { query, ranges, total: ranges.length, activeIndex, decorations, nearScreen, firstWhenNone };
 }
 
 /** The span's blocks in the changed document, widened rather than narrowed. */
@@ -334,29 +340,31 @@ export function applyPageSearchTransaction(
   }
   if (message?.type === 'query') {
     const { initial, firstWhenNoInitial } = message;
-    return withMatches(doc, message.query, nearScreen, findDocumentMatches(doc, message.query), (ranges) => {
+    return withMatches(doc, message.query, nearScreen, Boolean(firstWhenNoInitial), findDocumentMatches(doc, message.query), (ranges) => {
       const found = initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1;
       return found < 0 && firstWhenNoInitial ? 0 : found;
     });
   }
   if (message?.type === 'activate') {
     const index = message.index >= 0 && message.index < previous.total ? message.index : -1;
-    return { ...previous, activeIndex: index, nearScreen, decorations: highlightDecorations(doc, previous.ranges, index, nearScreen) };
+    const firstWhenNone = message.firstWhenNone ?? previous.firstWhenNone;
+    return { ...previous, activeIndex: index, nearScreen, firstWhenNone, decorations: highlightDecorations(doc, previous.ranges, index, nearScreen) };
   }
   const ranges = previous.query && tr.docChanged ? matchesAfterChange(tr, previous.ranges, previous.query) : previous.ranges;
   if (message?.type === 'replaced') {
-    return withMatches(doc, previous.query, nearScreen, ranges, (found) => Math.max(0, firstAtOrAfter(found, message.next)));
+    return withMatches(doc, previous.query, nearScreen, previous.firstWhenNone, ranges, (found) => Math.max(0, firstAtOrAfter(found, message.next)));
   }
   if (!tr.docChanged || !previous.query) return nearScreen === previous.nearScreen ? previous : { ...previous, nearScreen };
   const reuse = (ranges: readonly TextMatch[], activeIndex: number) => mappedHighlights(tr, previous, ranges, activeIndex);
   const active = previous.activeIndex >= 0 ? previous.ranges[previous.activeIndex] : null;
-  if (!active) return withMatches(doc, previous.query, nearScreen, ranges, () => -1, reuse);
+  if (!active) return withMatches(doc, previous.query, nearScreen, previous.firstWhenNone, ranges, () => (previous.firstWhenNone ? 0 : -1), reuse);
   const from = tr.mapping.map(active.from, 1);
   const to = tr.mapping.map(active.to, -1);
   return withMatches(
     doc,
     previous.query,
     nearScreen,
+    previous.firstWhenNone,
     ranges,
     (found) => {
       const same = found.findIndex((range) => range.from === from && range.to === to);
