@@ -10,23 +10,7 @@ import texts from '../../spa/src/frame/i18n/locales/en/editor';
 import { setMarkdown } from '../../spa/src/editor/markdown/bridge';
 import { activatePageSearchMatch, replacePageSearchMatches, setPageSearchQuery } from '../../spa/src/editor/search/pageSearch';
 import { mixedMarkdown } from '../markdown/corpus';
-
-export interface Figures {
-  median: number;
-  p95: number;
-  max: number;
-  count: number;
-}
-
-function figures(samples: number[]): Figures {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return {
-    median: sorted[Math.floor(sorted.length / 2)],
-    p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))],
-    max: sorted[sorted.length - 1],
-    count: sorted.length,
-  };
-}
+import { figures, type Figures } from './figures';
 
 function mountEditor(markdown: string): Editor {
   // The document editor's scrolling area, as tall as the window.

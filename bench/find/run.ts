@@ -8,7 +8,8 @@ import { chromium, type Page } from 'playwright-core';
 import { build } from 'vite';
 import { addBuiltStyles, setSecureContent } from '../browserPage';
 import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks, type RendererTask } from '../rendererTrace';
-import type { Figures, run as runPage } from './page';
+import type { Figures } from './figures';
+import type { run as runPage } from './page';
 
 const KEYSTROKE_BAR_MS = 50;
 const REPLACE_BAR_MS = 200;

@@ -13,29 +13,13 @@ import { VISIBLE_PANE, fillDocument, openEditor, setUpLocalLibrary } from '../..
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 import { mixedMarkdown } from '../markdown/corpus';
+import { figures } from './figures';
 
 const KEYSTROKE_BAR_MS = 50;
 const REPLACE_BAR_MS = 200;
 const FRAME_BAR_MS = 16;
 const BODY_KEYSTROKES = Number(process.env.KEYSTROKES ?? 41);
 const REPLACE_RUNS = Number(process.env.RUNS ?? 5);
-
-interface Figures {
-  median: number;
-  p95: number;
-  max: number;
-  count: number;
-}
-
-function figures(samples: number[]): Figures {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return {
-    median: sorted[Math.floor(sorted.length / 2)],
-    p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))],
-    max: sorted[sorted.length - 1],
-    count: sorted.length,
-  };
-}
 
 /** One change timed in the page: to the end of its layout, to the next frame, and the editor's share. */
 interface Timing {
