@@ -23,6 +23,7 @@ import { useI18n } from '../../frame/i18n/I18nProvider';
 import { useBodyScrollLock } from '../../frame/ui/useBodyScrollLock';
 import { useDialogFocus } from '../../frame/ui/useDialogFocus';
 import { useOpenModalRegistration } from '../../frame/ui/useOpenModalRegistration';
+import { EditorLayoutWarmup } from './EditorLayoutWarmup';
 import { DOCUMENT_TEMPLATES, TEMPLATE_CATEGORIES, type TemplateId } from './catalogue';
 
 const TEMPLATE_ICONS: Record<TemplateId, LucideIcon> = {
@@ -150,6 +151,7 @@ export function DocumentTemplateDialog({ creating, createFailed, onCreate, onClo
           ) : null}
         </div>
       </div>
+      <EditorLayoutWarmup />
     </div>
   );
 }
