@@ -2,6 +2,7 @@ import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { common, createLowlight } from 'lowlight';
+import { editInsideOneBlock } from '../document/blockEdit';
 import { drawnTopLevelBlocks } from '../document/windowedBlocks';
 import { decorationSetByBlock } from './blockDecorations';
 
@@ -244,18 +245,11 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
    * prose): every colour just moves with the edit, without a pass over the whole body.
    */
   const editsProseOnly = (tr: Transaction): boolean => {
-    if (tr.steps.length !== 1 || tr.before.childCount !== tr.doc.childCount) return false;
-    const ranges: number[] = [];
-    tr.mapping.maps[0].forEach((oldStart, oldEnd) => ranges.push(oldStart, oldEnd));
-    if (ranges.length !== 2) return false;
-    const $old = tr.before.resolve(ranges[0]);
-    if ($old.depth < 1 || ranges[1] > $old.end(1)) return false;
-    const before = $old.node(1);
-    const colours = byBlock.get(before);
+    const edit = editInsideOneBlock(tr);
+    if (!edit) return false;
+    const colours = byBlock.get(edit.before);
     if (!colours || colours.tokens.length > 0 || colours.provisional) return false;
-    const $new = tr.doc.resolve(tr.mapping.map(ranges[0], -1));
-    if ($new.depth < 1 || $new.index(0) !== $old.index(0)) return false;
-    const after = $new.node(1);
+    const { after } = edit;
     if (holdsCode(nodeName, after)) return false;
     byBlock.set(after, NO_COLOURS);
     if (unfinished.has(tr.before)) unfinished.add(tr.doc);

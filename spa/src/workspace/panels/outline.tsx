@@ -3,6 +3,7 @@ import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
 import { PanelRightClose } from 'lucide-react';
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
+import { editInsideOneBlock } from '../../editor/document/blockEdit';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 
 export interface OutlineEntry {
@@ -83,18 +84,10 @@ export function mergeOutline(current: OutlineEntry[], next: OutlineEntry[]): Out
  * change, which needs the document's headings read again.
  */
 export function shiftOutline(outline: readonly OutlineEntry[], tr: Transaction): boolean {
-  const { before, doc, mapping } = tr;
-  if (mapping.maps.length !== 1 || before.childCount !== doc.childCount) return false;
-  const ranges: number[] = [];
-  mapping.maps[0].forEach((oldStart, oldEnd) => ranges.push(oldStart, oldEnd));
-  if (ranges.length !== 2) return false;
-  const $old = before.resolve(ranges[0]);
-  if ($old.depth < 1 || ranges[1] > $old.end(1) || headingsIn($old.node(1)).length > 0) return false;
-  const $new = doc.resolve(mapping.map(ranges[0], -1));
-  if ($new.depth < 1 || $new.index(0) !== $old.index(0) || headingsIn($new.node(1)).length > 0) return false;
-  const after = $old.before(1);
-  const moved = doc.content.size - before.content.size;
-  for (const entry of outline) if (entry.pos > after) entry.pos += moved;
+  const edit = editInsideOneBlock(tr);
+  if (!edit || headingsIn(edit.before).length > 0 || headingsIn(edit.after).length > 0) return false;
+  const moved = tr.doc.content.size - tr.before.content.size;
+  for (const entry of outline) if (entry.pos > edit.start) entry.pos += moved;
   return true;
 }
 
