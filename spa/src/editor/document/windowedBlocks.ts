@@ -339,16 +339,21 @@ function scrollerOf(view: EditorView): HTMLElement | null {
   return view.dom.closest<HTMLElement>(`.${EDITOR_SCROLL_CLASS}`);
 }
 
+/** The top-level block an element of the editor draws; null when the view no longer holds it. */
+function blockOfElement(view: EditorView, element: Element): ReturnType<typeof blockAt> | null {
+  try {
+    return blockAt(view.state.doc, view.posAtDOM(element, 0));
+  } catch {
+    return null;
+  }
+}
+
 /** The start of the block at a height on screen when that block is not drawn; null otherwise. */
 function placeholderStartAt(view: EditorView, y: number): number | null {
   const blocks = view.dom.children;
   const element = blocks[lastBlockStartingAbove(blocks, y)];
   if (!element || !placeholders.has(element)) return null;
-  try {
-    return blockAt(view.state.doc, view.posAtDOM(element, 0)).start;
-  } catch {
-    return null;
-  }
+  return blockOfElement(view, element)?.start ?? null;
 }
 
 /**
@@ -672,12 +677,6 @@ class WindowKeeper {
   /** The index of the top-level block at a height on screen (the first or last one beyond the ends). */
   private blockAt(blocks: HTMLCollection, y: number): number | null {
     const element = blocks[Math.max(0, lastBlockStartingAbove(blocks, y))];
-    if (!element) return null;
-    try {
-      const inside = this.view.posAtDOM(element, 0);
-      return blockAt(this.view.state.doc, inside).index;
-    } catch {
-      return null;
-    }
+    return element ? (blockOfElement(this.view, element)?.index ?? null) : null;
   }
 }
