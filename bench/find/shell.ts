@@ -136,17 +136,21 @@ try {
          setField(queryField(), '');
          await nextFrame();
          setField(queryField(), busy.query);
-         await nextFrame();
+         // The bar may show the new count a frame later: the button stays disabled until it does.
+         for (let frames = 0; frames < 100 && button('Replace all').disabled; frames++) await nextFrame();
          replaced = total();
+         const before = editor.state.doc;
          replaceAll.push(await timed(() => button('Replace all').click()));
+         if (editor.state.doc === before || total() !== 0) throw new Error('Replace all left the matches of run ' + run + ' in place');
          await new Promise((resolve) => setTimeout(resolve, 500));
          undo.push(await timed(() => editor.commands.undo()));
          await new Promise((resolve) => setTimeout(resolve, 500));
        }
        done({ query, busy, busyKeys, plainKeys, replaceAll, undo, replaced });
-     })();`,
+     })().catch((error) => done({ error: String(error) }));`,
     [BODY_KEYSTROKES, REPLACE_RUNS],
-  )) as Record<'query' | 'busyKeys' | 'plainKeys' | 'replaceAll' | 'undo', Timing[]> & { busy: { query: string; total: number }; replaced: number };
+  )) as Record<'query' | 'busyKeys' | 'plainKeys' | 'replaceAll' | 'undo', Timing[]> & { busy: { query: string; total: number }; replaced: number; error?: string };
+  if (find.error) throw new Error(find.error);
 
   // Dragging a column of a 50-row table, in a document of its own.
   const rows = Array.from({ length: 50 }, (_, i) => `| row ${i} | some text | more text |`);
