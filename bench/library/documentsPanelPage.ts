@@ -87,6 +87,13 @@ const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame((
  */
 const afterFrame = new MessageChannel();
 
+/** The first task after this point. */
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    afterFrame.port1.onmessage = () => resolve();
+    afterFrame.port2.postMessage(0);
+  });
+
 /** The work of the coming frame after this point: the rest of its callbacks, style, layout and paint, up to the first task after it. */
 const frameWork = (onStart?: (start: number) => void) =>
   new Promise<number>((resolve) =>
@@ -166,7 +173,10 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
   await nextFrame();
   await nextFrame();
 
-  // First render: from mounting to the frame after the rows are in the page.
+  // First render: from mounting to the end of the frame that draws it. The mount runs in a task of its own, as when
+  // the page's data arrives; run inside an animation-frame callback, that frame's style, layout and paint would
+  // follow in the same task, before the frame measured below.
+  await nextTask();
   performance.mark('panel-mount');
   const started = performance.now();
   flushSync(() => root.render(createElement(I18nProvider, null, createElement(DocumentsPanel, props))));

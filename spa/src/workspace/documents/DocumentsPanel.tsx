@@ -4,7 +4,7 @@ import { ContextMenu, type ContextMenuItem } from '../../editor/toolbar/ContextM
 import type { DocumentSummary, Folder, TreeItem } from '../../frame/api/operations/library';
 import { formatMessage } from '../../frame/i18n/formatMessage';
 import { useI18n } from '../../frame/i18n/I18nProvider';
-import { DATE_LOCALE_TAGS } from '../../frame/i18n/locales';
+import { DATE_LOCALE_TAGS, type Locale } from '../../frame/i18n/locales';
 import { hasOpenModal } from '../../frame/ui/modals';
 import {
   buildFolderTree,
@@ -91,6 +91,20 @@ interface Marquee {
   rect: { left: number; top: number; width: number; height: number } | null;
 }
 
+/**
+ * The date format of each interface locale, made when a row first shows a date and kept for the session: making
+ * one loads the locale's calendar data, which costs the first render of a panel of folders alone nothing.
+ */
+const dateFormats = new Map<Locale, Intl.DateTimeFormat>();
+function dateFormat(locale: Locale): Intl.DateTimeFormat {
+  let format = dateFormats.get(locale);
+  if (!format) {
+    format = new Intl.DateTimeFormat(DATE_LOCALE_TAGS[locale]);
+    dateFormats.set(locale, format);
+  }
+  return format;
+}
+
 const isTextTarget = (target: EventTarget | null) =>
   target instanceof HTMLElement && (target.isContentEditable || target.closest('input, textarea, select, [contenteditable="true"]') !== null);
 
@@ -126,14 +140,13 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const scroller = useRef<HTMLDivElement>(null);
   // Dates of the interface locale, each formatted once.
   const dateText = useMemo(() => {
-    const format = new Intl.DateTimeFormat(DATE_LOCALE_TAGS[locale]);
     const cache = new Map<string, string>();
     return (iso: string | null) => {
       if (!iso) return '';
       let text = cache.get(iso);
       if (text === undefined) {
         const date = new Date(iso);
-        text = Number.isNaN(date.getTime()) ? '' : format.format(date);
+        text = Number.isNaN(date.getTime()) ? '' : dateFormat(locale).format(date);
         cache.set(iso, text);
       }
       return text;
@@ -600,7 +613,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
         aria-label={texts.documentsPanel}
         aria-multiselectable="true"
         tabIndex={0}
-        className={`relative min-h-0 flex-1 overflow-y-auto overflow-x-hidden outline-none ${fileTarget === 'root' || drop?.key === 'root' ? 'bg-blue-50/60 dark:bg-blue-950/40' : ''}`}
+        className={`relative min-h-0 flex-1 overflow-y-auto overflow-x-hidden outline-none [overflow-anchor:none] ${fileTarget === 'root' || drop?.key === 'root' ? 'bg-blue-50/60 dark:bg-blue-950/40' : ''}`}
         onKeyDown={onTreeKeyDown}
         onPointerDown={onTreePointerDown}
         onContextMenu={(event) => {

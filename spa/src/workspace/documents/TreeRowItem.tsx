@@ -1,9 +1,9 @@
-import { memo, useState, type CSSProperties, type DragEvent, type MouseEvent } from 'react';
+import { memo, useState, type DragEvent, type MouseEvent } from 'react';
 import type { DocumentSummary, Folder } from '../../frame/api/operations/library';
-import type { TreeRow } from '../../library/tree/documentTree';
+import { MAX_FOLDER_DEPTH, type TreeRow } from '../../library/tree/documentTree';
 import type { EditorPageTexts } from '../editorPageTexts';
 import { RenameField } from './RenameField';
-import { DocumentRowContent, FolderRowContent, TREE_ROW_HEIGHT, treeRowId } from './treeRowViews';
+import { DocumentRowContent, FolderRowContent, treeRowId } from './treeRowViews';
 
 export interface RowEditing {
   saving: boolean;
@@ -42,11 +42,10 @@ interface TreeRowItemProps {
   api: TreeRowApi;
 }
 
-/** One row of the tree, positioned by its index in the row model; re-rendered only when its own state changes. */
+/** One row of the tree, at `index` of the row model; re-rendered only when its own state changes. */
 export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, highlighted, active, focused, mark, editing, date, texts, api }: TreeRowItemProps) {
   const [hovered, setHovered] = useState(false);
   const actions = hovered || focused;
-  const indent = row.kind === 'folder' ? row.depth * 8 : row.depth * 8 + 26;
   const name = !editing ? null : row.kind === 'folder' ? (
     <RenameField
       initial={row.folder.name}
@@ -65,6 +64,10 @@ export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, hig
       onCancel={api.cancelRename}
     />
   );
+  // Everything a row looks like comes from a few classes of the tree's own stylesheet (documentsTree.css), with no
+  // inline style: rows of the same kind, depth and state resolve to the same style, which both engines reuse. The
+  // stylesheet indents as deep as folders may nest (and their documents one more); anything deeper stays at that depth.
+  const state = `${highlighted ? ' vt-tree-highlighted' : active ? ' vt-tree-active' : ''}${editing ? ' vt-tree-editing' : ''}`;
   return (
     <div
       id={treeRowId(index)}
@@ -75,11 +78,9 @@ export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, hig
       aria-expanded={row.kind === 'folder' ? row.expanded : undefined}
       aria-current={active ? 'page' : undefined}
       draggable={!editing}
-      className={`${row.guides > 0 ? 'vt-tree-guides ' : ''}group absolute left-0 right-0 flex cursor-default select-none items-center gap-1 pr-2 text-sm ${editing ? 'z-10 min-h-[30px] bg-white dark:bg-neutral-900' : 'h-[30px]'} ${
-        highlighted ? 'bg-blue-100 dark:bg-blue-950' : active ? 'bg-neutral-100 font-medium dark:bg-neutral-800' : 'hover:bg-neutral-50 dark:hover:bg-neutral-900'
-      } ${mark === 'into' ? 'ring-2 ring-inset ring-blue-400' : ''} ${focused ? 'outline outline-1 -outline-offset-1 outline-blue-300' : ''}`}
-      // The vertical guide lines of the expanded folders the row lies in are its background (documentsTree.css).
-      style={{ top: index * TREE_ROW_HEIGHT, paddingLeft: indent + 4, contain: 'layout style', ...(row.guides > 0 && ({ '--vt-tree-guides': row.guides } as CSSProperties)) }}
+      className={`vt-tree-row vt-tree-${row.kind} vt-tree-d${Math.min(row.depth, MAX_FOLDER_DEPTH)}${row.guides > 0 ? ` vt-tree-guides vt-tree-g${Math.min(row.guides, MAX_FOLDER_DEPTH)}` : ''}${row.kind === 'folder' && row.expanded ? ' vt-tree-open' : ''}${state}${
+        mark === 'into' ? ' vt-tree-into' : ''
+      }${focused ? ' vt-tree-focused' : ''}`}
       onClick={(event) => api.click(row, { shift: event.shiftKey, toggle: event.metaKey || event.ctrlKey })}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}

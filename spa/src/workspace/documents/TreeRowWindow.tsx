@@ -24,7 +24,9 @@ export function TreeRowWindow({ scroller, count, focusIndex, renderRow, children
   for (let index = window_.first; index < window_.last; index++) rows.push(renderRow(index));
   return (
     <div ref={scroller} {...element} aria-activedescendant={focusIndex >= window_.first && focusIndex < window_.last ? treeRowId(focusIndex) : undefined}>
-      <div className="relative" style={{ height: Math.max(count * TREE_ROW_HEIGHT, 1), contain: 'strict' }}>
+      {/* The rows sit in the normal flow below a padding as tall as the rows above them, so scrolling styles no row
+          afresh: a row keeps its place in the flow as rows above it leave the window. */}
+      <div className="[contain:size_layout_style]" style={{ height: Math.max(count * TREE_ROW_HEIGHT, 1), paddingTop: window_.first * TREE_ROW_HEIGHT }}>
         {rows}
       </div>
       {children}

@@ -39,12 +39,12 @@ interface FolderRowContentProps {
   onNameDoubleClick: () => void;
 }
 
+/** A folder row's chevron, then its name; the folder icon is the row's background. */
 export function FolderRowContent({ folder, expanded, texts, nameSlot, actions, onRename, onDelete, onNameDoubleClick }: FolderRowContentProps) {
   const name = folder.name.trim() === '' ? texts.untitledFolder : folder.name;
   return (
     <>
-      <span aria-hidden="true" className={`vt-tree-icon vt-tree-icon-chevron transition-transform ${expanded ? 'rotate-90' : ''}`} />
-      <span aria-hidden="true" className={`vt-tree-icon ${expanded ? 'vt-tree-icon-folder-open' : 'vt-tree-icon-folder'}`} />
+      <span aria-hidden="true" className={`vt-tree-chevron transition-transform ${expanded ? 'rotate-90' : ''}`} />
       {nameSlot ?? (
         <span className="min-w-0 flex-1 truncate" onDoubleClick={onNameDoubleClick}>
           {name}
@@ -71,11 +71,11 @@ interface DocumentRowContentProps {
   onTitleDoubleClick: () => void;
 }
 
+/** A document row's title, tags and date; its grip and file icons are the row's background. */
 export function DocumentRowContent({ doc, texts, actions, untitled, date, nameSlot, onRename, onDelete, onTitleClick, onTitleDoubleClick }: DocumentRowContentProps) {
   const tags = doc.tags ?? [];
   return (
     <>
-      <span aria-hidden="true" className="vt-tree-icon vt-tree-icon-document" />
       {nameSlot ?? (
         <span className="min-w-0 flex-1 truncate" onClick={onTitleClick} onDoubleClick={onTitleDoubleClick}>
           {doc.title.trim() === '' ? untitled : doc.title}
