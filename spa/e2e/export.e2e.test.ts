@@ -179,3 +179,77 @@ print(json.dumps({
     expect(document).toContain(`<wp:extent cx="${64 * emu}" cy="${32 * emu}"/>`);
   });
 });
+
+// Formulas on paper, in Chromium's print media: the print view lays KaTeX's
+// boxes out in flow, since WebKit visits every positioned or clipping box of
+// the document for each page it prints. Every glyph and drawing must still
+// sit where KaTeX places it on screen.
+const FLOWING_FORMULAS = [
+  String.raw`\sum_{i=0}^{n} i^2`,
+  String.raw`\int_0^1 f(x)\,dx`,
+  String.raw`\frac{a}{b} + x_{n}^2`,
+  String.raw`\hat{y} + \left(\frac{1}{2}\right) + \Bigg( a \Bigg)`,
+  String.raw`\begin{pmatrix} a & b \\ c & d \end{pmatrix} + \begin{cases} a & x \\ b & y \end{cases}`,
+];
+// Drawn parts, and a number, keep the box they are placed in.
+const DRAWN_FORMULAS = [
+  String.raw`\sqrt[3]{x}`,
+  String.raw`\left( \begin{matrix} a \\ b \\ c \\ d \\ e \end{matrix} \right)`,
+  String.raw`\widehat{xyz} + \overrightarrow{AB} + \xrightarrow{f} + \underbrace{a+b}_{n}`,
+  String.raw`\not= \mathrlap{x}`,
+  String.raw`x^2 \tag{1}`,
+];
+
+describe('formulas in the print view', () => {
+  it('keep each glyph and drawing where KaTeX places it, with no positioned or clipping box but for drawn parts', async () => {
+    const page = await env.browser.newPage();
+    try {
+      await page.goto(`${env.baseUrl}/e2e/exportHarness.html`);
+      await page.waitForFunction(() => Boolean(window.exportHarness));
+      await page.emulateMedia({ media: 'print' });
+      const formulas = [...FLOWING_FORMULAS, ...DRAWN_FORMULAS];
+      const printed = await page.evaluate(async (latexes) => {
+        const harness = window.exportHarness!;
+        harness.load(latexes.map((latex) => `$$\n${latex}\n$$`).join('\n\n'));
+        harness.print();
+        await document.fonts.ready;
+        const formulas = Array.from(document.querySelectorAll<HTMLElement>('#vantrel-print-root .vt-math'));
+        const reference = document.createElement('div');
+        reference.style.fontSize = getComputedStyle(formulas[0]).fontSize;
+        document.body.append(reference);
+        // Glyphs and drawings, each with its place and size within its formula.
+        const parts = (katex: Element) => {
+          const box = katex.getBoundingClientRect();
+          return Array.from(katex.querySelectorAll('*'))
+            .filter((element) => element.tagName === 'svg' || (element.children.length === 0 && element.textContent))
+            .map((element) => {
+              const rect = element.getBoundingClientRect();
+              return { part: element.tagName === 'svg' ? 'svg' : element.textContent!, at: [rect.left - box.left, rect.top - box.top, rect.width, rect.height] };
+            });
+        };
+        return latexes.map((latex, i) => {
+          reference.innerHTML = harness.katex(latex);
+          const expected = parts(reference.querySelector('.katex')!);
+          const actual = parts(formulas[i].querySelector('.katex')!);
+          const moved = actual
+            .filter((part, n) => part.part !== expected[n]?.part || part.at.some((value, k) => Math.abs(value - expected[n].at[k]) > 0.25))
+            .map((part) => part.part);
+          const boxed = [formulas[i], ...Array.from(formulas[i].querySelectorAll('*'))]
+            .filter((element) => {
+              const style = getComputedStyle(element);
+              return style.position !== 'static' || style.overflowX !== 'visible' || style.overflowY !== 'visible';
+            })
+            .map((element) => element.getAttribute('class') ?? element.tagName);
+          return { latex, parts: actual.length === expected.length ? actual.length : -1, moved, boxed };
+        });
+      }, formulas);
+      for (const formula of printed) {
+        expect(formula.parts, formula.latex).toBeGreaterThan(0);
+        expect(formula.moved, formula.latex).toEqual([]);
+        if (FLOWING_FORMULAS.includes(formula.latex)) expect(formula.boxed, formula.latex).toEqual([]);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+});

@@ -8,6 +8,9 @@ import { bytesToBase64 } from '../src/export/exportImages';
 import { buildDocx } from '../src/export/buildDocx';
 import { exportHtmlPage } from '../src/export/exportDocument';
 import { getMarkdown } from '../src/editor/markdown/bridge';
+import { mountPrintView } from '../src/export/printView';
+import '../src/export/print.css';
+import { renderLatex } from '../src/editor/math/renderMath';
 import texts from '../src/frame/i18n/locales/en/editor';
 
 export const LOCAL_PNG = 'vantrel-local-image://11111111-2222-4333-8444-555555555555';
@@ -20,6 +23,10 @@ declare global {
       html(title: string): Promise<string>;
       docx(title: string): Promise<string>;
       markdown(): string;
+      /** Puts the editor's print view on the page. */
+      print(): void;
+      /** KaTeX's own markup of a display formula, as the screen shows it. */
+      katex(latex: string): string;
     };
   }
 }
@@ -59,4 +66,8 @@ window.exportHarness = {
     return bytesToBase64(new Uint8Array(await blob.arrayBuffer()));
   },
   markdown: () => getMarkdown(editor),
+  print: () => {
+    mountPrintView(editor.view.dom);
+  },
+  katex: (latex) => renderLatex(latex, 'block', true, 'html'),
 };
