@@ -15,10 +15,22 @@ import { CONTAINS_TASKS_ATTRIBUTE, TASK_CHECKED_ATTRIBUTE, TASK_ITEM_ATTRIBUTE }
  * and inline code keeps its spaces.
  */
 
-const COLLAPSIBLE_RUN = /[ \t\r\n\f]+/g;
+// Runs of white space other than a lone space: only these change when white space collapses,
+// so text with none is kept as it is instead of being copied.
+const COLLAPSIBLE_RUN = /[\t\r\n\f][ \t\r\n\f]*| [ \t\r\n\f]+/g;
 const LEADING_COLLAPSIBLE = /^[ \t\r\n\f]+/;
-const TRAILING_COLLAPSIBLE = /[ \t\r\n\f]+$/;
 const HAS_VISIBLE = /[^ \t\r\n\f]/;
+
+function isCollapsible(code: number): boolean {
+  return code === 0x20 || code === 0x0a || code === 0x09 || code === 0x0d || code === 0x0c;
+}
+
+/** The length of the white space that ends `text`. */
+function trailingCollapsibleLength(text: string): number {
+  let end = text.length;
+  while (end > 0 && isCollapsible(text.charCodeAt(end - 1))) end--;
+  return text.length - end;
+}
 
 /** An attribute as the editor reads it from HTML attribute text: numbers and booleans become values. */
 function attributeValue(value: string | null): unknown {
@@ -84,10 +96,10 @@ class TextblockContent {
 
   finish(): Fragment {
     const last = this.last;
-    const trailing = last?.isText ? TRAILING_COLLAPSIBLE.exec(last.text!) : null;
-    if (last && trailing) {
-      if (trailing[0].length === last.text!.length) this.nodes.pop();
-      else this.nodes[this.nodes.length - 1] = this.schema.text(last.text!.slice(0, -trailing[0].length), last.marks);
+    const trailing = last?.isText ? trailingCollapsibleLength(last.text!) : 0;
+    if (last && trailing > 0) {
+      if (trailing === last.text!.length) this.nodes.pop();
+      else this.nodes[this.nodes.length - 1] = this.schema.text(last.text!.slice(0, -trailing), last.marks);
     }
     return Fragment.fromArray(this.nodes);
   }
@@ -96,7 +108,7 @@ class TextblockContent {
 function textValue(piece: TextPiece, before: ProseMirrorNode | undefined): string {
   if (piece.preserve) return piece.value.replace(/\r?\n|\r/g, ' ');
   let value = piece.value.replace(COLLAPSIBLE_RUN, ' ');
-  if (value.startsWith(' ') && (!before || piece.afterBreak || (before.isText && TRAILING_COLLAPSIBLE.test(before.text!)))) {
+  if (value.startsWith(' ') && (!before || piece.afterBreak || (before.isText && trailingCollapsibleLength(before.text!) > 0))) {
     value = value.slice(1);
   }
   return value;

@@ -42,8 +42,10 @@ function lineText(state: StateBlock, line: number): string {
 
 function blockMath(state: StateBlock, startLine: number, endLine: number, silent: boolean): boolean {
   if (state.sCount[startLine] - state.blkIndent >= 4) return false;
+  // Tried at every line of a paragraph too: a line not opening with "$$" is passed over without copying it.
+  const start = state.bMarks[startLine] + state.tShift[startLine];
+  if (state.src.charCodeAt(start) !== DOLLAR || state.src.charCodeAt(start + 1) !== DOLLAR || start + 1 >= state.eMarks[startLine]) return false;
   const first = lineText(state, startLine);
-  if (!first.startsWith('$$')) return false;
   const rest = first.slice(2).replace(/\s+$/, '');
   let latex: string;
   let nextLine: number;

@@ -27,9 +27,16 @@ export function parseTableWidthsLine(line: string): number[] | null {
   return widths.some((width) => width > 0) ? widths : null;
 }
 
+const LESS_THAN = 0x3c;
+
 function widthsBlock(state: StateBlock, startLine: number, _endLine: number, silent: boolean): boolean {
   if (state.sCount[startLine] - state.blkIndent >= 4) return false;
-  const line = state.src.slice(state.bMarks[startLine] + state.tShift[startLine], state.eMarks[startLine]);
+  const start = state.bMarks[startLine] + state.tShift[startLine];
+  // The rule is tried at the start of every block: a line that cannot open the comment is
+  // passed over without copying it (white space, which the reading trims, may still lead).
+  const first = state.src.charCodeAt(start);
+  if (first !== LESS_THAN && first > 0x20 && first < 0x80) return false;
+  const line = state.src.slice(start, state.eMarks[startLine]);
   const widths = parseTableWidthsLine(line);
   if (!widths) return false;
   if (silent) return true;
