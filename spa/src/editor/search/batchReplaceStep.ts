@@ -1,4 +1,4 @@
-import { Fragment, Slice, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
+import { Fragment, Mark, Slice, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
 import { ReplaceStep, Step, StepMap, StepResult, type Mappable } from '@tiptap/pm/transform';
 import { BatchStepMap } from './batchStepMap';
 
@@ -201,8 +201,10 @@ export class BatchReplaceStep extends Step {
       const { block, start } = places[index];
       const first = index;
       while (index < places.length && places[index].block === block && places[index].start === start) index++;
-      const content = replacedContent(block, start, this.replacements, first, index);
-      if (!block.type.validContent(content)) return null;
+      const retexted = retextedContent(block, start, this.replacements, first, index);
+      const content = retexted ?? replacedContent(block, start, this.replacements, first, index);
+      // Text put in with its own node's marks keeps the block's node types and marks: still valid.
+      if (!retexted && !block.type.validContent(content)) return null;
       const node = block.copy(content);
       edits.push({ pos: start - 1, node });
       for (let at = first; at < index; at++) placesAfter.push({ block: node, start: start + shift });
@@ -258,6 +260,48 @@ export function locateInTextBlocks(doc: ProseMirrorNode, steps: readonly { from:
 function allLeaves(node: ProseMirrorNode): boolean {
   for (let index = 0; index < node.childCount; index++) if (!node.child(index).isLeaf) return false;
   return true;
+}
+
+/**
+ * A text block's content with the replacements `first` to `end` put in, when each one swaps part
+ * of a single text node for text with that node's marks (or for nothing) and no node is emptied:
+ * each changed text node is rewritten once, with no pieces cut and joined again. Null otherwise.
+ */
+function retextedContent(block: ProseMirrorNode, start: number, replacements: readonly ReplaceStep[], first: number, end: number): Fragment | null {
+  const children: ProseMirrorNode[] = [];
+  let child = 0;
+  let childStart = start;
+  for (let index = first; index < end; ) {
+    // The text node holding this replacement; the ones before it are kept as they are.
+    const from = replacements[index].from;
+    let node = block.maybeChild(child);
+    while (node && childStart + node.nodeSize <= from) {
+      children.push(node);
+      childStart += node.nodeSize;
+      node = block.maybeChild(++child);
+    }
+    if (!node?.isText) return null;
+    const text = node.text!;
+    const childEnd = childStart + text.length;
+    const pieces: string[] = [];
+    let cursor = 0;
+    for (; index < end && replacements[index].from < childEnd; index++) {
+      const { from: at, to, slice } = replacements[index];
+      if (to > childEnd || slice.content.childCount > 1 || slice.openStart > 0 || slice.openEnd > 0) return null;
+      const inserted = slice.content.firstChild;
+      if (inserted && !(inserted.isText && Mark.sameSet(inserted.marks, node.marks))) return null;
+      pieces.push(text.slice(cursor, at - childStart), inserted ? inserted.text! : '');
+      cursor = to - childStart;
+    }
+    pieces.push(text.slice(cursor));
+    const replaced = pieces.join('');
+    if (!replaced) return null;
+    children.push(block.type.schema.text(replaced, node.marks));
+    childStart = childEnd;
+    child++;
+  }
+  for (; child < block.childCount; child++) children.push(block.child(child));
+  return Fragment.fromArray(children);
 }
 
 /**

@@ -11,6 +11,21 @@ function tablesIn(node: ProseMirrorNode, found: ProseMirrorNode[]): void {
   node.forEach((child) => tablesIn(child, found));
 }
 
+/** Whether each container seen is or holds a table: an edit asks again only about the nodes it made. */
+const holdsTable = new WeakMap<ProseMirrorNode, boolean>();
+
+function hasTable(node: ProseMirrorNode): boolean {
+  if (node.isTextblock || node.isLeaf) return false;
+  if (isTable(node)) return true;
+  let held = holdsTable.get(node);
+  if (held === undefined) {
+    held = false;
+    for (let index = 0; index < node.childCount && !held; index++) held = hasTable(node.child(index));
+    holdsTable.set(node, held);
+  }
+  return held;
+}
+
 /**
  * The tables in the parts of `current` that are not shared with `previous`, matched the way the
  * framework's table fix-up matches them (a child equal to one of the next few old children is
@@ -26,6 +41,7 @@ export function changedTables(previous: ProseMirrorNode, current: ProseMirrorNod
         continue outer;
       }
     }
+    if (!hasTable(child)) continue;
     if (isTable(child) || next >= oldSize || !previous.child(next).sameMarkup(child)) tablesIn(child, found);
     else if (!child.isTextblock && !child.isLeaf) changedTables(previous.child(next), child, found);
   }
