@@ -36,6 +36,11 @@ using SetupHook = std::function<Result<void>(App&)>;
 // name + " not found").
 using AppCommandHandler = std::function<bool(App&, IpcCall, IpcReply)>;
 
+// Sets, for this process and the web engine's processes it starts, what the
+// engine reads from the environment, keeping any value the user gave. Call it
+// first thing at start-up, before any thread exists.
+void prepare_web_engine_environment();
+
 class AppBuilder {
   public:
     // Creates the runtime and the event sink up front, so plug-ins can be

@@ -61,6 +61,15 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 } // namespace
 
+void prepare_web_engine_environment() {
+    // The view paints without compositing (see create_web_view), so the
+    // DMA-BUF renderer is never used; checking whether it could be sets up an
+    // EGL display (Mesa's software driver and LLVM without a GPU) before the
+    // first web process is even started, which put 50 to 100 ms on every
+    // start-up.
+    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
 Result<void> create_web_context(App::Impl& impl) {
     auto website_data = impl.dirs.data / "webkit";
     auto website_cache = impl.dirs.data / "webkit-cache";

@@ -97,6 +97,7 @@ SecretBackend desktop_secret_backend() {
 }
 
 void run() {
+    prepare_web_engine_environment();
     // File contents pass through the shell in large buffers (a configuration
     // scan or restore holds up to 128 MiB). With glibc's adaptive threshold
     // such buffers soon come from the heap, whose freed pages stay with the

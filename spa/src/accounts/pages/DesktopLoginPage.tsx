@@ -4,6 +4,7 @@ import { Loader2 } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { queryKeys } from '../../frame/query/keys';
+import { prefetchActiveEditorTab } from '../../frame/query/library';
 import type { SessionData } from '../../frame/query/session';
 import { routeComponents } from '../../frame/routes/routeComponents';
 import { BrandLogo } from '../../frame/ui/components/BrandLogo';
@@ -96,6 +97,8 @@ export function DesktopLoginPage() {
     }
     stopTimer();
     setWaiting(false);
+    // The restored tab's document is read while the page moves on, rather than once the editor asks for it.
+    void prefetchActiveEditorTab(queryClient);
     await queryClient.invalidateQueries({ queryKey: queryKeys.session });
     if (window.location.pathname !== '/') await navigate({ to: '/' });
   };

@@ -1,4 +1,4 @@
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
+import { queryOptions, useMutation, useQuery, useQueryClient, type QueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 import {
   createDocument,
@@ -58,19 +58,23 @@ function markDocumentRead(): void {
   performance.mark(DOCUMENT_READ_MARK);
 }
 
-export function useDocument(docId: string | undefined) {
-  return useQuery({
-    queryKey: queryKeys.document(docId ?? ''),
+/** One document as the editor reads it: once, kept until it is set or removed. */
+function documentQuery(docId: string) {
+  return queryOptions({
+    queryKey: queryKeys.document(docId),
     queryFn: async () => {
-      const { document } = await getDocument(docId!);
+      const { document } = await getDocument(docId);
       markDocumentRead();
       return document;
     },
-    enabled: Boolean(docId),
     retry: false,
     staleTime: Infinity,
     refetchOnWindowFocus: false,
   });
+}
+
+export function useDocument(docId: string | undefined) {
+  return useQuery({ ...documentQuery(docId ?? ''), enabled: Boolean(docId) });
 }
 
 export function useTrashedDocuments(enabled = true) {
@@ -87,15 +91,30 @@ export function useFolders(enabled = true) {
 }
 
 /** The first read of the tab set is tried again after 1, 2 and 4 seconds; it is never stale after that. */
+const editorTabsQuery = queryOptions({
+  queryKey: queryKeys.editorTabs,
+  queryFn: getEditorTabs,
+  staleTime: Infinity,
+  retry: 3,
+  retryDelay: (failures) => 1000 * 2 ** failures,
+});
+
 export function useEditorTabs(enabled = true) {
-  return useQuery({
-    queryKey: queryKeys.editorTabs,
-    queryFn: getEditorTabs,
-    staleTime: Infinity,
-    retry: 3,
-    retryDelay: (failures) => 1000 * 2 ** failures,
-    enabled,
-  });
+  return useQuery({ ...editorTabsQuery, enabled });
+}
+
+/**
+ * Reads the tab set and the document of its active tab into the cache, as the editor page
+ * will on opening, so that a library just opened has them ready before the editor is.
+ * Failures are left to the editor page, which reads again and reports them.
+ */
+export async function prefetchActiveEditorTab(queryClient: QueryClient): Promise<void> {
+  try {
+    const { activeDocId } = await queryClient.fetchQuery(editorTabsQuery);
+    if (activeDocId) await queryClient.prefetchQuery(documentQuery(activeDocId));
+  } catch {
+    // The editor page's own read reports it.
+  }
 }
 
 export function useStorageUsage(enabled = true) {
