@@ -16,7 +16,6 @@ import { addBuiltStyles } from '../browserPage';
 import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
 import type { Figures, PanelResult } from './documentsPanelPage';
 
-const FRAME_BAR_MS = 16;
 const spa = resolve(import.meta.dirname, '../../spa');
 const binary = process.env.VANTREL_BINARY ?? resolve(import.meta.dirname, '../../build/shell/vantrel');
 
@@ -44,8 +43,11 @@ try {
   rmSync(outDir, { recursive: true, force: true });
 }
 
+// The page counts the frames over the same bar (its FRAME_BAR_MS).
+const FRAME_BAR_MS = 16;
+
 const line = (label: string, f: Figures, bar = FRAME_BAR_MS) =>
-  `  ${label.padEnd(44)} median ${f.median.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms (n=${f.count})${Number.isFinite(bar) ? `; bar ${bar} ms  ${f.max <= bar ? 'ok' : 'OVER BAR'}` : ''}`;
+  `  ${label.padEnd(44)} median ${f.median.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms (n=${f.count})${Number.isFinite(bar) ? `, ${f.over} over ${bar} ms; bar ${bar} ms  ${f.max <= bar ? 'ok' : 'OVER BAR'}` : ''}`;
 
 function report(engine: string, r: PanelResult) {
   console.log(`${engine}: ${r.documents} documents in ${r.folders} folders, ${r.rows} rows once expanded (machine load ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);

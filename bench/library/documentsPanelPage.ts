@@ -13,11 +13,16 @@ const TOP_LEVEL = 100;
 const SUBFOLDERS = 4;
 const PER_FOLDER = 20;
 
+/** The bar every frame is held to. */
+const FRAME_BAR_MS = 16;
+
 export interface Figures {
   median: number;
   p95: number;
   max: number;
   count: number;
+  /** How many samples are over the frame bar. */
+  over: number;
 }
 
 export interface PanelResult {
@@ -51,6 +56,7 @@ function figures(samples: number[]): Figures {
     p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))] ?? 0,
     max: sorted[sorted.length - 1] ?? 0,
     count: sorted.length,
+    over: sorted.filter((sample) => sample > FRAME_BAR_MS).length,
   };
 }
 

@@ -123,7 +123,6 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const rows = useMemo(() => visibleTreeRows(tree, expanded, rowCache), [tree, expanded, rowCache]);
   const keysOf = (list: readonly TreeRow[]) => list.map((row) => row.key);
   const indexOfKey = (key: string | null) => (key === null ? -1 : rows.findIndex((row) => row.key === key));
-  const folderDepths = useMemo(() => new Map(folderOrder(tree).map(({ folder, depth }) => [folder.folderId, depth])), [tree]);
   const folderById = useMemo(() => new Map(folders.map((folder) => [folder.folderId, folder])), [folders]);
 
   const [selection, dispatch] = useReducer(treeSelectionReducer, EMPTY_TREE_SELECTION);
@@ -468,7 +467,8 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   // Context menu.
   const menuItems = (row: TreeRow | null): ContextMenuItem[] => {
     const target = row === null ? null : row.kind === 'folder' ? row.id : row.doc.folderId !== null && folderById.has(row.doc.folderId) ? row.doc.folderId : null;
-    const depth = target === null ? -1 : (folderDepths.get(target) ?? Number.POSITIVE_INFINITY);
+    // Looked up when a menu opens, not on every render of the panel.
+    const depth = target === null ? -1 : (folderOrder(tree).find(({ folder }) => folder.folderId === target)?.depth ?? Number.POSITIVE_INFINITY);
     const page = latest.current;
     const items: ContextMenuItem[] = [
       {

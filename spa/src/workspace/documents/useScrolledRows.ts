@@ -13,7 +13,9 @@ interface Viewport {
  * that are in view (and a few around), so a tree of ten thousand rows mounts
  * only a screenful. Only the scroll offset in whole rows and the element's
  * height are state: a change of the row count re-renders nothing extra.
- * Before layout the window's height stands in for the element's.
+ * Until the element is first laid out, the window's height stands in for the
+ * element's and only the rows that may be in view mount: the first frame
+ * draws no more than it shows, and the rows around follow in the next.
  */
 export function useScrolledRows(scroller: RefObject<HTMLElement | null>, count: number, rowHeight: number): RowWindow {
   const [viewport, setViewport] = useState<Viewport>({ topRow: 0, height: 0 });
@@ -21,7 +23,7 @@ export function useScrolledRows(scroller: RefObject<HTMLElement | null>, count: 
     const element = scroller.current;
     if (!element) return;
     let frame = 0;
-    let height = element.clientHeight;
+    let height = 0;
     const apply = () => {
       const next = { topRow: Math.floor(element.scrollTop / rowHeight), height };
       setViewport((previous) => (previous.topRow === next.topRow && previous.height === next.height ? previous : next));
@@ -38,11 +40,15 @@ export function useScrolledRows(scroller: RefObject<HTMLElement | null>, count: 
       height = element.clientHeight;
       onScroll();
     };
-    apply();
     element.addEventListener('scroll', onScroll, { passive: true });
     window.addEventListener('resize', onResize);
+    // The observer reports the element's first size once the frame has laid it out, so mounting forces no layout.
     const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(onResize);
-    resize?.observe(element);
+    if (resize) resize.observe(element);
+    else {
+      height = element.clientHeight;
+      apply();
+    }
     return () => {
       if (frame) cancelAnimationFrame(frame);
       element.removeEventListener('scroll', onScroll);
@@ -50,6 +56,9 @@ export function useScrolledRows(scroller: RefObject<HTMLElement | null>, count: 
       resize?.disconnect();
     };
   }, [scroller, rowHeight]);
-  const height = viewport.height > 0 ? viewport.height : window.innerHeight;
-  return visibleRows(count, rowHeight, -viewport.topRow * rowHeight, height + rowHeight);
+  if (viewport.height === 0) {
+    const inView = Math.ceil(window.innerHeight / rowHeight) + 1;
+    return { first: Math.min(viewport.topRow, count), last: Math.min(count, viewport.topRow + inView) };
+  }
+  return visibleRows(count, rowHeight, -viewport.topRow * rowHeight, viewport.height + rowHeight);
 }
