@@ -34,13 +34,15 @@ fi
 install_npm() {
   local dir=$1
   [ -f "$dir/package.json" ] || return 0
-  # Skip when node_modules already matches the lock file.
-  if [ -f "$dir/node_modules/.package-lock.json" ] && cmp -s "$dir/package-lock.json" "$dir/.package-lock.installed" 2>/dev/null; then
+  # Skip when node_modules already matches the lock file and the patches its install applies.
+  local installed
+  installed=$(cat "$dir/package-lock.json" "$dir"/patches/*.patch 2>/dev/null || true)
+  if [ -f "$dir/node_modules/.package-lock.json" ] && [ "$installed" = "$(cat "$dir/.package-lock.installed" 2>/dev/null)" ]; then
     return 0
   fi
   echo "Installing npm packages in ${dir#$root/}"
   (cd "$dir" && npm ci --no-fund --no-audit --loglevel=error)
-  cp "$dir/package-lock.json" "$dir/.package-lock.installed"
+  printf '%s' "$installed" > "$dir/.package-lock.installed"
 }
 install_npm "$root/spa"
 install_npm "$root/devservice"

@@ -1,0 +1,281 @@
+import fc from 'fast-check';
+import { Fragment, Schema, type Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { EditorState, Plugin, PluginKey, TextSelection, type Transaction } from '@tiptap/pm/state';
+import { Decoration, DecorationSet, EditorView } from '@tiptap/pm/view';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+// The editor's view redraws only the top-level blocks an update changed (their nodes or their
+// decorations), keeping the others' elements as they are. These tests hold it to what a view
+// created afresh for the same state draws, through random edits and decoration changes.
+
+const schema = new Schema({
+  nodes: {
+    doc: { content: 'block+', marks: 'flag' },
+    paragraph: { group: 'block', content: 'inline*', toDOM: () => ['p', 0] },
+    heading: { group: 'block', content: 'inline*', attrs: { level: { default: 1 } }, toDOM: (node) => [`h${node.attrs.level}`, 0] },
+    quote: { group: 'block', content: 'block+', toDOM: () => ['blockquote', 0] },
+    rule: { group: 'block', toDOM: () => ['hr'] },
+    text: { group: 'inline' },
+  },
+  marks: {
+    em: { toDOM: () => ['em', 0] },
+    flag: { toDOM: () => ['section', { class: 'flag' }, 0] },
+  },
+});
+
+/** What the decoration plugins draw, by top-level block index (indices past the end draw nothing). */
+interface Drawing {
+  node: number[];
+  inline: number[];
+  widget: number | null;
+  spanning: number | null;
+}
+
+const drawingKey = new PluginKey<Drawing>('drawing');
+const noDrawing: Drawing = { node: [], inline: [], widget: null, spanning: null };
+
+function blockStarts(doc: ProseMirrorNode): number[] {
+  const starts: number[] = [];
+  doc.forEach((_block, pos) => starts.push(pos));
+  return starts;
+}
+
+/** One set per state and drawing, so that an update that changes neither hands the view the same set. */
+function memo(build: (state: EditorState) => DecorationSet) {
+  const sets = new WeakMap<ProseMirrorNode, WeakMap<Drawing, DecorationSet>>();
+  return (state: EditorState) => {
+    const drawing = drawingKey.getState(state)!;
+    let byDrawing = sets.get(state.doc);
+    if (!byDrawing) sets.set(state.doc, (byDrawing = new WeakMap()));
+    let set = byDrawing.get(drawing);
+    if (!set) byDrawing.set(drawing, (set = build(state)));
+    return set;
+  };
+}
+
+/** Node decorations, a widget between blocks and an inline decoration across two blocks: the top level's own. */
+const topLevelDecorations = memo((state) => {
+  const { doc } = state;
+  const drawing = drawingKey.getState(state)!;
+  const starts = blockStarts(doc);
+  const decorations: Decoration[] = [];
+  for (const index of drawing.node) {
+    if (index < doc.childCount) decorations.push(Decoration.node(starts[index], starts[index] + doc.child(index).nodeSize, { class: `n${index % 3}` }));
+  }
+  if (drawing.widget !== null && drawing.widget < doc.childCount) {
+    decorations.push(Decoration.widget(starts[drawing.widget], () => Object.assign(document.createElement('aside'), { textContent: 'widget' })));
+  }
+  if (drawing.spanning !== null && drawing.spanning + 1 < doc.childCount) {
+    const from = starts[drawing.spanning] + 1;
+    const to = starts[drawing.spanning + 1] + doc.child(drawing.spanning + 1).nodeSize - 1;
+    if (from < to) decorations.push(Decoration.inline(from, to, { class: 'across' }));
+  }
+  return DecorationSet.create(doc, decorations);
+});
+
+/** Inline decorations inside blocks: each block's share of the set. */
+const insideDecorations = memo((state) => {
+  const { doc } = state;
+  const starts = blockStarts(doc);
+  const decorations: Decoration[] = [];
+  for (const index of drawingKey.getState(state)!.inline) {
+    if (index >= doc.childCount) continue;
+    doc.child(index).descendants((node, pos) => {
+      if (node.isText && node.text!.length > 1) {
+        const from = starts[index] + 1 + pos;
+        decorations.push(Decoration.inline(from, from + 2, { class: 'inside' }));
+      }
+    });
+  }
+  return DecorationSet.create(doc, decorations);
+});
+
+const plugins = [
+  new Plugin<Drawing>({
+    key: drawingKey,
+    state: { init: () => noDrawing, apply: (tr, value) => (tr.getMeta(drawingKey) as Drawing | undefined) ?? value },
+    props: { decorations: topLevelDecorations },
+  }),
+  new Plugin({ props: { decorations: insideDecorations } }),
+];
+
+function paragraph(text: string) {
+  return schema.node('paragraph', null, text ? [schema.text(text)] : []);
+}
+
+/** A body of `count` blocks of every kind, with some emphasis. */
+function body(count: number): ProseMirrorNode {
+  const blocks: ProseMirrorNode[] = [];
+  for (let i = 0; i < count; i++) {
+    if (i % 7 === 3) blocks.push(schema.node('quote', null, [paragraph(`quoted ${i}`), paragraph(`more ${i}`)]));
+    else if (i % 11 === 5) blocks.push(schema.node('rule'));
+    else if (i % 5 === 1) blocks.push(schema.node('heading', { level: 2 }, [schema.text(`Heading ${i}`)]));
+    else blocks.push(schema.node('paragraph', null, [schema.text(`Block ${i} `), schema.text('stressed', [schema.mark('em')]), schema.text(' text')]));
+  }
+  return schema.node('doc', null, blocks);
+}
+
+const views: EditorView[] = [];
+afterEach(() => {
+  while (views.length > 0) views.pop()!.destroy();
+  vi.restoreAllMocks();
+});
+
+function mount(state: EditorState): EditorView {
+  const view = new EditorView(document.createElement('div'), { state });
+  views.push(view);
+  return view;
+}
+
+/**
+ * The markup of a view's elements, with class names in one order (where two decorations give an
+ * element classes, an updated view may list them in another order than a new one) and without
+ * the marking of a selected node (which a new view leaves out until it is focused).
+ */
+function markup(dom: HTMLElement): string {
+  const copy = dom.cloneNode(true) as HTMLElement;
+  for (const element of copy.querySelectorAll('.ProseMirror-selectednode')) {
+    element.classList.remove('ProseMirror-selectednode');
+    element.removeAttribute('draggable');
+  }
+  for (const element of copy.querySelectorAll('[class]')) {
+    if (element.classList.length === 0) element.removeAttribute('class');
+    else element.className = [...element.classList].sort().join(' ');
+  }
+  return copy.innerHTML;
+}
+
+/** The view's elements equal a new view's for the same state, and each top-level block's element shows that block. */
+function expectDrawnAsNew(view: EditorView) {
+  const fresh = new EditorView(document.createElement('div'), { state: view.state });
+  try {
+    expect(markup(view.dom)).toBe(markup(fresh.dom));
+  } finally {
+    fresh.destroy();
+  }
+  view.state.doc.forEach((block, pos) => {
+    const element = view.nodeDOM(pos);
+    expect(element && view.dom.contains(element)).toBe(true);
+    expect(element!.textContent).toBe(block.textContent);
+  });
+}
+
+type Step = { kind: string; a: number; b: number };
+
+/** A position inside a random text block of the body, from two numbers in [0, 1). */
+function textPosition(doc: ProseMirrorNode, a: number, b: number): number {
+  const blocks: Array<{ pos: number; node: ProseMirrorNode }> = [];
+  doc.descendants((node, pos) => {
+    if (node.isTextblock) blocks.push({ pos, node });
+    return !node.isTextblock;
+  });
+  const { pos, node } = blocks[Math.floor(a * blocks.length)];
+  return pos + 1 + Math.floor(b * (node.content.size + 1));
+}
+
+function toggled(list: number[], index: number): number[] {
+  return list.includes(index) ? list.filter((item) => item !== index) : [...list, index].sort((x, y) => x - y);
+}
+
+/** The transaction of one random step, or null when it does not apply to this body. */
+function transaction(state: EditorState, { kind, a, b }: Step): Transaction | null {
+  const { doc, tr } = state;
+  const count = doc.childCount;
+  const index = Math.floor(a * count);
+  const starts = blockStarts(doc);
+  const drawing = drawingKey.getState(state)!;
+  const draw = (change: Partial<Drawing>) => tr.setMeta(drawingKey, { ...drawing, ...change });
+  switch (kind) {
+    case 'type':
+      return tr.insertText('x', textPosition(doc, a, b));
+    case 'deleteBlock':
+      return count > 1 ? tr.delete(starts[index], starts[index] + doc.child(index).nodeSize) : null;
+    case 'insertBlock':
+      return tr.insert(index < count ? starts[index] : doc.content.size, paragraph(b < 0.5 ? '' : 'new block'));
+    case 'split':
+      return tr.split(textPosition(doc, a, b));
+    case 'deleteAcross': {
+      const from = textPosition(doc, a, 0.5);
+      const to = textPosition(doc, Math.min(0.999, a + b / 4), 0.5);
+      return to > from ? tr.delete(from, to) : null;
+    }
+    case 'retype': {
+      const block = doc.child(index);
+      return block.isTextblock ? tr.setNodeMarkup(starts[index], block.type === schema.nodes.heading ? schema.nodes.paragraph : schema.nodes.heading) : null;
+    }
+    case 'recreate': {
+      // An equal block, but another object.
+      const block = doc.child(index);
+      return tr.replaceWith(starts[index], starts[index] + block.nodeSize, block.type.create(block.attrs, Fragment.from(block.content), block.marks));
+    }
+    case 'flag':
+      return tr.addNodeMark(starts[index], schema.mark('flag'));
+    case 'nodeDecoration':
+      return draw({ node: toggled(drawing.node, index) });
+    case 'insideDecoration':
+      return draw({ inline: toggled(drawing.inline, index) });
+    case 'widget':
+      return draw({ widget: drawing.widget === null ? index : null });
+    case 'spanning':
+      return draw({ spanning: drawing.spanning === null ? index : null });
+    case 'decorationsAndType':
+      return draw({ node: toggled(drawing.node, Math.floor(b * count)) }).insertText('y', textPosition(doc, a, b));
+    case 'select':
+      return tr.setSelection(TextSelection.create(doc, textPosition(doc, a, b)));
+    default:
+      throw new Error(kind);
+  }
+}
+
+const stepKinds = ['type', 'deleteBlock', 'insertBlock', 'split', 'deleteAcross', 'retype', 'recreate', 'flag', 'nodeDecoration', 'insideDecoration', 'widget', 'spanning', 'decorationsAndType', 'select'];
+
+describe('updating the view of a long body', () => {
+  it('draws what a new view draws, through random edits and decoration changes', () => {
+    // Counts the blocks each update asks for their decorations: an update that redraws only
+    // what changed asks few of them.
+    const forChild = vi.spyOn(DecorationSet.prototype, 'forChild');
+    let partialUpdates = 0;
+    fc.assert(
+      fc.property(
+        fc.integer({ min: 40, max: 90 }),
+        fc.array(fc.record({ kind: fc.constantFrom(...stepKinds), a: fc.double({ min: 0, max: 0.999, noNaN: true }), b: fc.double({ min: 0, max: 0.999, noNaN: true }) }), { minLength: 1, maxLength: 25 }),
+        (count, steps) => {
+          const view = mount(EditorState.create({ doc: body(count), plugins }));
+          for (const step of steps) {
+            const tr = transaction(view.state, step);
+            if (!tr) continue;
+            forChild.mockClear();
+            view.dispatch(tr);
+            if (forChild.mock.calls.length < view.state.doc.childCount / 2) partialUpdates++;
+            expectDrawnAsNew(view);
+          }
+          view.destroy();
+          views.pop();
+        },
+      ),
+      { numRuns: 60 },
+    );
+    expect(partialUpdates).toBeGreaterThan(100);
+  });
+
+  it.each([
+    ['at the start', 0],
+    ['in the middle', 0.5],
+    ['at the end', 0.999],
+  ])('redraws only the typed block when typing %s', (_where, at) => {
+    const view = mount(EditorState.create({ doc: body(400), plugins }));
+    view.dispatch(view.state.tr.setMeta(drawingKey, { ...noDrawing, node: [0, 1, 2, 200, 201, 398, 399], inline: [0, 200, 399] }));
+    const elements = Array.from(view.dom.children);
+    const typed = textPosition(view.state.doc, at, 0.5);
+    const typedIndex = view.state.doc.resolve(typed).index(0);
+    const forChild = vi.spyOn(DecorationSet.prototype, 'forChild');
+    view.dispatch(view.state.tr.insertText('x', typed));
+    // Asked for the typed block's decorations (of each set holding some) and for its text's.
+    const asked = forChild.mock.calls.map(([offset]) => offset);
+    expect(asked.filter((offset) => offset === blockStarts(view.state.doc)[typedIndex]).length).toBeGreaterThan(0);
+    expect(asked.length).toBeLessThan(10);
+    expectDrawnAsNew(view);
+    // Every block keeps its element, the typed one too.
+    expect(Array.from(view.dom.children).every((element, index) => element === elements[index])).toBe(true);
+  });
+});
