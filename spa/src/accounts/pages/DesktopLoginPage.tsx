@@ -22,6 +22,15 @@ import { LocalModeCard } from './LocalModeCard';
 export const SIGN_IN_WAIT_MS = 300_000;
 
 /** The desktop sign-in screen: the browser sign-in beside the encrypted local library. */
+/**
+ * The editor's code, most of the page's, is read once a password is being typed and while the
+ * key is derived off the page thread, rather than after the click that opens the editor. Not
+ * before: reading it as the screen shows would hold up the form's own start.
+ */
+function preloadEditor(): void {
+  void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
+}
+
 export function DesktopLoginPage() {
   const { t } = useI18n();
   const texts = t.desktopAuth;
@@ -85,9 +94,7 @@ export function DesktopLoginPage() {
   const runLocalMode = async (action: () => Promise<void>) => {
     setError(null);
     setBusy(true);
-    // The editor's code, most of the page's, is read while the key is derived off the page thread,
-    // rather than after the click that opens the editor.
-    void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
+    preloadEditor();
     try {
       await action();
     } catch {
@@ -104,7 +111,7 @@ export function DesktopLoginPage() {
   };
 
   return (
-    <main className="relative min-h-[80vh] px-6 py-16">
+    <main className="relative min-h-[80vh] px-6 py-16" onInputCapture={preloadEditor}>
       <PaperBackdrop withCinnabar />
       <div className="relative mx-auto flex max-w-4xl flex-col gap-6 md:flex-row">
         <Card className="flex flex-1 flex-col gap-4 p-6">
