@@ -3,7 +3,8 @@
 //   - from Trash to the desktop home, the click to "Continue writing" painted (bar: under 300 ms);
 //   - a new document from the "Meeting notes" template, the click on the template to its body
 //     shown in the editor (bar: under 500 ms), the first new document of a fresh start each time,
-//     with its phases: creating shown, navigation begun, the route's page, the editor pane.
+//     with its phases: creating shown, navigation begun, the route's page, the editor pane;
+//     and, while the dialog is open and the user chooses, the longest frame of the page.
 // Each time is taken by the page's clock, up to the frame after the text appeared.
 //
 //   node bench/shell/library.mjs            (runs itself under a private bus and Xvfb)
@@ -74,6 +75,7 @@ try {
   // The first new document of a session, each in a fresh start of the shell on the same profile.
   const template = [];
   const phases = [];
+  const choosing = [];
   for (let run = 0; run < TEMPLATE_RUNS; run++) {
     if (run > 0) {
       await shell.close({ keepProfile: true });
@@ -83,12 +85,23 @@ try {
     await waitForText(shell, 'Continue writing', 15000);
     await shell.execute(`[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'New document').click();`);
     await waitForText(shell, 'Create from a template');
+    // The gaps between frames while the dialog is open, until the template is clicked.
+    await shell.execute(`
+      window.__choosing = { longest: 0, open: true };
+      let last = performance.now();
+      const frame = (now) => {
+        window.__choosing.longest = Math.max(window.__choosing.longest, now - last);
+        last = now;
+        if (window.__choosing.open) requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);`);
     // A person reads the list before choosing.
     await new Promise((r) => setTimeout(r, CHOOSING_MS));
     await shell.execute(`[...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.startsWith('Meeting notes')).setAttribute('data-bench', 'template');`);
     // Phases: the dialog showing it is creating, the document made and the navigation to "/editor/<id>"
     // begun (the history entry), the route's page in place of home, then the editor pane in the page.
     await shell.execute(`
+      window.__choosing.open = false;
       window.__phases = {};
       const t0 = performance.now();
       const mark = (name) => { window.__phases[name] ??= performance.now() - t0; };
@@ -106,6 +119,7 @@ try {
       await shell.executeAsync(timedClick('[data-bench="template"]', 'document.querySelector(".vt-editor-pane .ProseMirror")?.innerText.includes("Meeting topic")')),
     );
     phases.push(await shell.execute('return window.__phases;'));
+    choosing.push(await shell.execute('return window.__choosing.longest;'));
   }
 
   const list = (values) => values.map((ms) => ms.toFixed(0)).join(', ');
@@ -117,6 +131,7 @@ try {
   const phase = (name) => list(phases.map((p) => p[name] ?? NaN));
   console.log(`    of which: creating shown ${phase('creating')} ms; document made, navigation begun ${phase('navigation')} ms;`);
   console.log(`              the editor route's page in place ${phase('route')} ms; editor pane in the page ${phase('pane')} ms`);
+  console.log(`  dialog open ${CHOOSING_MS} ms before the choice: longest frame ${list(choosing)} ms`);
   console.log(`  load average ${loadavg().map((load) => load.toFixed(1)).join(' ')} on ${cpus().length} cores`);
 } catch (error) {
   console.log('page at failure:', await shell.url(), JSON.stringify((await shell.execute('return document.body.innerText;')).slice(0, 500)));

@@ -581,7 +581,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
         </PanelDrawer>
       )}
       {templateRequest && (
-        <DocumentTemplateDialog creating={creating} createFailed={createFailed} onCreate={createFromTemplate} onClose={closeTemplates} />
+        <DocumentTemplateDialog creating={creating} theme={templateRequest.theme} createFailed={createFailed} onCreate={createFromTemplate} onClose={closeTemplates} />
       )}
       {outlineDrawer && (
         <PanelDrawer side="right" label={texts.outlinePanel} closeLabel={texts.collapsePanel} onClose={() => setOutlineDrawer(false)}>

@@ -5,6 +5,7 @@ import { requestJson } from '../sync/engine';
 import { RemoteRequestError } from '../sync/remoteRequestError';
 import { isDesktopLocalModeSelected } from '../localMode/localMode';
 import { codedError } from './errors';
+import { NEW_DESKTOP_DOCUMENT_THEME } from '../../editor/themes/newDocumentTheme';
 import { offlineWriteQueue } from './queue';
 import { documentFromRow, readDocumentRow, readWrittenDocumentRow, sealForAccount } from './rows';
 import { insertRemoteDocument } from './remoteDocuments';
@@ -21,7 +22,6 @@ import {
 } from './storeScope';
 import type { CreateDocumentInput, DiscardOptions, Document, ShareSettings, UpdateDocumentInput } from './types';
 
-const DEFAULT_THEME = 'minimal';
 const DEFAULT_COVER_MODE = 'default';
 const DEFAULT_COVER_RATIO = '2.35:1';
 
@@ -51,7 +51,7 @@ export async function desktopCreateDocument(input: CreateDocumentInput, owner?: 
   const document: Document = {
     docId: crypto.randomUUID(),
     title: (input.title ?? '').trim(),
-    theme: input.theme ?? DEFAULT_THEME,
+    theme: input.theme ?? NEW_DESKTOP_DOCUMENT_THEME,
     content: input.content ?? '',
     coverMode: DEFAULT_COVER_MODE,
     coverRatio: DEFAULT_COVER_RATIO,

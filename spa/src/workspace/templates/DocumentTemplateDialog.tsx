@@ -23,7 +23,7 @@ import { useI18n } from '../../frame/i18n/I18nProvider';
 import { useBodyScrollLock } from '../../frame/ui/useBodyScrollLock';
 import { useDialogFocus } from '../../frame/ui/useDialogFocus';
 import { useOpenModalRegistration } from '../../frame/ui/useOpenModalRegistration';
-import { EditorLayoutWarmup } from './EditorLayoutWarmup';
+import { EditorWarmup } from './EditorWarmup';
 import { DOCUMENT_TEMPLATES, TEMPLATE_CATEGORIES, type TemplateId } from './catalogue';
 
 const TEMPLATE_ICONS: Record<TemplateId, LucideIcon> = {
@@ -46,6 +46,8 @@ const TEMPLATE_ICONS: Record<TemplateId, LucideIcon> = {
 
 export interface DocumentTemplateDialogProps {
   creating: boolean;
+  /** The theme the new document will be given, where the caller sets one. */
+  theme?: string;
   createFailed: boolean;
   /** A template id, or null for a blank document. */
   onCreate: (templateId: TemplateId | null) => void;
@@ -53,7 +55,7 @@ export interface DocumentTemplateDialogProps {
 }
 
 /** Chooses how a new document starts: blank or from a template. The caller creates it. */
-export function DocumentTemplateDialog({ creating, createFailed, onCreate, onClose }: DocumentTemplateDialogProps) {
+export function DocumentTemplateDialog({ creating, theme, createFailed, onCreate, onClose }: DocumentTemplateDialogProps) {
   const { t } = useI18n();
   const texts = t.documentTemplates;
   const titleId = useId();
@@ -151,7 +153,7 @@ export function DocumentTemplateDialog({ creating, createFailed, onCreate, onClo
           ) : null}
         </div>
       </div>
-      <EditorLayoutWarmup />
+      <EditorWarmup theme={theme} paused={creating} />
     </div>
   );
 }
