@@ -35,7 +35,7 @@ import {
   type TreeDragPayload,
 } from '../../library/tree/treeDrag';
 import { EMPTY_TREE_SELECTION, nextFocusIndex, parentRowIndex, rowsInBand, treeSelectionReducer } from '../../library/tree/treeSelection';
-import { TREE_ROW_HEIGHT } from './treeRowViews';
+import { TREE_ROW_HEIGHT, treeRowId } from './treeRowViews';
 import { TreeRowItem, type TreeRowApi } from './TreeRowItem';
 import { TreeSelectionBar, type MoveTarget } from './TreeSelectionBar';
 import { TreeRowWindow } from './TreeRowWindow';
@@ -542,15 +542,16 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const renderRow = (index: number) => {
     const row = rows[index];
     const isEditing = editing !== null && editing.kind === row.kind && editing.id === row.id;
+    const focused = selection.focus === row.key;
     return (
       <TreeRowItem
         key={row.key}
         row={row}
-        index={index}
+        elementId={focused ? treeRowId(index) : undefined}
         selected={selection.selected.has(row.key)}
         highlighted={multiple && selection.selected.has(row.key)}
         active={row.kind === 'doc' && row.id === activeDocId}
-        focused={selection.focus === row.key}
+        focused={focused}
         mark={drop && drop.key === row.key ? drop.place : row.kind === 'folder' && fileTarget === row.id ? 'into' : null}
         editing={isEditing ? editing : null}
         date={row.kind === 'doc' ? dateText(row.doc.updatedAt) : ''}

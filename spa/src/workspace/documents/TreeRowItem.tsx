@@ -3,7 +3,7 @@ import type { DocumentSummary, Folder } from '../../frame/api/operations/library
 import { MAX_FOLDER_DEPTH, type TreeRow } from '../../library/tree/documentTree';
 import type { EditorPageTexts } from '../editorPageTexts';
 import { RenameField } from './RenameField';
-import { DocumentRowContent, FolderRowContent, treeRowId } from './treeRowViews';
+import { DocumentRowContent, FolderRowContent } from './treeRowViews';
 
 export interface RowEditing {
   saving: boolean;
@@ -29,7 +29,11 @@ export interface TreeRowApi {
 
 interface TreeRowItemProps {
   row: TreeRow;
-  index: number;
+  /**
+   * The element id `aria-activedescendant` names, given to the focused row only: the others' places in the row model
+   * are not props, so rows that an expansion or a deletion above them moves along are not redrawn.
+   */
+  elementId?: string;
   selected: boolean;
   /** Selection is shown only while several items are selected. */
   highlighted: boolean;
@@ -42,8 +46,8 @@ interface TreeRowItemProps {
   api: TreeRowApi;
 }
 
-/** One row of the tree, at `index` of the row model; re-rendered only when its own state changes. */
-export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, highlighted, active, focused, mark, editing, date, texts, api }: TreeRowItemProps) {
+/** One row of the tree; re-rendered only when its own state changes. */
+export const TreeRowItem = memo(function TreeRowItem({ row, elementId, selected, highlighted, active, focused, mark, editing, date, texts, api }: TreeRowItemProps) {
   const [hovered, setHovered] = useState(false);
   const actions = hovered || focused;
   const name = !editing ? null : row.kind === 'folder' ? (
@@ -70,7 +74,7 @@ export const TreeRowItem = memo(function TreeRowItem({ row, index, selected, hig
   const state = `${highlighted ? ' vt-tree-highlighted' : active ? ' vt-tree-active' : ''}${editing ? ' vt-tree-editing' : ''}`;
   return (
     <div
-      id={treeRowId(index)}
+      id={elementId}
       role="treeitem"
       data-tree-row={row.key}
       aria-level={row.depth + 1}
