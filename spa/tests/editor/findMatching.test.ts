@@ -17,6 +17,8 @@ describe('findTextMatches', () => {
     ['offsets count UTF-16 units', '😀x😀x', 'x', undefined, false, [[2, 3], [5, 6]]],
     ['overlapping steps by whole code points', '😀😀😀', '😀😀', undefined, true, [[0, 4], [2, 6]]],
     ['case folding reaches beyond ASCII', 'Éclair éclair', 'ÉCLAIR', undefined, false, [[0, 6], [7, 13]]],
+    ['distinct characters that fold together match', '\u212Aey key KEY', 'key', undefined, false, [[0, 3], [4, 7], [8, 11]]],
+    ['folding two-unit characters keeps every offset', 'a\u{10428}b\u{10400}c\u{10428}', '\u{10400}', undefined, true, [[1, 3], [4, 6], [7, 9]]],
   ] as const)('%s', (_name, text, query, limit, overlapping, expected) => {
     const matches = findTextMatches(text, query, limit, overlapping);
     expect(matches.map((match) => [match.from, match.to])).toEqual(expected);

@@ -33,13 +33,19 @@ export function matchesOf(pattern: RegExp, text: string, limit = DEFAULT_MATCH_L
   return matches;
 }
 
-/** Visits each match's start and end offsets in order, while `visit` answers true. */
+/**
+ * Visits each match's start and end offsets in order, while `visit` answers true. The pattern is
+ * a query's (`queryPattern`): a literal, whose every match is as long as the first, since case
+ * folding never maps a character to one of another length. Only the first match is read out in
+ * full; the rest are found by testing, which builds no match object for each of thousands.
+ */
 export function eachMatch(pattern: RegExp, text: string, overlapping: boolean, visit: (from: number, to: number) => boolean): void {
   pattern.lastIndex = 0;
-  let hit: RegExpExecArray | null;
-  while ((hit = pattern.exec(text)) !== null) {
-    const from = hit.index;
-    const length = hit[0].length;
+  const first = pattern.exec(text);
+  if (first === null) return;
+  const length = first[0].length;
+  let from = first.index;
+  for (;;) {
     if (!visit(from, from + length)) return;
     if (overlapping) {
       const code = text.codePointAt(from) ?? 0;
@@ -47,6 +53,8 @@ export function eachMatch(pattern: RegExp, text: string, overlapping: boolean, v
     } else if (length === 0) {
       pattern.lastIndex = from + 1;
     }
+    if (!pattern.test(text)) return;
+    from = pattern.lastIndex - length;
   }
 }
 
