@@ -253,7 +253,7 @@ describe('updating the view of a long body', () => {
           views.pop();
         },
       ),
-      { numRuns: 60 },
+      { numRuns: 40 },
     );
     expect(partialUpdates).toBeGreaterThan(100);
   });

@@ -1,8 +1,8 @@
-import { Editor } from '@tiptap/core';
+import { Editor, isNodeEmpty } from '@tiptap/core';
 import { AllSelection, TextSelection } from '@tiptap/pm/state';
 import { describe, expect, it, vi } from 'vitest';
 import { blockIndexAt, blockStarts, drawnBlocks, estimatedLines } from '../../src/editor/document/blockWindow';
-import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks } from '../../src/editor/document/windowedBlocks';
+import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks, bodyIsEmpty } from '../../src/editor/document/windowedBlocks';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { getMarkdown, setMarkdown } from '../../src/editor/markdown/bridge';
 import { mountPrintView, unmountPrintView } from '../../src/export/printView';
@@ -23,6 +23,22 @@ describe('which blocks are drawn', () => {
   it('finds the block holding a position, clamped to the first and last', () => {
     const starts = [0, 10, 25, 40];
     expect([-1, 0, 9, 10, 24, 25, 39, 40, 1000].map((pos) => blockIndexAt(starts, pos))).toEqual([0, 0, 0, 1, 1, 2, 2, 3, 3]);
+  });
+});
+
+describe('an empty body', () => {
+  const editor = new Editor({ extensions: [...createEditorExtensions(''), WindowedBlocks] });
+  it.each([
+    ['nothing typed', ''],
+    ['two empty paragraphs', '<p></p><p></p>'],
+    ['text in the last block', '<p></p><p></p><p>x</p>'],
+    ['text in the first block', '<p>x</p><p></p>'],
+    ['an empty list', '<ul><li><p></p></li></ul>'],
+    ['a rule', '<hr>'],
+  ])('is told as the framework tells it: %s', (_case, html) => {
+    editor.commands.setContent(html);
+    expect(bodyIsEmpty(editor.state.doc)).toBe(isNodeEmpty(editor.state.doc));
+    expect(editor.isEmpty).toBe(isNodeEmpty(editor.state.doc));
   });
 });
 

@@ -1,4 +1,4 @@
-import { Extension, isMacOS, type Editor } from '@tiptap/core';
+import { Extension, isMacOS, isNodeEmpty, type Editor } from '@tiptap/core';
 import { DOMSerializer, type Node as ProseMirrorNode, type NodeType, type Schema } from '@tiptap/pm/model';
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from '@tiptap/pm/view';
@@ -381,6 +381,16 @@ function movePage(view: EditorView, direction: number, extend: boolean): boolean
 }
 
 /**
+ * Whether a body is empty as the framework's `isEmpty` answers it (every block empty), stopping
+ * at the first block that is not: the framework's own answer visits every block, and the
+ * placeholder asks it on every keystroke.
+ */
+export function bodyIsEmpty(doc: ProseMirrorNode): boolean {
+  for (let index = 0; index < doc.childCount; index++) if (!isNodeEmpty(doc.child(index))) return false;
+  return true;
+}
+
+/**
  * Draws only the top-level blocks of a long body that lie in and near the viewport, those
  * holding the selection's ends (with their neighbours) and the current find match. Every
  * other top-level block is an empty placeholder as tall as the block: measured once it was
@@ -401,6 +411,7 @@ export const WindowedBlocks = Extension.create({
     let own: Record<string, NodeViewConstructor> | null = null;
     const ownViews = () => (own ??= editor.extensionManager.nodeViews);
     editor.windowed = { heights, runs, nodeViews: windowedNodeViews(editor.schema, ownViews, heights, runs) };
+    Object.defineProperty(editor, 'isEmpty', { configurable: true, get: () => bodyIsEmpty(editor.state.doc) });
     // The extensions' views are given to the editor when it is mounted and again by its React
     // component; each time the windowed ones, which draw them for drawn blocks, go in their place.
     const createNodeViews = () => {
