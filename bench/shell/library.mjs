@@ -3,7 +3,8 @@
 //   - from Trash to the desktop home, the click to "Continue writing" painted (bar: under 300 ms);
 //   - a new document from the "Meeting notes" template, the click on the template to its body
 //     shown in the editor (bar: under 500 ms), the first new document of a fresh start each time,
-//     with its phases: creating shown, navigation begun, the route's page, the editor pane;
+//     with its phases: creating shown, navigation begun, the route's page, the editor pane, and
+//     the documents panel's rows (which may come after the body);
 //     and, while the dialog is open and the user chooses, the longest frame of the page.
 // Each time is taken by the page's clock, up to the frame after the text appeared.
 //
@@ -111,13 +112,15 @@ try {
         if (document.querySelector('[role="dialog"] button:disabled')) mark('creating');
         if (location.pathname.startsWith('/editor/') && !document.body.innerText.includes('Continue writing')) mark('route');
         if (document.querySelector('.vt-editor-pane')) mark('pane');
-        if (window.__phases.pane === undefined) requestAnimationFrame(watch);
+        if (document.querySelector('[data-documents-panel] [role="treeitem"]')) mark('panel');
+        if (window.__phases.panel === undefined) requestAnimationFrame(watch);
       };
       new MutationObserver(watch).observe(document.body, { childList: true, subtree: true, attributes: true });
       watch();`);
     template.push(
       await shell.executeAsync(timedClick('[data-bench="template"]', 'document.querySelector(".vt-editor-pane .ProseMirror")?.innerText.includes("Meeting topic")')),
     );
+    await shell.waitFor('window.__phases.panel !== undefined', 15000);
     phases.push(await shell.execute('return window.__phases;'));
     choosing.push(await shell.execute('return window.__choosing.longest;'));
   }
@@ -130,7 +133,8 @@ try {
   line('template chosen -> its body in the editor', template, TEMPLATE_BAR_MS);
   const phase = (name) => list(phases.map((p) => p[name] ?? NaN));
   console.log(`    of which: creating shown ${phase('creating')} ms; document made, navigation begun ${phase('navigation')} ms;`);
-  console.log(`              the editor route's page in place ${phase('route')} ms; editor pane in the page ${phase('pane')} ms`);
+  console.log(`              the editor route's page in place ${phase('route')} ms; editor pane in the page ${phase('pane')} ms;`);
+  console.log(`              the documents panel's rows ${phase('panel')} ms`);
   console.log(`  dialog open ${CHOOSING_MS} ms before the choice: longest frame ${list(choosing)} ms`);
   console.log(`  load average ${loadavg().map((load) => load.toFixed(1)).join(' ')} on ${cpus().length} cores`);
 } catch (error) {

@@ -45,6 +45,33 @@ import { useTabPersistence } from './useTabPersistence';
 export const LOCAL_DRAFT_KEY = 'vantrel:document';
 const OUTLINE_WIDTH = { defaultWidth: 208, minWidth: 140, maxWidth: 360 };
 const DOCUMENTS_WIDTH = { defaultWidth: 264, minWidth: 200, maxWidth: 480 };
+/** The longest the documents panel waits for a document in hand to show its body first. */
+const PANEL_AFTER_BODY_LIMIT_MS = 1000;
+
+/**
+ * Whether the documents panel waits: a page opened on a document already in
+ * hand (one just made) shows its body first, and the panel, whose first drawing
+ * of a long list costs more than that body, in the frame after it. The panel's
+ * place is kept meanwhile, so the body does not move when it comes.
+ */
+function usePanelAfterBody(docInHand: boolean, bodyReady: boolean): boolean {
+  const [waiting, setWaiting] = useState(docInHand);
+  useEffect(() => {
+    if (!waiting) return;
+    if (!bodyReady) {
+      const limit = window.setTimeout(() => setWaiting(false), PANEL_AFTER_BODY_LIMIT_MS);
+      return () => window.clearTimeout(limit);
+    }
+    // The body is laid out and painted in the coming frame; the panel follows it.
+    let timer = 0;
+    const frame = requestAnimationFrame(() => (timer = window.setTimeout(() => setWaiting(false), 0)));
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, [waiting, bodyReady]);
+  return waiting;
+}
 
 /** A new document asked for: its folder, whether the route asked, and the theme of the open document. */
 interface TemplateRequest {
@@ -139,6 +166,8 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
     setEditorsVersion((version) => version + 1);
   }, []);
   const activeEditor = tabs.activeDocId ? (editors.current.get(tabs.activeDocId) ?? null) : null;
+  const [docInHand] = useState(() => routeDocId !== undefined && queryClient.getQueryData(queryKeys.document(routeDocId)) !== undefined);
+  const panelWaits = usePanelAfterBody(docInHand, activeEditor !== null);
   const outline = useDocumentOutline(outlineOpen || outlineDrawer ? activeEditor : null);
   const selection = useSelectionMemory(tabs.activeDocId, activeEditor, (element) => element.closest(`[${EDITOR_TAB_BAR_ATTRIBUTE}]`) !== null);
 
@@ -488,7 +517,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
       <div className="flex min-h-0 flex-1">
       {documentsOpen ? (
         <ResizablePanel storageKey={PANEL_WIDTH_KEYS.documents} {...DOCUMENTS_WIDTH} ariaLabel={texts.resizeDocuments}>
-          {documentsPanel(() => setDocumentsOpen(false))}
+          {panelWaits ? null : documentsPanel(() => setDocumentsOpen(false))}
         </ResizablePanel>
       ) : (
         expandDocuments
