@@ -8,7 +8,7 @@ import { EDITOR_SCROLL_CLASS, ReadingPlace } from '../../spa/src/editor/document
 import { WindowedBlocks } from '../../spa/src/editor/document/windowedBlocks';
 import texts from '../../spa/src/frame/i18n/locales/en/editor';
 import { setMarkdown } from '../../spa/src/editor/markdown/bridge';
-import { activatePageSearchMatch, replacePageSearchMatches, setPageSearchQuery } from '../../spa/src/editor/search/pageSearch';
+import { activatePageSearchMatch, keepPageSearchPrepared, replacePageSearchMatches, setPageSearchQuery } from '../../spa/src/editor/search/pageSearch';
 import { mixedMarkdown } from '../markdown/corpus';
 import { figures, type Figures } from './figures';
 
@@ -67,6 +67,10 @@ export async function run() {
   await nextFrame();
   await nextFrame();
 
+  // As the open find bar does: the search text is built in idle time, before the first key,
+  // which a person types a moment after opening the bar.
+  const stopPreparing = keepPageSearchPrepared(editor);
+  await settled();
   await phase('query keystrokes');
   // Typing three queries into the find field, one character at a time.
   const queryKeystrokes: number[] = [];
@@ -77,6 +81,7 @@ export async function run() {
     }
   }
 
+  stopPreparing();
   await phase('plain keystrokes');
   // For reference: typing in the body with no query, the editor's own cost on this body.
   setPageSearchQuery(editor, '');

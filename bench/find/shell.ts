@@ -102,7 +102,8 @@ try {
        editor.commands.focus();
        editor.commands.setTextSelection(1);
        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true }));
-       await nextFrame();
+       // A person types the first key a moment after the bar opens.
+       await new Promise((resolve) => setTimeout(resolve, 500));
        const query = [];
        for (const text of ['second item', 'paragraph', 'console.log']) {
          for (let length = 1; length <= text.length; length++) query.push(await timed(() => setField(queryField(), text.slice(0, length))));

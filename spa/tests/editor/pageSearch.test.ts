@@ -5,6 +5,7 @@ import {
   activatePageSearchMatch,
   clearPageSearch,
   getPageSearchState,
+  keepPageSearchPrepared,
   pageSearchKey,
   replacePageSearchMatches,
   setPageSearchQuery,
@@ -117,6 +118,25 @@ describe('finding in the document', () => {
     typeText(editor, ' para');
     expect(setPageSearchQuery(editor, 'pa').total).toBe(fresh('pa'));
     expect(setPageSearchQuery(editor, 'para').total).toBe(3);
+  });
+
+  it('finds in text edited after the search text was prepared, and stops preparing when told', async () => {
+    editor = surfaceEditor('one cat\n\ntwo');
+    const idle = () => new Promise((resolve) => setTimeout(resolve, 0));
+    const stop = keepPageSearchPrepared(editor);
+    await idle();
+    select(editor, editor.state.doc.content.size - 1);
+    typeText(editor, ' cat');
+    expect(setPageSearchQuery(editor, 'cat').total).toBe(2);
+    clearPageSearch(editor);
+    await idle();
+    editor.view.dispatch(editor.state.tr.insertText('cat ', 1));
+    expect(setPageSearchQuery(editor, 'cat').total).toBe(3);
+    stop();
+    clearPageSearch(editor);
+    editor.view.dispatch(editor.state.tr.delete(1, 5));
+    await idle();
+    expect(setPageSearchQuery(editor, 'cat').total).toBe(2);
   });
 
   it.each([

@@ -11,6 +11,7 @@ import {
   clearPageSearch,
   getPageSearchQuery,
   getPageSearchState,
+  keepPageSearchPrepared,
   pageSearchActivatesFirst,
   replacePageSearchMatches,
   setPageSearchQuery,
@@ -130,6 +131,12 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
       editor.off('update', follow);
     };
   }, [editor, apply]);
+
+  // While the bar is open, the document's searchable text is built in idle time.
+  useEffect(() => {
+    if (!open || !editor || editor.isDestroyed) return;
+    return keepPageSearchPrepared(editor);
+  }, [editor, open]);
 
   // Closing on unmount clears the search and the title marks.
   useEffect(() => clearAll, [clearAll]);

@@ -7,7 +7,7 @@ import type { EditorView } from '@tiptap/pm/view';
 import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks, type TextBlockPlace } from './batchReplaceStep';
 import type { TextMatch } from './findTextMatches';
 import { blocksNearScreen, spanCovers } from './nearScreenBlocks';
-import { applyPageSearchTransaction, clearedPageSearchState, type PageSearchMessage, type PageSearchState } from './pageSearchState';
+import { applyPageSearchTransaction, clearedPageSearchState, prepareSearchText, type PageSearchMessage, type PageSearchState } from './pageSearchState';
 
 export const pageSearchKey = new PluginKey<PageSearchState>('vantrelPageSearch');
 
@@ -146,6 +146,42 @@ export function pageSearchActivatesFirst(editor: Editor): boolean {
 export function clearPageSearch(editor: Editor): void {
   const state = searchState(editor);
   if (state && (state.query || state.total > 0)) send(editor, { type: 'clear' });
+}
+
+/** Idle work is done by this long after it was asked for, however busy the page. */
+const IDLE_TIMEOUT_MS = 200;
+
+const whenIdle: (task: () => void) => () => void =
+  typeof requestIdleCallback === 'function'
+    ? (task) => {
+        const handle = requestIdleCallback(task, { timeout: IDLE_TIMEOUT_MS });
+        return () => cancelIdleCallback(handle);
+      }
+    : (task) => {
+        const handle = setTimeout(task, 0);
+        return () => clearTimeout(handle);
+      };
+
+/**
+ * Keeps the searchable text of the editor's document built in idle time, now and after each
+ * change, so that a key typed into the query field only searches; returns what stops it.
+ */
+export function keepPageSearchPrepared(editor: Editor): () => void {
+  let cancel: (() => void) | null = null;
+  const prepare = () => {
+    cancel = null;
+    if (!editor.isDestroyed) prepareSearchText(editor.state.doc);
+  };
+  const schedule = () => {
+    cancel?.();
+    cancel = whenIdle(prepare);
+  };
+  schedule();
+  editor.on('update', schedule);
+  return () => {
+    cancel?.();
+    editor.off('update', schedule);
+  };
 }
 
 /**

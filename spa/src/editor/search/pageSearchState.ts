@@ -116,6 +116,11 @@ function searchTextOf(doc: ProseMirrorNode): SearchText {
   return found;
 }
 
+/** Builds the document's search text ahead of a query, which then only searches it. */
+export function prepareSearchText(doc: ProseMirrorNode): void {
+  searchTextOf(doc);
+}
+
 /**
  * The search text after replacements that each put plain text in place of part of one text
  * block, made from the text before them; null when a replacement does anything else.
