@@ -8,6 +8,7 @@ import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks, type Text
 import type { TextMatch } from './findTextMatches';
 import { blocksNearScreen, spanCovers } from './nearScreenBlocks';
 import { applyPageSearchTransaction, clearedPageSearchState, prepareSearchText, type PageSearchMessage, type PageSearchState } from './pageSearchState';
+import { whenIdle } from '../idle';
 
 export const pageSearchKey = new PluginKey<PageSearchState>('vantrelPageSearch');
 
@@ -151,17 +152,6 @@ export function clearPageSearch(editor: Editor): void {
 /** Idle work is done by this long after it was asked for, however busy the page. */
 const IDLE_TIMEOUT_MS = 200;
 
-const whenIdle: (task: () => void) => () => void =
-  typeof requestIdleCallback === 'function'
-    ? (task) => {
-        const handle = requestIdleCallback(task, { timeout: IDLE_TIMEOUT_MS });
-        return () => cancelIdleCallback(handle);
-      }
-    : (task) => {
-        const handle = setTimeout(task, 0);
-        return () => clearTimeout(handle);
-      };
-
 /**
  * Keeps the searchable text of the editor's document built in idle time, now and after each
  * change, so that a key typed into the query field only searches; returns what stops it.
@@ -174,7 +164,7 @@ export function keepPageSearchPrepared(editor: Editor): () => void {
   };
   const schedule = () => {
     cancel?.();
-    cancel = whenIdle(prepare);
+    cancel = whenIdle(prepare, IDLE_TIMEOUT_MS);
   };
   schedule();
   editor.on('update', schedule);

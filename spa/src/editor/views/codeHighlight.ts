@@ -5,6 +5,7 @@ import { common, createLowlight } from 'lowlight';
 import { editInsideOneBlock } from '../document/blockEdit';
 import { drawnTopLevelBlocks } from '../document/windowedBlocks';
 import { decorationSetByBlock } from './blockDecorations';
+import { whenIdle } from '../idle';
 
 type Lowlight = ReturnType<typeof createLowlight>;
 type HastNode = ReturnType<Lowlight['highlight']>['children'][number];
@@ -123,16 +124,8 @@ export const codeHighlightKey = new PluginKey<DecorationSet>('vantrelCodeHighlig
 /** The meta of the transaction that shows colours finished in idle time. */
 const RECOLOURED = 'recoloured';
 
-const whenIdle: (task: () => void) => () => void =
-  typeof requestIdleCallback === 'function'
-    ? (task) => {
-        const handle = requestIdleCallback(task, { timeout: 100 });
-        return () => cancelIdleCallback(handle);
-      }
-    : (task) => {
-        const handle = setTimeout(task, 0);
-        return () => clearTimeout(handle);
-      };
+/** Colours still to be worked out are shown by this long after a change, however busy the page. */
+const RECOLOUR_TIMEOUT_MS = 100;
 
 /**
  * Colours the code blocks the editor draws. Blocks are immutable, so each top-level block's
@@ -280,7 +273,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
         else unfinished.delete(doc);
       };
       const schedule = () => {
-        if (!cancel && unfinished.has(view.state.doc)) cancel = whenIdle(finish);
+        if (!cancel && unfinished.has(view.state.doc)) cancel = whenIdle(finish, RECOLOUR_TIMEOUT_MS);
       };
       return {
         update: schedule,
