@@ -27,13 +27,30 @@ function hasTable(node: ProseMirrorNode): boolean {
 }
 
 /**
+ * The children of `current` the matching below would walk: the ones before `start` are the old
+ * ones at the same index, which it matches one by one; with as many children as before, so are
+ * the ones from `end` on. Found with a plain comparison of the child lists, which keeps a
+ * keystroke in a long body from matching every block.
+ */
+function sharedEnds(previous: ProseMirrorNode, current: ProseMirrorNode): { start: number; end: number } {
+  const before = previous.content.content;
+  const after = current.content.content;
+  let start = 0;
+  let end = after.length;
+  while (start < end && start < before.length && before[start] === after[start]) start++;
+  if (before.length === after.length) while (end > start && before[end - 1] === after[end - 1]) end--;
+  return { start, end };
+}
+
+/**
  * The tables in the parts of `current` that are not shared with `previous`, matched the way the
  * framework's table fix-up matches them (a child equal to one of the next few old children is
  * unchanged; a changed child with the old one's markup is compared inside).
  */
 export function changedTables(previous: ProseMirrorNode, current: ProseMirrorNode, found: ProseMirrorNode[] = []): ProseMirrorNode[] {
   const oldSize = previous.childCount;
-  outer: for (let index = 0, next = 0; index < current.childCount; index++) {
+  const { start, end } = sharedEnds(previous, current);
+  outer: for (let index = start, next = start; index < end; index++) {
     const child = current.child(index);
     for (let scan = next, end = Math.min(oldSize, index + 3); scan < end; scan++) {
       if (previous.child(scan) === child) {
