@@ -37,6 +37,7 @@ const GOLDEN: [string, string, string][] = [
   ['indented code gets plaintext', '    x', '```plaintext\nx\n```'],
   ['language kept, contents unescaped', '```js\na *b* <c>\n```', '```js\na *b* <c>\n```'],
   ['language escapes', '~~~a\\\\b\\&amp;c&amp;d\nx\n~~~', '```a\\\\b\\&amp;c&d\nx\n```'],
+  ['language starting with tildes after a tilde fence', '~~~\\~~x`y\nz\n~~~', '~~~\\~~x`y\nz\n~~~'],
   ['fence longer than backtick runs inside', '````\n```\n````', '````plaintext\n```\n````'],
   ['code in a list keeps its indentation and blank lines', '- a\n\n  ```\n  c\n\n  d\n  ```', '- a\n\n  ```plaintext\n  c\n\n  d\n  ```'],
   // Inline forms

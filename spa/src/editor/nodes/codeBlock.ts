@@ -21,7 +21,9 @@ export function writeCodeBlock(code: string, language: string | null): string {
   // A backtick fence cannot carry a language holding a backtick (imported from "~~~" fences).
   const fence = codeFence(code, language?.includes('`') ? '~' : '`');
   // The reader decodes backslash escapes and entities in the language.
-  const info = (language ?? '').replace(/\\/g, '\\\\').replace(/&(?=#?[A-Za-z0-9]+;)/g, '\\&');
+  const escaped = (language ?? '').replace(/\\/g, '\\\\').replace(/&(?=#?[A-Za-z0-9]+;)/g, '\\&');
+  // A language starting with the fence's own character would be read as part of the fence.
+  const info = escaped.startsWith(fence[0]) ? `\\${escaped}` : escaped;
   return `${fence}${info}\n${code}\n${fence}`;
 }
 
