@@ -21,7 +21,6 @@ import { LocalModeCard } from './LocalModeCard';
 
 export const SIGN_IN_WAIT_MS = 300_000;
 
-/** The desktop sign-in screen: the browser sign-in beside the encrypted local library. */
 /**
  * The editor's code, most of the page's, is read once a password is being typed and while the
  * key is derived off the page thread, rather than after the click that opens the editor. Not
@@ -31,6 +30,7 @@ function preloadEditor(): void {
   void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
 }
 
+/** The desktop sign-in screen: the browser sign-in beside the encrypted local library. */
 export function DesktopLoginPage() {
   const { t } = useI18n();
   const texts = t.desktopAuth;

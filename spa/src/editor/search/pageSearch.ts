@@ -4,11 +4,11 @@ import { Fragment, Slice, type Mark, type Node as ProseMirrorNode } from '@tipta
 import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
 import { ReplaceStep } from '@tiptap/pm/transform';
 import type { EditorView } from '@tiptap/pm/view';
+import { whenIdle } from '../idle';
 import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks, type TextBlockPlace } from './batchReplaceStep';
 import type { TextMatch } from './findTextMatches';
 import { blocksNearScreen, spanCovers } from './nearScreenBlocks';
 import { applyPageSearchTransaction, clearedPageSearchState, prepareSearchText, type PageSearchMessage, type PageSearchState } from './pageSearchState';
-import { whenIdle } from '../idle';
 
 export const pageSearchKey = new PluginKey<PageSearchState>('vantrelPageSearch');
 

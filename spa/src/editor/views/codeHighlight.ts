@@ -4,8 +4,8 @@ import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { common, createLowlight } from 'lowlight';
 import { editInsideOneBlock } from '../document/blockEdit';
 import { drawnTopLevelBlocks } from '../document/windowedBlocks';
-import { decorationSetByBlock } from './blockDecorations';
 import { whenIdle } from '../idle';
+import { decorationSetByBlock } from './blockDecorations';
 
 type Lowlight = ReturnType<typeof createLowlight>;
 type HastNode = ReturnType<Lowlight['highlight']>['children'][number];
