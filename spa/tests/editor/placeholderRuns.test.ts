@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { PlaceholderRuns, type RunMember } from '../../src/editor/document/placeholderRuns';
+import { PlaceholderRuns, RUN_BOX_CLASS, type RunMember } from '../../src/editor/document/placeholderRuns';
 
 /** A container of drawn blocks ("d") and placeholders (their heights), in order. */
 function blocks(layout: Array<number | 'd'>) {
@@ -21,7 +21,7 @@ function blocks(layout: Array<number | 'd'>) {
 /** What the engine is given to lay out: a drawn block, a run's box with its height, or nothing. */
 const shown = (container: HTMLElement) =>
   Array.from(container.children as HTMLCollectionOf<HTMLElement>).map((element) =>
-    element.tagName === 'P' ? 'd' : element.style.display === 'none' ? '-' : element.style.height,
+    element.tagName === 'P' ? 'd' : element.classList.contains(RUN_BOX_CLASS) ? element.style.height : '-',
   );
 
 describe('placeholder runs', () => {

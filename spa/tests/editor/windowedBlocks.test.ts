@@ -3,6 +3,7 @@ import { AllSelection, TextSelection } from '@tiptap/pm/state';
 import { describe, expect, it, vi } from 'vitest';
 import { blockIndexAt, blockStarts, drawnBlocks, estimatedLines } from '../../src/editor/document/blockWindow';
 import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks, bodyIsEmpty } from '../../src/editor/document/windowedBlocks';
+import { RUN_BOX_CLASS } from '../../src/editor/document/placeholderRuns';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { getMarkdown, setMarkdown } from '../../src/editor/markdown/bridge';
 import { mountPrintView, unmountPrintView } from '../../src/export/printView';
@@ -89,7 +90,7 @@ describe('an editor drawing part of a long body', () => {
       const run = Array.from(editor.view.dom.children).slice(drawn[gap] + 1, drawn[gap + 1]) as HTMLElement[];
       expect(run.length).toBeGreaterThan(BLOCKS / 4);
       expect(run.every((element) => element.classList.contains(BLOCK_PLACEHOLDER_CLASS) && element.childNodes.length === 0)).toBe(true);
-      const boxes = run.filter((element) => element.style.display !== 'none');
+      const boxes = run.filter((element) => element.classList.contains(RUN_BOX_CLASS));
       expect(boxes[0]).toBe(run[0]);
       expect(boxes.length).toBeLessThan(run.length / 10);
       expect(boxes.reduce((sum, element) => sum + parseFloat(element.style.height), 0)).toBeGreaterThan(run.length * 10);

@@ -3,6 +3,11 @@
 // engine lays out one box per run instead of one per block (tens of thousands in a long
 // body, each relaid on every keystroke). Where each block starts on screen is still known:
 // a hidden placeholder starts where its run's first element starts plus the heights before it.
+// A placeholder is hidden by the style sheet and shown by a class: only the few boxes drawn
+// carry a style of their own, as the engine styles an element with one at a far higher cost.
+
+/** The class of the placeholder element drawn for its run; the others are not displayed. */
+export const RUN_BOX_CLASS = 'vt-placeholder-run';
 
 /** A placeholder element and the height of the block it stands in for. */
 export interface RunMember {
@@ -104,8 +109,9 @@ function setHeight(element: HTMLElement, height: number): void {
 }
 
 function setDisplayed(element: HTMLElement, displayed: boolean): void {
-  const value = displayed ? '' : 'none';
-  if (element.style.display !== value) element.style.display = value;
+  if (element.classList.contains(RUN_BOX_CLASS) === displayed) return;
+  element.classList.toggle(RUN_BOX_CLASS, displayed);
+  if (!displayed) element.removeAttribute('style');
 }
 
 /** Where a top-level block's element starts on screen, hidden placeholders included. */

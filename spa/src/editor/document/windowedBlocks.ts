@@ -121,8 +121,7 @@ class BlockPlaceholder implements NodeView {
     this.dom = document.createElement('div');
     this.dom.className = BLOCK_PLACEHOLDER_CLASS;
     this.dom.setAttribute('aria-hidden', 'true');
-    // Shown by its runs, if it starts one, as soon as the editor's update is through.
-    this.dom.style.display = 'none';
+    // Not displayed (by the style sheet) until its runs show it, if it starts one, once the editor's update is through.
     this.height = heights.of(node);
     runs.add(this);
   }
