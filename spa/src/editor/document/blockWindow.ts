@@ -99,9 +99,9 @@ const BLOCK_GAP_LINES = 1;
  */
 export function estimatedLines(node: ProseMirrorNode, charsPerLine: number): number {
   if (node.isTextblock) {
-    const text = node.textContent;
-    if (node.type.spec.code) return text.split('\n').length;
-    let lines = Math.max(1, Math.ceil(text.length / charsPerLine));
+    // Counted from the children, without joining the block's text: every block of a long body is estimated.
+    if (node.type.spec.code) return codeLines(node);
+    let lines = Math.max(1, Math.ceil(node.content.size / charsPerLine));
     node.forEach((child) => {
       if (child.type.name === 'image') lines += ATOM_LINES.image;
     });
@@ -120,6 +120,16 @@ export function estimatedLines(node: ProseMirrorNode, charsPerLine: number): num
     lines += estimatedLines(child, charsPerLine) + (index > 0 ? BLOCK_GAP_LINES / 2 : 0);
   });
   return Math.max(1, lines);
+}
+
+/** The lines of a code block: one more than the line breaks in its text. */
+function codeLines(node: ProseMirrorNode): number {
+  let lines = 1;
+  node.forEach((child) => {
+    const text = child.text ?? '';
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) lines += 1;
+  });
+  return lines;
 }
 
 /** A top-level block's estimated height in pixels, the gap to the next block included. */

@@ -89,8 +89,21 @@ class BlockHeights {
     return true;
   }
 
+  /**
+   * Takes the width and text size the editor's element has now; answers true when the width
+   * changed, which made every height unknown again. A hidden element keeps what was known.
+   */
+  follow(dom: HTMLElement): boolean {
+    const width = dom.clientWidth;
+    if (width <= 0 || width === this.width) return false;
+    const style = getComputedStyle(dom);
+    const fontPx = parseFloat(style.fontSize) || DEFAULT_FONT_PX;
+    this.reset(width, fontPx, parseFloat(style.lineHeight) || fontPx * 1.75);
+    return true;
+  }
+
   /** A new width makes every height unknown again. */
-  reset(width: number, fontPx: number, linePx: number): void {
+  private reset(width: number, fontPx: number, linePx: number): void {
     this.measured = new WeakMap();
     this.estimates = new WeakMap();
     this.width = width;
@@ -217,18 +230,21 @@ function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeVi
   for (const type of topLevelTypes(schema)) {
     const name = type.name;
     views[name] = (node, editorView, getPos, decorations, inner) => {
-      const usual = ownViews()[name] ?? pluginNodeView(editorView, name);
+      const usual = () => ownViews()[name] ?? pluginNodeView(editorView, name);
       const pos = getPos();
       // Resolving a position walks the body's blocks one by one: a search over their starts is quicker.
       const starts = blockStarts(editorView.state.doc);
       const topLevel = pos !== undefined && starts[blockIndexAt(starts, pos)] === pos;
-      if (!topLevel) return (usual ? usual(node, editorView, getPos, decorations, inner) : null) as NodeView;
+      if (!topLevel) return (usual()?.(node, editorView, getPos, decorations, inner) ?? null) as NodeView;
       if (!isDrawn(decorations)) {
+        // Estimated at the width the body is shown at, when it is known, rather than again once it is.
+        if (heights.width === 0 && editorView.dom.isConnected) heights.follow(editorView.dom);
         const placeholder = new BlockPlaceholder(node, heights, runs);
         placeholders.set(placeholder.dom, placeholder);
         return placeholder;
       }
-      return givingWay(usual ? usual(node, editorView, getPos, decorations, inner) : schemaView(node), node);
+      const drawn = usual();
+      return givingWay(drawn ? drawn(node, editorView, getPos, decorations, inner) : schemaView(node), node);
     };
   }
   return views;
@@ -607,12 +623,7 @@ class WindowKeeper {
 
   /** A new width changes every block's height: all placeholders take new estimates. */
   private followWidth(): void {
-    const width = this.view.dom.clientWidth;
-    if (width === this.heights.width) return;
-    const style = getComputedStyle(this.view.dom);
-    const fontPx = parseFloat(style.fontSize) || DEFAULT_FONT_PX;
-    const linePx = parseFloat(style.lineHeight) || fontPx * 1.75;
-    this.heights.reset(width, fontPx, linePx);
+    if (!this.heights.follow(this.view.dom)) return;
     if (this.measure()) return;
     this.resizePlaceholders();
   }
