@@ -5,7 +5,7 @@
 // the real shell (WebKitGTK). Bar: no frame over 16 ms.
 // Run from spa/ after scripts/build.sh (the shell part is skipped without a built shell):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/library/documentsPanel.ts
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, cpus, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -14,7 +14,7 @@ import { build } from 'vite';
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 import { addBuiltStyles } from '../browserPage';
 import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
-import type { Figures, PanelResult } from './documentsPanelPage';
+import type { Figures, FirstRenderResult, PanelResult } from './documentsPanelPage';
 
 const spa = resolve(import.meta.dirname, '../../spa');
 const binary = process.env.VANTREL_BINARY ?? resolve(import.meta.dirname, '../../build/shell/vantrel');
@@ -29,7 +29,7 @@ try {
     mode: 'production',
     esbuild: { jsx: 'automatic', jsxDev: false },
     // The page script mounts React itself: one copy, the page's own.
-    resolve: { alias: { react: join(spa, 'node_modules/react'), 'react-dom': join(spa, 'node_modules/react-dom') } },
+    resolve: { alias: { react: join(spa, 'node_modules/react'), 'react-dom': join(spa, 'node_modules/react-dom'), 'lucide-react': join(spa, 'node_modules/lucide-react') } },
     define: { 'process.env.NODE_ENV': '"production"' },
     build: {
       outDir,
@@ -49,10 +49,15 @@ const FRAME_BAR_MS = 16;
 const line = (label: string, f: Figures, bar = FRAME_BAR_MS) =>
   `  ${label.padEnd(44)} median ${f.median.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms (n=${f.count})${Number.isFinite(bar) ? `, ${f.over} over ${bar} ms; bar ${bar} ms  ${f.max <= bar ? 'ok' : 'OVER BAR'}` : ''}`;
 
-function report(engine: string, r: PanelResult) {
-  console.log(`${engine}: ${r.documents} documents in ${r.folders} folders, ${r.rows} rows once expanded (machine load ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
-  console.log(`  first render: mount and first frame's work        ${r.firstRender.toFixed(1)} ms; bar ${FRAME_BAR_MS} ms  ${r.firstRender <= FRAME_BAR_MS ? 'ok' : 'OVER BAR'}`);
-  console.log(`    of which the mount's script (tree and render)  ${r.firstRenderScript.toFixed(1)} ms`);
+function report(engine: string, r: PanelResult | FirstRenderResult) {
+  const { first } = r;
+  console.log(`${engine}: ${r.documents} documents in ${r.folders} folders${'rows' in r ? `, ${r.rows} rows once expanded` : ''} (machine load ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`);
+  console.log(
+    `  first render, mount to the rows painted: longest task or frame ${first.longest.toFixed(1)} ms, ${first.over} over ${FRAME_BAR_MS} ms; bar ${FRAME_BAR_MS} ms  ${first.longest <= FRAME_BAR_MS ? 'ok' : 'OVER BAR'}`,
+  );
+  console.log(`    the mount's own task ${first.mount.toFixed(1)} ms; rows painted ${first.total.toFixed(1)} ms after the mount, in frame ${first.frames}`);
+  console.log(`    busy stretches and frames (ms after the mount): ${first.timeline}`);
+  if (!('rows' in r)) return;
   console.log(line('expanding a folder: work of its frame', r.expandWork));
   console.log(line('scrolling 400 px a frame: work of each frame', r.scrollWork));
   console.log(line('  of which script (the panel\'s update)', r.scrollScript, Infinity));
@@ -126,7 +131,8 @@ function tracedPhases(traceText: string) {
   }
 }
 
-// ENGINES=shell or ENGINES=chromium runs one of the two.
+// ENGINES=shell or ENGINES=chromium runs one of the two; FIRST_ONLY=1 measures the first render alone.
+const firstOnly = process.env.FIRST_ONLY ? 'first' : undefined;
 const engines = (process.env.ENGINES ?? 'chromium,shell').split(',');
 const browser = !engines.includes('chromium') ? null : await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
 if (browser) try {
@@ -138,12 +144,14 @@ if (browser) try {
   await page.addScriptTag({ content: script });
   const profiler = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
   await profiler?.send('Profiler.enable');
+  await profiler?.send('Profiler.setSamplingInterval', { interval: 100 });
   await profiler?.send('Profiler.start');
   await browser.startTracing(page, { categories: [...RENDERER_TRACE_CATEGORIES, 'blink.user_timing'] });
-  report('Chromium', await page.evaluate(() => (window as unknown as { PanelBench: { run: () => Promise<PanelResult> } }).PanelBench.run()));
+  report('Chromium', await page.evaluate((only) => (window as unknown as { PanelBench: { run: (pause: undefined, only?: 'first') => Promise<PanelResult | FirstRenderResult> } }).PanelBench.run(undefined, only), firstOnly));
   tracedPhases((await browser.stopTracing()).toString('utf8'));
   if (profiler) {
     const { profile } = (await profiler.send('Profiler.stop')) as { profile: { nodes: Array<{ id: number; callFrame: { functionName: string; lineNumber: number } }>; samples: number[]; timeDeltas: number[] } };
+    if (process.env.PROFILE_FILE) writeFileSync(process.env.PROFILE_FILE, JSON.stringify(profile));
     const self = new Map<string, number>();
     const byId = new Map(profile.nodes.map((node) => [node.id, node]));
     profile.samples.forEach((id, index) => {
@@ -174,10 +182,10 @@ if (!engines.includes('shell')) {
         const wait = () => (window.panelBenchGo === phase ? resolve() : setTimeout(wait, 20));
         wait();
       });
-      window.PanelBench.run(pause).then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
+      window.PanelBench.run(pause, ${JSON.stringify(firstOnly)}).then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
     const [web] = webProcesses(shell.driver.pid);
     const samples = new Map<string, Map<string, number>>();
-    let answer: PanelResult | { error: string } | null = null;
+    let answer: PanelResult | FirstRenderResult | { error: string } | null = null;
     while (!answer) {
       await new Promise((resolve) => setTimeout(resolve, 1000));
       const at = (await shell.execute(`return window.panelBenchGo === window.panelBenchAt ? null : window.panelBenchAt ?? null;`)) as string | null;
@@ -185,12 +193,12 @@ if (!engines.includes('shell')) {
         if (web) samples.set(at, threadTimes(web));
         await shell.execute(`window.panelBenchGo = window.panelBenchAt;`);
       }
-      answer = (await shell.execute(`return window.panelBenchResult ?? null;`)) as PanelResult | { error: string } | null;
+      answer = (await shell.execute(`return window.panelBenchResult ?? null;`)) as PanelResult | FirstRenderResult | { error: string } | null;
     }
     if ('error' in answer) throw new Error(answer.error);
     report('Shell (WebKitGTK)', answer);
     const [scrolled, plain, end] = ['scroll', 'plain', 'end'].map((phase) => samples.get(phase));
-    if (scrolled && plain && end) {
+    if (scrolled && plain && end && 'scrollWork' in answer) {
       // The web view paints without compositing, on the page's own thread; its IPC queue sends each painted update to the shell.
       console.log(`  web process CPU per frame (ms), by thread: panel scroll: ${perFrame(scrolled, plain, answer.scrollWork.count)}`);
       console.log(`    plain list: ${perFrame(plain, end, answer.plainWork.count)}`);

@@ -2,6 +2,7 @@
 // documents in 500 folders (100 top-level folders with 4 subfolders each, 20
 // documents in every folder), then measures its first render, the expansion
 // of every folder one by one, and scrolling the fully expanded tree.
+import { Globe, Moon, Sun } from 'lucide-react';
 import { createElement } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
@@ -25,13 +26,35 @@ export interface Figures {
   over: number;
 }
 
+export interface FirstRender {
+  /**
+   * The longest stretch the main thread was busy from the mount until the frame that paints the rows: a task, or
+   * a frame's callbacks, style, layout and paint, or such back to back with nothing else let in between.
+   */
+  longest: number;
+  /** From the mount to the end of the frame that paints the rows. */
+  total: number;
+  /** The mount's own task: the panel's first render and commit. */
+  mount: number;
+  /** The busy stretches over the bar. */
+  over: number;
+  /** Frames from the mount up to and with the one that paints the rows. */
+  frames: number;
+  /** The busy stretches of 4 ms and more and the frames (F), each with its start in ms after the mount. */
+  timeline: string;
+}
+
+export interface FirstRenderResult {
+  folders: number;
+  documents: number;
+  first: FirstRender;
+}
+
 export interface PanelResult {
   folders: number;
   documents: number;
   rows: number;
-  firstRender: number;
-  /** Of the first render, the mount's script: building the tree and rendering the panel. */
-  firstRenderScript: number;
+  first: FirstRender;
   expand: Figures;
   scroll: Figures;
   /** Animation frames during the scroll that came more than one 60 Hz interval late. */
@@ -84,6 +107,36 @@ function library(): { folders: Folder[]; documents: DocumentSummary[] } {
   return { folders, documents };
 }
 
+/** What another page of the application draws: a header with a heading and icon buttons, then a list of titles with dates. */
+function earlierPage() {
+  const button = (label: string, icon: typeof Moon) =>
+    createElement('button', { type: 'button', className: 'rounded p-1 text-neutral-500 hover:bg-neutral-100', title: label, 'aria-label': label }, createElement(icon, { 'aria-hidden': true, className: 'h-4 w-4' }));
+  return createElement(
+    'section',
+    { className: 'flex h-full min-h-0 flex-col', 'aria-label': 'Home' },
+    createElement(
+      'header',
+      { className: 'flex items-center gap-1 border-b border-neutral-200 px-2 py-1.5' },
+      createElement(Globe, { 'aria-hidden': true, className: 'h-4 w-4 text-neutral-500' }),
+      createElement('h2', { className: 'mr-auto text-sm font-semibold' }, 'Continue writing'),
+      button('Light', Sun),
+      button('Dark', Moon),
+    ),
+    createElement(
+      'ul',
+      { className: 'min-h-0 flex-1 overflow-y-auto', role: 'list' },
+      Array.from({ length: 20 }, (_, index) =>
+        createElement(
+          'li',
+          { key: index, className: 'flex items-center gap-1 px-3 py-1 text-sm', 'aria-current': index === 0 ? 'page' : undefined },
+          createElement('span', { className: 'min-w-0 flex-1 truncate' }, `Letter ${index} to the harbour office`),
+          createElement('span', { className: 'shrink-0 text-[11px] text-neutral-400' }, `${index + 1} Feb 2026`),
+        ),
+      ),
+    ),
+  );
+}
+
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
 
 /**
@@ -92,13 +145,6 @@ const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame((
  * add a growing cost to every later frame (about 100 messages a frame, 10 ms and more, after a thousand frames).
  */
 const afterFrame = new MessageChannel();
-
-/** The first task after this point. */
-const nextTask = () =>
-  new Promise<void>((resolve) => {
-    afterFrame.port1.onmessage = () => resolve();
-    afterFrame.port2.postMessage(0);
-  });
 
 /** The work of the coming frame after this point: the rest of its callbacks, style, layout and paint, up to the first task after it. */
 const frameWork = (onStart?: (start: number) => void) =>
@@ -110,6 +156,57 @@ const frameWork = (onStart?: (start: number) => void) =>
       afterFrame.port2.postMessage(0);
     }),
   );
+
+/**
+ * Runs `mount` in a task of its own, then watches the main thread until a frame has painted what `shown` looks
+ * for: back-to-back messages on one channel mark the moments it was free, so each gap between two of them is
+ * one busy stretch (a task, or a frame's rendering) and nothing the page does in between goes unseen.
+ */
+function firstRender(mount: () => void, shown: () => boolean): Promise<FirstRender> {
+  return new Promise((resolve) => {
+    const stretches: number[] = [];
+    const timeline: string[] = [];
+    let last = 0;
+    let started = 0;
+    let mountTime = 0;
+    let frames = 0;
+    let painted = false;
+    const watchFrames = () =>
+      requestAnimationFrame(() => {
+        frames += 1;
+        timeline.push(`F${frames}@${(performance.now() - started).toFixed(1)}`);
+        // This frame's rendering follows this callback: the next message after it closes the run.
+        if (shown()) painted = true;
+        else watchFrames();
+      });
+    afterFrame.port1.onmessage = () => {
+      const now = performance.now();
+      if (started === 0) {
+        started = now;
+        mount();
+        mountTime = performance.now() - now;
+        watchFrames();
+      } else {
+        stretches.push(now - last);
+        if (now - last >= 4) timeline.push(`${(now - last).toFixed(1)}@${(last - started).toFixed(1)}`);
+      }
+      last = now;
+      if (painted && stretches.length > 0) {
+        resolve({
+          longest: Math.max(...stretches),
+          total: now - started,
+          mount: mountTime,
+          over: stretches.filter((ms) => ms > FRAME_BAR_MS).length,
+          frames,
+          timeline: timeline.join(' '),
+        });
+        return;
+      }
+      afterFrame.port2.postMessage(0);
+    };
+    afterFrame.port2.postMessage(0);
+  });
+}
 
 /**
  * For reference, the engine's own cost of the same scroll: a plain list of static text rows as tall as the
@@ -136,8 +233,11 @@ async function plainListScroll(column: HTMLElement, rows: number, frames: number
   return { work: figures(work), frames: figures(deltas) };
 }
 
-/** `pause` is awaited between the phases (the shell's benchmark samples the web process's threads there). */
-export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<void> = async () => undefined): Promise<PanelResult> {
+/**
+ * `pause` is awaited between the phases (the shell's benchmark samples the web process's threads there); with
+ * `only` 'first', the run ends after the first render.
+ */
+export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<void> = async () => undefined, only?: 'first'): Promise<PanelResult | FirstRenderResult> {
   const { folders, documents } = library();
   const noop = () => undefined;
   const props: DocumentsPanelProps = {
@@ -172,23 +272,32 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
   const appDisplay = appRoot?.style.display ?? '';
   if (appRoot) appRoot.style.display = 'none';
   // The application has drawn other pages before the editor page mounts its panel: its root (with the interface
-  // language, which sets the document's) is in place, and the stylesheet's first use and the first text's fonts
-  // belong to the page's start, not to the panel. A line of text under the same root settles them first.
+  // language, which sets the document's) is in place, and React's and the engine's common paths (elements with
+  // classes and ARIA attributes, buttons with the interface's icons, headings and lists of small text), the
+  // stylesheet's first use and the fonts of that text belong to the page's start, not to the panel. A stand-in for
+  // such a page (a heading and buttons, a list of titles and dates, nothing of the panel's own) settles them first,
+  // and the panel replaces it.
   const root = createRoot(column);
-  flushSync(() => root.render(createElement(I18nProvider, null, createElement('p', { className: 'px-3 py-2 text-sm text-neutral-500' }, 'Loading…'))));
+  flushSync(() => root.render(createElement(I18nProvider, null, earlierPage())));
   await nextFrame();
   await nextFrame();
 
-  // First render: from mounting to the end of the frame that draws it. The mount runs in a task of its own, as when
-  // the page's data arrives; run inside an animation-frame callback, that frame's style, layout and paint would
-  // follow in the same task, before the frame measured below.
-  await nextTask();
+  // First render: from mounting until the rows are painted. The mount runs in a task of its own, as when the page's
+  // data arrives; run inside an animation-frame callback, that frame's style, layout and paint would follow in the
+  // same task. The panel may spread its work over several tasks and frames: every one of them up to the frame that
+  // paints the rows counts, and the longest is the figure.
   performance.mark('panel-mount');
-  const started = performance.now();
-  flushSync(() => root.render(createElement(I18nProvider, null, createElement(DocumentsPanel, props))));
-  const firstRenderScript = performance.now() - started;
-  const firstRender = firstRenderScript + (await frameWork());
+  const first = await firstRender(
+    () => flushSync(() => root.render(createElement(I18nProvider, null, createElement(DocumentsPanel, props)))),
+    () => column.querySelector('[data-tree-row]') !== null,
+  );
   performance.mark('panel-mount-end');
+  if (only === 'first') {
+    root.unmount();
+    host.remove();
+    if (appRoot) appRoot.style.display = appDisplay;
+    return { folders: folders.length, documents: documents.length, first };
+  }
   const tree = column.querySelector<HTMLElement>('[role="tree"]')!;
 
   // Every folder expanded by a click, as a user would: the time from each click to the next frame.
@@ -263,8 +372,7 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
     folders: folders.length,
     documents: documents.length,
     rows,
-    firstRender,
-    firstRenderScript,
+    first,
     expand: figures(expand),
     scroll: figures(deltas),
     scrollMissed: deltas.filter((delta) => delta > 1.5 * (1000 / 60)).length,

@@ -19,7 +19,11 @@ const doc = (docId: string, folderId: string | null = null, title = docId.toUppe
 
 let calls: Array<[string, ...unknown[]]>;
 
-function renderPanel(overrides: Partial<DocumentsPanelProps> = {}) {
+/** The frame after a mount has begun and the task after it has run: the panel draws its tree then. */
+const afterFirstFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+
+/** Renders the panel and, unless `drawn` is false, waits until it has drawn its tree. */
+async function renderPanel(overrides: Partial<DocumentsPanelProps> = {}, drawn = true) {
   const record =
     (name: string, answer?: unknown) =>
     (...args: unknown[]) => {
@@ -51,6 +55,7 @@ function renderPanel(overrides: Partial<DocumentsPanelProps> = {}) {
       <DocumentsPanel {...props} />
     </I18nProvider>,
   );
+  if (drawn) await afterFirstFrame();
   return { props, rerender: (next: Partial<DocumentsPanelProps>) => view.rerender(<I18nProvider><DocumentsPanel {...props} {...next} /></I18nProvider>) };
 }
 
@@ -69,8 +74,8 @@ afterEach(() => {
 });
 
 describe('selection', () => {
-  it('opens on a plain click, toggles with Ctrl without opening, and a Shift range replaces the previous one', () => {
-    renderPanel();
+  it('opens on a plain click, toggles with Ctrl without opening, and a Shift range replaces the previous one', async () => {
+    await renderPanel();
     fireEvent.click(row('B'));
     expect(calls).toEqual([['select', 'b']]);
     fireEvent.click(row('D'), { shiftKey: true });
@@ -85,8 +90,8 @@ describe('selection', () => {
     expect(selectedNames()).toEqual([]);
   });
 
-  it('moves the focus with the arrow, Home and End keys, selecting without opening, and extends with Shift', () => {
-    renderPanel();
+  it('moves the focus with the arrow, Home and End keys, selecting without opening, and extends with Shift', async () => {
+    await renderPanel();
     tree().focus();
     fireEvent.keyDown(tree(), { key: 'ArrowDown' });
     fireEvent.keyDown(tree(), { key: 'ArrowDown' });
@@ -101,8 +106,8 @@ describe('selection', () => {
     expect(calls).toEqual([]);
   });
 
-  it('expands with Right, enters the folder, and goes back up with Left', () => {
-    renderPanel({ folders: [folder('f', null, 'Projects')], documents: [doc('in', 'f', 'Inside'), doc('out')] });
+  it('expands with Right, enters the folder, and goes back up with Left', async () => {
+    await renderPanel({ folders: [folder('f', null, 'Projects')], documents: [doc('in', 'f', 'Inside'), doc('out')] });
     tree().focus();
     fireEvent.keyDown(tree(), { key: 'ArrowDown' });
     fireEvent.keyDown(tree(), { key: 'ArrowRight' });
@@ -117,7 +122,7 @@ describe('selection', () => {
 
   it('moves a selection with a folder and a document inside it as the folder only, and only to allowed targets', async () => {
     const folders = [folder('f', null, 'Projects'), folder('g', null, 'Archive')];
-    renderPanel({ folders, documents: [doc('in', 'f', 'Inside')] });
+    await renderPanel({ folders, documents: [doc('in', 'f', 'Inside')] });
     fireEvent.click(row('Projects'));
     fireEvent.click(row('Inside'), { ctrlKey: true });
     fireEvent.click(screen.getByRole('button', { name: 'Move selected items' }));
@@ -135,8 +140,8 @@ function selection() {
 }
 
 describe('renaming a document', () => {
-  it('closes the field without a request when the title is the same', () => {
-    renderPanel({ activeDocId: 'a' });
+  it('closes the field without a request when the title is the same', async () => {
+    await renderPanel({ activeDocId: 'a' });
     fireEvent.doubleClick(within(row('A')).getByText('A'));
     const field = screen.getByRole('textbox', { name: 'Rename document' });
     fireEvent.change(field, { target: { value: ' A ' } });
@@ -146,7 +151,7 @@ describe('renaming a document', () => {
   });
 
   it('keeps a failing rename open with the error and the old title in the list', async () => {
-    renderPanel({ onRenameDoc: (...args) => (calls.push(['renameDoc', ...args]), Promise.resolve(false)) });
+    await renderPanel({ onRenameDoc: (...args) => (calls.push(['renameDoc', ...args]), Promise.resolve(false)) });
     fireEvent.keyDown(tree(), { key: 'ArrowDown' });
     fireEvent.keyDown(tree(), { key: 'F2' });
     const field = screen.getByRole('textbox', { name: 'Rename document' });
@@ -160,7 +165,7 @@ describe('renaming a document', () => {
   });
 
   it('puts a folder made with New folder into edit mode and commits the trimmed name', async () => {
-    const { rerender } = renderPanel({ folders: [folder('p', null, 'Parent')], documents: [] });
+    const { rerender } = await renderPanel({ folders: [folder('p', null, 'Parent')], documents: [] });
     const onAutoEditDone = vi.fn();
     rerender({ folders: [folder('p', null, 'Parent'), folder('new', 'p', '')], documents: [], autoEditFolderId: 'new', onAutoEditDone });
     const field = await screen.findByRole('textbox', { name: 'Rename' });
@@ -175,17 +180,17 @@ describe('context menu', () => {
   it.each([
     [6, false],
     [7, true],
-  ])('offers New subfolder on a folder at depth %i: disabled %s', (depth, disabled) => {
+  ])('offers New subfolder on a folder at depth %i: disabled %s', async (depth, disabled) => {
     const folders = Array.from({ length: depth + 1 }, (_, level) => folder(`f${level}`, level === 0 ? null : `f${level - 1}`, `Level ${level}`));
-    renderPanel({ folders, documents: [] });
+    await renderPanel({ folders, documents: [] });
     for (let level = 0; level < depth; level++) fireEvent.click(row(`Level ${level}`));
     fireEvent.contextMenu(row(`Level ${depth}`));
     const item = screen.getByRole('menuitem', { name: 'New subfolder' }) as HTMLButtonElement;
     expect(item.disabled).toBe(disabled);
   });
 
-  it('creates in the clicked document\'s folder, and at the root from empty space', () => {
-    renderPanel({ folders: [folder('f', null, 'Projects')], documents: [doc('in', 'f', 'Inside')] });
+  it('creates in the clicked document\'s folder, and at the root from empty space', async () => {
+    await renderPanel({ folders: [folder('f', null, 'Projects')], documents: [doc('in', 'f', 'Inside')] });
     fireEvent.click(row('Projects'));
     fireEvent.contextMenu(row('Inside'));
     fireEvent.click(screen.getByRole('menuitem', { name: 'New document here' }));
@@ -196,8 +201,8 @@ describe('context menu', () => {
 });
 
 describe('header and lines', () => {
-  it('shows the empty text, the error before the notice, and an import button only with an import handler', () => {
-    const { rerender } = renderPanel({ documents: [], notice: 'Imported 2 documents' });
+  it('shows the empty text, the error before the notice, and an import button only with an import handler', async () => {
+    const { rerender } = await renderPanel({ documents: [], notice: 'Imported 2 documents' });
     expect(screen.getByText('No documents yet — create one above')).toBeTruthy();
     expect(screen.getByText('Imported 2 documents')).toBeTruthy();
     expect(screen.queryByRole('button', { name: 'Import files' })).toBeNull();
@@ -207,10 +212,14 @@ describe('header and lines', () => {
     expect(screen.getByRole('button', { name: 'Import files' })).toBeTruthy();
   });
 
-  it('mounts only the rows in view of a long tree', async () => {
+  it('draws its header at once and the tree after the first frame, then only the rows in view of a long tree', async () => {
     const documents = Array.from({ length: 5000 }, (_, index) => doc(`d${index}`));
-    renderPanel({ documents });
-    await act(async () => undefined);
-    expect(screen.getAllByRole('treeitem').length).toBeLessThan(100);
+    await renderPanel({ documents }, false);
+    expect(screen.getByRole('button', { name: 'New document' })).toBeTruthy();
+    expect(screen.queryAllByRole('treeitem')).toEqual([]);
+    await afterFirstFrame();
+    const shown = screen.getAllByRole('treeitem');
+    expect(shown.length).toBeGreaterThan(0);
+    expect(shown.length).toBeLessThan(100);
   });
 });

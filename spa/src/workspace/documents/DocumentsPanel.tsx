@@ -1,5 +1,5 @@
 import { FilePlus2, FolderPlus, FolderTree, PanelLeftClose, Upload } from 'lucide-react';
-import { useCallback, useEffect, useMemo, useReducer, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent, type PointerEvent } from 'react';
+import { startTransition, useCallback, useEffect, useMemo, useReducer, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent, type PointerEvent } from 'react';
 import { ContextMenu, type ContextMenuItem } from '../../editor/toolbar/ContextMenu';
 import type { DocumentSummary, Folder, TreeItem } from '../../frame/api/operations/library';
 import { formatMessage } from '../../frame/i18n/formatMessage';
@@ -17,6 +17,7 @@ import {
   itemOfKey,
   normalizeTreeSelection,
   visibleTreeRows,
+  type FolderTreeLevel,
   type RevisionedTreeItem,
   type TreeRow,
   type TreeRowCache,
@@ -105,6 +106,30 @@ function dateFormat(locale: Locale): Intl.DateTimeFormat {
   return format;
 }
 
+const EMPTY_TREE: FolderTreeLevel = { folders: [], docs: [] };
+
+/**
+ * Whether the tree is drawn yet. The panel's first render draws its frame and header alone, and they are painted
+ * in the coming frame; the tree model and its rows follow in a render of their own after that frame, which React
+ * runs in slices. Mounting with ten thousand documents would otherwise hold that first frame up for the whole
+ * build of the tree and the drawing of its rows.
+ */
+function useTreeAfterFirstFrame(): boolean {
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    let task = 0;
+    const frame = requestAnimationFrame(() => {
+      // Called as the frame begins; the task runs once it is painted.
+      task = window.setTimeout(() => startTransition(() => setShown(true)), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(task);
+    };
+  }, []);
+  return shown;
+}
+
 const isTextTarget = (target: EventTarget | null) =>
   target instanceof HTMLElement && (target.isContentEditable || target.closest('input, textarea, select, [contenteditable="true"]') !== null);
 
@@ -116,7 +141,8 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const latest = useRef(props);
   latest.current = props;
 
-  const tree = useMemo(() => buildFolderTree(folders, documents), [folders, documents]);
+  const treeShown = useTreeAfterFirstFrame();
+  const tree = useMemo(() => (treeShown ? buildFolderTree(folders, documents) : EMPTY_TREE), [treeShown, folders, documents]);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   // Rows that did not change keep their objects, so opening a folder redraws only the rows it moves or adds.
   const [rowCache] = useState<TreeRowCache>(() => new WeakMap());
