@@ -1,6 +1,8 @@
-import type { Editor } from '@tiptap/core';
-import { afterEach, describe, expect, it } from 'vitest';
-import { getMarkdown } from '../../src/editor/markdown/bridge';
+import { Editor } from '@tiptap/core';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks } from '../../src/editor/document/windowedBlocks';
+import { createEditorExtensions } from '../../src/editor/extensions';
+import { getMarkdown, setMarkdown } from '../../src/editor/markdown/bridge';
 import {
   activatePageSearchMatch,
   clearPageSearch,
@@ -10,8 +12,9 @@ import {
   replacePageSearchMatches,
   setPageSearchQuery,
 } from '../../src/editor/search/pageSearch';
+import { blocksNearScreen } from '../../src/editor/search/nearScreenBlocks';
 import type { PageSearchMessage } from '../../src/editor/search/pageSearchState';
-import { select, surfaceEditor, typeText } from './surfaceHarness';
+import { select, surfaceEditor, surfaceServices, typeText } from './surfaceHarness';
 
 let editor: Editor;
 afterEach(() => editor?.destroy());
@@ -320,5 +323,49 @@ describe('replacing', () => {
     const doc = editor.state.doc;
     expect(replacePageSearchMatches(editor, 'cat', true).replaced).toBe(2);
     expect(editor.state.doc).toBe(doc);
+  });
+});
+
+describe('the blocks near the screen', () => {
+  const BLOCK_PX = 20;
+
+  /**
+   * A stand-in for the layout engine: the view's children stacked top to bottom, a drawn block
+   * 20 px tall, a placeholder as tall as its style says, one not displayed an empty box at 0;
+   * the elements around the view fill the window.
+   */
+  function stackedLayout(view: HTMLElement) {
+    const tops = new Map<Element, { top: number; height: number }>();
+    let y = 0;
+    for (const child of Array.from(view.children) as HTMLElement[]) {
+      if (child.style.display === 'none') continue;
+      const height = child.classList.contains(BLOCK_PLACEHOLDER_CLASS) ? parseFloat(child.style.height) : BLOCK_PX;
+      tops.set(child, { top: y, height });
+      y += height;
+    }
+    tops.set(view, { top: 0, height: y });
+    return vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+      const { top, height } = tops.get(this) ?? { top: 0, height: this.parentElement === view ? 0 : window.innerHeight };
+      return DOMRect.fromRect({ x: 0, y: top, width: 700, height });
+    });
+  }
+
+  it('are found among placeholder runs, not taken for the whole body', () => {
+    const element = document.createElement('div');
+    document.body.appendChild(element);
+    editor = new Editor({ element, extensions: [...createEditorExtensions('', surfaceServices()), WindowedBlocks] });
+    setMarkdown(editor, Array.from({ length: WINDOW_MIN_BLOCKS * 3 }, (_, n) => `Paragraph ${n}`).join('\n\n'));
+    const layout = stackedLayout(editor.view.dom);
+    try {
+      const span = blocksNearScreen(editor.view, 0)!;
+      const { doc } = editor.state;
+      const blocks = { from: doc.resolve(span.from + 1).index(0), to: doc.resolve(span.to).index(0) };
+      // The window (768 px tall here) shows blocks 0 to 38 of 20 px each; one block either side may be taken too.
+      expect(blocks.from).toBe(0);
+      expect(blocks.to).toBeGreaterThanOrEqual(Math.ceil(window.innerHeight / BLOCK_PX));
+      expect(blocks.to).toBeLessThanOrEqual(Math.ceil(window.innerHeight / BLOCK_PX) + 1);
+    } finally {
+      layout.mockRestore();
+    }
   });
 });

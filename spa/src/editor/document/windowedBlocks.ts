@@ -256,7 +256,7 @@ type WindowedEditor = Editor & { windowed?: { heights: BlockHeights; runs: Place
 /** The current find match's position, which must be drawn to be scrolled to; -1 without one. */
 function currentMatch(state: EditorState): number {
   const search = pageSearchKey.getState(state);
-  return search && search.activeIndex >= 0 ? (search.ranges[search.activeIndex]?.from ?? -1) : -1;
+  return search && search.activeIndex >= 0 ? search.matches.from(search.activeIndex) : -1;
 }
 
 /** The first blocks from `from`: what is drawn before the viewport was measured. */

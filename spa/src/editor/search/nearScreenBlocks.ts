@@ -1,4 +1,5 @@
 import type { EditorView } from '@tiptap/pm/view';
+import { lastBlockStartingAbove } from '../document/placeholderRuns';
 
 /** A span of whole top-level blocks, as document positions (before the first, after the last). */
 export interface BlockSpan {
@@ -25,18 +26,6 @@ function visibleBand(view: EditorView): { top: number; bottom: number } {
   return { top, bottom: Math.max(top, bottom) };
 }
 
-/** Index of the first of `elements` (laid out top to bottom) whose rectangle passes `test`. */
-function firstIndex(elements: HTMLCollection, test: (rect: DOMRect) => boolean): number {
-  let low = 0;
-  let high = elements.length;
-  while (low < high) {
-    const mid = (low + high) >>> 1;
-    if (test(elements[mid].getBoundingClientRect())) high = mid;
-    else low = mid + 1;
-  }
-  return low;
-}
-
 /** The position before the top-level block drawn as `element` (or at the end of the document). */
 function blockStart(view: EditorView, element: Element | undefined): number {
   if (!element) return view.state.doc.content.size;
@@ -58,8 +47,10 @@ export function blocksNearScreen(view: EditorView, screens: number): BlockSpan |
   const ahead = (band.bottom - band.top || (dom.ownerDocument.defaultView ?? window).innerHeight) * screens;
   const top = band.top - ahead;
   const bottom = band.bottom + ahead;
-  const first = firstIndex(children, (rect) => rect.bottom > top);
-  const end = Math.max(first, firstIndex(children, (rect) => rect.top >= bottom));
+  // Blocks far from the view are placeholders grouped into runs, most of them not displayed:
+  // where each starts on screen is asked of the runs, not of its own (empty) box.
+  const first = Math.max(0, lastBlockStartingAbove(children, top));
+  const end = Math.max(first, lastBlockStartingAbove(children, bottom) + 1);
   try {
     return { from: blockStart(view, children[first]), to: blockStart(view, children[end]) };
   } catch {

@@ -192,14 +192,15 @@ function matchedContent(node: ProseMirrorNode, start: number, from: number, to: 
   return { text: node.textBetween(from - start, to - start), marks: common ?? [] };
 }
 
-function replacementTargets(state: PageSearchState, all: boolean): TextMatch[] {
-  if (!all) return [state.ranges[state.activeIndex >= 0 ? state.activeIndex : 0]];
+function replacementTargets({ matches, activeIndex }: PageSearchState, all: boolean): TextMatch[] {
+  if (!all) return [matches.at(activeIndex >= 0 ? activeIndex : 0)];
   const targets: TextMatch[] = [];
   let previousEnd = -1;
-  for (const range of state.ranges) {
-    if (range.from < previousEnd) continue;
-    targets.push(range);
-    previousEnd = range.to;
+  for (let index = 0; index < matches.length; index++) {
+    if (matches.from(index) < previousEnd) continue;
+    const target = matches.at(index);
+    targets.push(target);
+    previousEnd = target.to;
   }
   return targets;
 }

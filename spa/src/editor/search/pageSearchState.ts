@@ -2,9 +2,10 @@ import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
 import type { ReplaceStep } from '@tiptap/pm/transform';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
-import { decorationSetByBlock } from '../views/blockDecorations';
+import { decorationSetOfBlocks } from '../views/blockDecorations';
 import { BatchReplaceStep } from './batchReplaceStep';
 import { eachMatch, queryPattern, type TextMatch } from './findTextMatches';
+import { MatchList, MatchListBuilder } from './matchList';
 import type { BlockSpan } from './nearScreenBlocks';
 
 export const HIGHLIGHT_WINDOW = 2000;
@@ -14,7 +15,10 @@ export const MATCH_INDEX_ATTRIBUTE = 'data-page-search-index';
 
 export interface PageSearchState {
   query: string;
-  ranges: readonly TextMatch[];
+  /** The matches in document order, packed. */
+  matches: MatchList;
+  /** The same matches as ranges, made when first read. */
+  readonly ranges: readonly TextMatch[];
   total: number;
   activeIndex: number;
   decorations: DecorationSet;
@@ -38,8 +42,27 @@ export type PageSearchMessage =
   | { type: 'replaced'; next: number; nearScreen?: BlockSpan | null }
   | { type: 'nearScreen'; nearScreen: BlockSpan | null };
 
+type StateFields = Omit<PageSearchState, 'ranges' | 'total'>;
+
+function searchState(fields: StateFields): PageSearchState {
+  let ranges: readonly TextMatch[] | null = null;
+  return {
+    ...fields,
+    total: fields.matches.length,
+    get ranges() {
+      return (ranges ??= fields.matches.toArray());
+    },
+  };
+}
+
+/** `previous` with some fields changed; its matches stay packed. */
+function changedState(previous: PageSearchState, changes: Partial<StateFields>): PageSearchState {
+  const { query, matches, activeIndex, decorations, nearScreen, firstWhenNone } = previous;
+  return searchState({ query, matches, activeIndex, decorations, nearScreen, firstWhenNone, ...changes });
+}
+
 export function clearedPageSearchState(): PageSearchState {
-  return { query: '', ranges: [], total: 0, activeIndex: -1, decorations: DecorationSet.empty, nearScreen: null, firstWhenNone: false };
+  return searchState({ query: '', matches: MatchList.empty, activeIndex: -1, decorations: DecorationSet.empty, nearScreen: null, firstWhenNone: false });
 }
 
 /**
@@ -175,90 +198,83 @@ function carrySearchText(tr: Transaction): void {
 }
 
 /** Every match of the query in the document's text blocks, overlapping ones included, in document order. */
-function findDocumentMatches(doc: ProseMirrorNode, query: string): TextMatch[] {
-  const ranges: TextMatch[] = [];
+function findDocumentMatches(doc: ProseMirrorNode, query: string): MatchList {
   const pattern = queryPattern(query);
-  if (!pattern) return ranges;
+  if (!pattern) return MatchList.empty;
+  const found = new MatchListBuilder();
   const { text, starts, positions } = searchTextOf(doc);
   let block = 0;
   eachMatch(pattern, text, true, (from, to) => {
     while (block + 1 < starts.length && starts[block + 1] <= from) block++;
     const start = positions[block] + from - starts[block];
-    ranges.push({ from: start, to: start + to - from });
+    found.push(start, start + to - from);
     return true;
   });
-  return ranges;
+  return found.finish();
 }
 
 /**
  * Highlights for the window of matches around the active one, drawn in the blocks of
- * `nearScreen` (all of them when null) and at the active match.
+ * `nearScreen` (all of them when null) and at the active match. Only the top-level blocks
+ * holding a drawn match are looked at, found by position.
  */
-export function highlightDecorations(
-  doc: ProseMirrorNode,
-  ranges: readonly TextMatch[],
-  activeIndex: number,
-  nearScreen: BlockSpan | null,
-): DecorationSet {
-  if (ranges.length === 0) return DecorationSet.empty;
+export function highlightDecorations(doc: ProseMirrorNode, matches: MatchList, activeIndex: number, nearScreen: BlockSpan | null): DecorationSet {
+  if (matches.length === 0) return DecorationSet.empty;
   const start = activeIndex >= 0 ? Math.floor(activeIndex / HIGHLIGHT_WINDOW) * HIGHLIGHT_WINDOW : 0;
-  const end = Math.min(ranges.length, start + HIGHLIGHT_WINDOW);
-  const active = activeIndex >= 0 ? ranges[activeIndex] : null;
-  const shown: number[] = [];
+  const end = Math.min(matches.length, start + HIGHLIGHT_WINDOW);
+  const activeFrom = activeIndex >= 0 ? matches.from(activeIndex) : -1;
+  const activeTo = activeIndex >= 0 ? matches.to(activeIndex) : -1;
+  const children: Array<number | DecorationSet> = [];
+  let block: ProseMirrorNode | null = null;
+  let blockPos = 0;
+  let blockEnd = -1;
+  let near = false;
+  let decorations: Decoration[] = [];
+  const closeBlock = () => {
+    if (block && decorations.length > 0) children.push(blockPos, blockEnd, DecorationSet.create(block, decorations));
+    decorations = [];
+  };
   let previousEnd = -1;
   for (let index = start; index < end; index++) {
-    const range = ranges[index];
+    const from = matches.from(index);
+    const to = matches.to(index);
     const isActive = index === activeIndex;
-    if (!isActive && active && range.from < active.to && range.to > active.from) continue;
-    if (range.from < previousEnd) continue;
-    shown.push(index);
-    previousEnd = range.to;
-  }
-  // Matches lie inside text blocks and come in document order: each top-level block takes the next run.
-  let next = 0;
-  return decorationSetByBlock(doc, (block, pos) => {
-    const blockEnd = pos + block.nodeSize;
-    const contentStart = pos + 1;
-    const near = !nearScreen || (pos < nearScreen.to && blockEnd > nearScreen.from);
-    const decorations: Decoration[] = [];
-    for (; next < shown.length && ranges[shown[next]].from < blockEnd; next++) {
-      const index = shown[next];
-      if (!near && index !== activeIndex) continue;
-      const range = ranges[index];
-      decorations.push(
-        Decoration.inline(range.from - contentStart, range.to - contentStart, {
-          class: index === activeIndex ? `${MATCH_CLASS} ${CURRENT_MATCH_CLASS}` : MATCH_CLASS,
-          [MATCH_INDEX_ATTRIBUTE]: String(index),
-        }),
-      );
+    if (!isActive && activeIndex >= 0 && from < activeTo && to > activeFrom) continue;
+    if (from < previousEnd) continue;
+    previousEnd = to;
+    // Matches lie inside text blocks and come in document order: a top-level block holds a run of them.
+    if (from >= blockEnd) {
+      closeBlock();
+      const found = doc.childAfter(from);
+      block = found.node!;
+      blockPos = found.offset;
+      blockEnd = blockPos + block.nodeSize;
+      near = !nearScreen || (blockPos < nearScreen.to && blockEnd > nearScreen.from);
     }
-    return decorations.length > 0 ? DecorationSet.create(block, decorations) : null;
-  });
+    if (!near && !isActive) continue;
+    const contentStart = blockPos + 1;
+    decorations.push(
+      Decoration.inline(from - contentStart, to - contentStart, {
+        class: isActive ? `${MATCH_CLASS} ${CURRENT_MATCH_CLASS}` : MATCH_CLASS,
+        [MATCH_INDEX_ATTRIBUTE]: String(index),
+      }),
+    );
+  }
+  closeBlock();
+  return decorationSetOfBlocks(children);
 }
 
 /** Above this many changed top-level blocks, searching the whole text again is quicker than block by block. */
 const REMATCHED_BLOCKS = 1000;
-
-/** Index of the first range starting at or after `pos` (the length when none does). */
-function firstStartingAt(ranges: readonly TextMatch[], pos: number): number {
-  let low = 0;
-  let high = ranges.length;
-  while (low < high) {
-    const mid = (low + high) >>> 1;
-    if (ranges[mid].from < pos) low = mid + 1;
-    else high = mid;
-  }
-  return low;
-}
 
 /**
  * The query's matches in `doc`, a changed `before` whose matches were `ranges`: top-level blocks
  * that the change left as they were keep theirs (moved by the change in size before them), the
  * others are searched again; a change to very many blocks searches the whole text.
  */
-function matchesAfterChange(tr: Transaction, ranges: readonly TextMatch[], query: string): TextMatch[] {
+function matchesAfterChange(tr: Transaction, matches: MatchList, query: string): MatchList {
   const pattern = queryPattern(query);
-  if (!pattern) return [];
+  if (!pattern) return MatchList.empty;
   const { before, doc } = tr;
   let first = 0;
   let start = 0;
@@ -276,19 +292,19 @@ function matchesAfterChange(tr: Transaction, ranges: readonly TextMatch[], query
     carrySearchText(tr);
     return findDocumentMatches(doc, query);
   }
-  const next = ranges.slice(0, firstStartingAt(ranges, start));
+  const next = new MatchListBuilder();
+  next.pushRun(matches, 0, matches.firstStartingAt(start));
   for (let index = first, pos = start; index < last; pos += doc.child(index++).nodeSize) {
     for (const { offset, text } of textsOf(doc.child(index))) {
       const base = pos + offset;
-      eachMatch(pattern, text, true, (from, to) => next.push({ from: base + from, to: base + to }) > 0);
+      eachMatch(pattern, text, true, (from, to) => {
+        next.push(base + from, base + to);
+        return true;
+      });
     }
   }
-  const shift = end - beforeEnd;
-  for (let index = firstStartingAt(ranges, beforeEnd); index < ranges.length; index++) {
-    const range = ranges[index];
-    next.push(shift === 0 ? range : { from: range.from + shift, to: range.to + shift });
-  }
-  return next;
+  next.pushRun(matches, matches.firstStartingAt(beforeEnd), matches.length, end - beforeEnd);
+  return next.finish();
 }
 
 function withMatches(
@@ -296,13 +312,13 @@ function withMatches(
   query: string,
   nearScreen: BlockSpan | null,
   firstWhenNone: boolean,
-  ranges: readonly TextMatch[],
-  chooseActive: (ranges: readonly TextMatch[]) => number,
-  reuse?: (ranges: readonly TextMatch[], activeIndex: number) => DecorationSet | null,
+  matches: MatchList,
+  chooseActive: (matches: MatchList) => number,
+  reuse?: (matches: MatchList, activeIndex: number) => DecorationSet | null,
 ): PageSearchState {
-  const activeIndex = ranges.length > 0 ? chooseActive(ranges) : -1;
-  const decorations = reuse?.(ranges, activeIndex) ?? highlightDecorations(doc, ranges, activeIndex, nearScreen);
-  return { query, ranges, total: ranges.length, activeIndex, decorations, nearScreen, firstWhenNone };
+  const activeIndex = matches.length > 0 ? chooseActive(matches) : -1;
+  const decorations = reuse?.(matches, activeIndex) ?? highlightDecorations(doc, matches, activeIndex, nearScreen);
+  return searchState({ query, matches, activeIndex, decorations, nearScreen, firstWhenNone });
 }
 
 /** The span's blocks in the changed document, widened rather than narrowed. */
@@ -316,20 +332,20 @@ function mappedSpan(tr: Transaction, span: BlockSpan | null): BlockSpan | null {
  * where the mapping puts it and kept the indices: mapping reuses the untouched parts, so typing
  * with a busy query does not rebuild two thousand highlights.
  */
-function mappedHighlights(tr: Transaction, previous: PageSearchState, ranges: readonly TextMatch[], activeIndex: number): DecorationSet | null {
-  if (ranges.length !== previous.total || activeIndex !== previous.activeIndex) return null;
+function mappedHighlights(tr: Transaction, previous: PageSearchState, matches: MatchList, activeIndex: number): DecorationSet | null {
+  const before = previous.matches;
+  if (matches.length !== before.length || activeIndex !== previous.activeIndex) return null;
   const start = activeIndex >= 0 ? Math.floor(activeIndex / HIGHLIGHT_WINDOW) * HIGHLIGHT_WINDOW : 0;
-  const end = Math.min(ranges.length, start + HIGHLIGHT_WINDOW);
+  const end = Math.min(matches.length, start + HIGHLIGHT_WINDOW);
   for (let index = start; index < end; index++) {
-    const before = previous.ranges[index];
-    if (tr.mapping.map(before.from, 1) !== ranges[index].from || tr.mapping.map(before.to, -1) !== ranges[index].to) return null;
+    if (tr.mapping.map(before.from(index), 1) !== matches.from(index) || tr.mapping.map(before.to(index), -1) !== matches.to(index)) return null;
   }
   return previous.decorations.map(tr.mapping, tr.doc);
 }
 
-function firstAtOrAfter(ranges: readonly TextMatch[], pos: number): number {
-  const index = firstStartingAt(ranges, pos);
-  return index < ranges.length ? index : -1;
+function firstAtOrAfter(matches: MatchList, pos: number): number {
+  const index = matches.firstStartingAt(pos);
+  return index < matches.length ? index : -1;
 }
 
 export function applyPageSearchTransaction(
@@ -341,38 +357,39 @@ export function applyPageSearchTransaction(
   if (message?.type === 'clear') return clearedPageSearchState();
   const nearScreen = mappedSpan(tr, message?.nearScreen !== undefined ? message.nearScreen : previous.nearScreen);
   if (message?.type === 'nearScreen') {
-    return { ...previous, nearScreen, decorations: highlightDecorations(doc, previous.ranges, previous.activeIndex, nearScreen) };
+    return changedState(previous, { nearScreen, decorations: highlightDecorations(doc, previous.matches, previous.activeIndex, nearScreen) });
   }
   if (message?.type === 'query') {
     const { initial, firstWhenNoInitial } = message;
-    return withMatches(doc, message.query, nearScreen, Boolean(firstWhenNoInitial), findDocumentMatches(doc, message.query), (ranges) => {
-      const found = initial ? ranges.findIndex((range) => range.from === initial.from && range.to === initial.to) : -1;
+    return withMatches(doc, message.query, nearScreen, Boolean(firstWhenNoInitial), findDocumentMatches(doc, message.query), (matches) => {
+      const found = initial ? matches.indexOf(initial.from, initial.to) : -1;
       return found < 0 && firstWhenNoInitial ? 0 : found;
     });
   }
   if (message?.type === 'activate') {
     const index = message.index >= 0 && message.index < previous.total ? message.index : -1;
     const firstWhenNone = message.firstWhenNone ?? previous.firstWhenNone;
-    return { ...previous, activeIndex: index, nearScreen, firstWhenNone, decorations: highlightDecorations(doc, previous.ranges, index, nearScreen) };
+    return changedState(previous, { activeIndex: index, nearScreen, firstWhenNone, decorations: highlightDecorations(doc, previous.matches, index, nearScreen) });
   }
-  const ranges = previous.query && tr.docChanged ? matchesAfterChange(tr, previous.ranges, previous.query) : previous.ranges;
+  const matches = previous.query && tr.docChanged ? matchesAfterChange(tr, previous.matches, previous.query) : previous.matches;
   if (message?.type === 'replaced') {
-    return withMatches(doc, previous.query, nearScreen, previous.firstWhenNone, ranges, (found) => Math.max(0, firstAtOrAfter(found, message.next)));
+    return withMatches(doc, previous.query, nearScreen, previous.firstWhenNone, matches, (found) => Math.max(0, firstAtOrAfter(found, message.next)));
   }
-  if (!tr.docChanged || !previous.query) return nearScreen === previous.nearScreen ? previous : { ...previous, nearScreen };
-  const reuse = (ranges: readonly TextMatch[], activeIndex: number) => mappedHighlights(tr, previous, ranges, activeIndex);
-  const active = previous.activeIndex >= 0 ? previous.ranges[previous.activeIndex] : null;
-  if (!active) return withMatches(doc, previous.query, nearScreen, previous.firstWhenNone, ranges, () => (previous.firstWhenNone ? 0 : -1), reuse);
-  const from = tr.mapping.map(active.from, 1);
-  const to = tr.mapping.map(active.to, -1);
+  if (!tr.docChanged || !previous.query) return nearScreen === previous.nearScreen ? previous : changedState(previous, { nearScreen });
+  const reuse = (found: MatchList, activeIndex: number) => mappedHighlights(tr, previous, found, activeIndex);
+  if (previous.activeIndex < 0) {
+    return withMatches(doc, previous.query, nearScreen, previous.firstWhenNone, matches, () => (previous.firstWhenNone ? 0 : -1), reuse);
+  }
+  const from = tr.mapping.map(previous.matches.from(previous.activeIndex), 1);
+  const to = tr.mapping.map(previous.matches.to(previous.activeIndex), -1);
   return withMatches(
     doc,
     previous.query,
     nearScreen,
     previous.firstWhenNone,
-    ranges,
+    matches,
     (found) => {
-      const same = found.findIndex((range) => range.from === from && range.to === to);
+      const same = found.indexOf(from, to);
       if (same >= 0) return same;
       const after = firstAtOrAfter(found, from);
       return after >= 0 ? after : 0;

@@ -30,6 +30,14 @@ export function decorationSetByBlock(
     const set = block.isLeaf ? null : blockSet(block, pos, index);
     if (set && set !== DecorationSet.empty) children.push(pos, pos + block.nodeSize, set);
   });
+  return decorationSetOfBlocks(children);
+}
+
+/**
+ * The document's decoration set from block sets already placed: the start, end and set of each
+ * top-level block that has decorations, in document order (as `decorationSetByBlock` lists them).
+ */
+export function decorationSetOfBlocks(children: ReadonlyArray<number | DecorationSet>): DecorationSet {
   return children.length === 0 ? DecorationSet.empty : new InternalDecorationSet([], children);
 }
 
