@@ -235,6 +235,7 @@ describe('updating the view of a long body', () => {
     // what changed asks few of them.
     const forChild = vi.spyOn(DecorationSet.prototype, 'forChild');
     let partialUpdates = 0;
+    let updates = 0;
     fc.assert(
       fc.property(
         fc.integer({ min: 40, max: 90 }),
@@ -246,6 +247,7 @@ describe('updating the view of a long body', () => {
             if (!tr) continue;
             forChild.mockClear();
             view.dispatch(tr);
+            updates++;
             if (forChild.mock.calls.length < view.state.doc.childCount / 2) partialUpdates++;
             expectDrawnAsNew(view);
           }
@@ -255,7 +257,8 @@ describe('updating the view of a long body', () => {
       ),
       { numRuns: 40 },
     );
-    expect(partialUpdates).toBeGreaterThan(100);
+    // About half the updates take the partial path; a share, not a count, so the random steps don't decide it.
+    expect(partialUpdates).toBeGreaterThan(updates / 4);
   });
 
   it.each([
