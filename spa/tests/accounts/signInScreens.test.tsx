@@ -8,6 +8,7 @@ import { SIGN_IN_WAIT_MS } from '../../src/accounts/pages/DesktopLoginPage';
 import { ApiError } from '../../src/frame/api/apiError';
 import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
+import { queryKeys } from '../../src/frame/query/keys';
 import { createAppRouter } from '../../src/frame/routes/router';
 import { useStore } from '../library/harness';
 import { installFakeShell } from './fakeShellSession';
@@ -28,12 +29,12 @@ afterEach(() => {
   window.localStorage.clear();
 });
 
-async function openSignIn() {
+async function openSignIn(queryClient = new QueryClient()) {
   const router = createAppRouter();
   router.update({ ...router.options, history: createMemoryHistory({ initialEntries: ['/login'] }) });
   render(
     <I18nProvider>
-      <QueryClientProvider client={new QueryClient()}>
+      <QueryClientProvider client={queryClient}>
         <RouterProvider router={router} />
       </QueryClientProvider>
     </I18nProvider>,
@@ -89,6 +90,16 @@ describe('desktop sign-in screen', () => {
     expect((await screen.findByRole('alert')).textContent).toBe('The two passwords do not match.');
     setUp('seven77', 'seven77');
     await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('The password must be at least 8 characters long.'));
+  });
+
+  it('reads the tab set ahead once the library is open, after the new session dropped the old queries', async () => {
+    const queryClient = new QueryClient();
+    await openSignIn(queryClient);
+    await screen.findByText(/This password cannot be recovered/);
+    fireEvent.change(screen.getByLabelText('Local-mode password'), { target: { value: 'eight888' } });
+    fireEvent.change(screen.getByLabelText('Confirm password'), { target: { value: 'eight888' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Set up local mode' }));
+    await vi.waitFor(() => expect(queryClient.getQueryData(queryKeys.editorTabs)).toEqual({ tabs: [], activeDocId: null }), { timeout: 15_000 });
   });
 });
 

@@ -1,26 +1,11 @@
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import type Token from 'markdown-it/lib/token.mjs';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { describe, expect, it } from 'vitest';
 import { isAllowedImageSource, isAllowedLinkAddress } from '../../src/editor/addresses';
 import { createDocumentMarkdownIt } from '../../src/editor/markdown/parser';
+import { installedReadmes } from './installedReadmes';
 import { codec } from './markdownCodec';
-
-// Every README of the page's installed packages: real Markdown from many hands.
-function readmes(): string[] {
-  const root = join(__dirname, '../../node_modules');
-  const found: string[] = [];
-  const visit = (dir: string, depth: number) => {
-    for (const name of readdirSync(dir)) {
-      const path = join(dir, name);
-      if (/^readme\.md$/i.test(name)) found.push(path);
-      else if (depth < 2 && !name.startsWith('.') && statSync(path).isDirectory()) visit(path, depth + 1);
-    }
-  };
-  visit(root, 0);
-  return found.sort();
-}
 
 function tokenTargets(markdown: string): { links: Set<string>; images: Set<string> } {
   const links = new Set<string>();
@@ -63,7 +48,7 @@ function visibleText(doc: ProseMirrorNode): string {
 
 describe('real-world Markdown', () => {
   it('every installed README loads, saves and loads again with its text, links and images', () => {
-    const files = readmes();
+    const files = installedReadmes();
     let links = 0;
     let images = 0;
     for (const file of files) {

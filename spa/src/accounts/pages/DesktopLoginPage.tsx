@@ -108,9 +108,10 @@ export function DesktopLoginPage() {
     }
     stopTimer();
     setWaiting(false);
-    // The restored tab's document is read while the page moves on, rather than once the editor asks for it.
-    void prefetchActiveEditorTab(queryClient);
     await queryClient.invalidateQueries({ queryKey: queryKeys.session });
+    // The restored tab's document is read while the page moves on, rather than once the editor asks
+    // for it; not before the session is read again, as the new session's account drops every query.
+    void prefetchActiveEditorTab(queryClient);
     if (window.location.pathname !== '/') await navigate({ to: '/' });
   };
 

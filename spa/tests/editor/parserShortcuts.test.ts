@@ -1,0 +1,37 @@
+import { readFileSync } from 'node:fs';
+import type MarkdownIt from 'markdown-it';
+import { describe, expect, it } from 'vitest';
+import { mixedMarkdown } from '../../../bench/markdown/corpus';
+import { createDocumentMarkdownIt } from '../../src/editor/markdown/parser';
+import { installedReadmes } from './installedReadmes';
+
+/** The dialect's parser with its shortcuts taken out: every block's text through the inline parser, every text through the linkifier. */
+function parserWithoutShortcuts(): MarkdownIt {
+  const md = createDocumentMarkdownIt();
+  const linkifier = Object.getPrototypeOf(md.linkify) as typeof md.linkify;
+  md.linkify.pretest = linkifier.pretest;
+  md.linkify.test = linkifier.test;
+  md.core.ruler.at('inline', (state) => {
+    for (const token of state.tokens) if (token.type === 'inline') state.md.inline.parse(token.content, state.md, state.env, token.children!);
+  });
+  return md;
+}
+
+describe("the parser's shortcuts", () => {
+  it('give exactly the tokens of the full inline pass and linkifier', () => {
+    const md = createDocumentMarkdownIt();
+    const reference = parserWithoutShortcuts();
+    const bodies = [
+      mixedMarkdown(100_000).text,
+      'Plain words only\n\n# Plain heading\n\n- plain item\n\n| a | b |\n| - | - |\n| plain | cell |',
+      'www.Example.com, WWW.EXAMPLE.ORG/path, example.com, sub.example.net and 127.0.0.1',
+      'Mail a@b.co, mailto:c@d.io, http\\://escaped.example.com, //example.com and ftp://files.example.com',
+      '',
+      ...installedReadmes().map((path) => readFileSync(path, 'utf8')),
+    ];
+    for (const body of bodies) {
+      const env = { frontMatter: true };
+      expect(JSON.stringify(md.parse(body, { ...env })), body.slice(0, 60)).toBe(JSON.stringify(reference.parse(body, { ...env })));
+    }
+  });
+});
