@@ -235,9 +235,13 @@ async function plainListScroll(column: HTMLElement, rows: number, frames: number
 
 /**
  * `pause` is awaited between the phases (the shell's benchmark samples the web process's threads there); with
- * `only` 'first', the run ends after the first render.
+ * `only` 'first', the run ends after the first render; `expandAtMost` folders are expanded (all by default).
  */
-export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<void> = async () => undefined, only?: 'first'): Promise<PanelResult | FirstRenderResult> {
+export async function run(
+  pause: (phase: 'scroll' | 'plain' | 'end') => Promise<void> = async () => undefined,
+  only?: 'first',
+  expandAtMost = Number.POSITIVE_INFINITY,
+): Promise<PanelResult | FirstRenderResult> {
   const { folders, documents } = library();
   const noop = () => undefined;
   const props: DocumentsPanelProps = {
@@ -306,7 +310,7 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
   performance.mark('panel-expand');
   for (;;) {
     const collapsed = tree.querySelector<HTMLElement>('[aria-expanded="false"]');
-    if (collapsed) {
+    if (collapsed && expand.length < expandAtMost) {
       const start = performance.now();
       collapsed.click();
       await Promise.resolve();
