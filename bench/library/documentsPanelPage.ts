@@ -279,10 +279,13 @@ export async function run(
   // language, which sets the document's) is in place, and React's and the engine's common paths (elements with
   // classes and ARIA attributes, buttons with the interface's icons, headings and lists of small text), the
   // stylesheet's first use and the fonts of that text belong to the page's start, not to the panel. A stand-in for
-  // such a page (a heading and buttons, a list of titles and dates, nothing of the panel's own) settles them first,
-  // and the panel replaces it.
+  // such a page (a heading and buttons, a list of titles and dates, nothing of the panel's own) settles them first;
+  // then the editor page's line shown while its list of documents loads replaces it; the panel mounts when the list arrives.
   const root = createRoot(column);
   flushSync(() => root.render(createElement(I18nProvider, null, earlierPage())));
+  await nextFrame();
+  await nextFrame();
+  flushSync(() => root.render(createElement(I18nProvider, null, createElement('p', { className: 'px-3 py-2 text-sm text-neutral-500' }, 'Loading…'))));
   await nextFrame();
   await nextFrame();
 
