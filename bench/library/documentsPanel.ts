@@ -131,8 +131,10 @@ function tracedPhases(traceText: string) {
   }
 }
 
-// ENGINES=shell or ENGINES=chromium runs one of the two; FIRST_ONLY=1 measures the first render alone.
+// ENGINES=shell or ENGINES=chromium runs one of the two; FIRST_ONLY=1 measures the first render alone; EXPAND=n
+// expands only the first n folders (a shorter run while trying things; the bar holds for all of them).
 const firstOnly = process.env.FIRST_ONLY ? 'first' : undefined;
+const expandAtMost = process.env.EXPAND ? Number(process.env.EXPAND) : undefined;
 const engines = (process.env.ENGINES ?? 'chromium,shell').split(',');
 const browser = !engines.includes('chromium') ? null : await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--no-sandbox'] });
 if (browser) try {
@@ -147,7 +149,7 @@ if (browser) try {
   await profiler?.send('Profiler.setSamplingInterval', { interval: 100 });
   await profiler?.send('Profiler.start');
   await browser.startTracing(page, { categories: [...RENDERER_TRACE_CATEGORIES, 'blink.user_timing'] });
-  report('Chromium', await page.evaluate((only) => (window as unknown as { PanelBench: { run: (pause: undefined, only?: 'first') => Promise<PanelResult | FirstRenderResult> } }).PanelBench.run(undefined, only), firstOnly));
+  report('Chromium', await page.evaluate((options) => (window as unknown as { PanelBench: { run: (pause: undefined, only?: 'first', expandAtMost?: number) => Promise<PanelResult | FirstRenderResult> } }).PanelBench.run(undefined, ...options), [firstOnly, expandAtMost] as const));
   tracedPhases((await browser.stopTracing()).toString('utf8'));
   if (profiler) {
     const { profile } = (await profiler.send('Profiler.stop')) as { profile: { nodes: Array<{ id: number; callFrame: { functionName: string; lineNumber: number } }>; samples: number[]; timeDeltas: number[] } };
@@ -182,7 +184,7 @@ if (!engines.includes('shell')) {
         const wait = () => (window.panelBenchGo === phase ? resolve() : setTimeout(wait, 20));
         wait();
       });
-      window.PanelBench.run(pause, ${JSON.stringify(firstOnly)}).then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
+      window.PanelBench.run(pause, ${JSON.stringify(firstOnly)}, ${JSON.stringify(expandAtMost)}).then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
     const [web] = webProcesses(shell.driver.pid);
     const samples = new Map<string, Map<string, number>>();
     let answer: PanelResult | FirstRenderResult | { error: string } | null = null;

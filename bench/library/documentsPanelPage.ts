@@ -235,9 +235,13 @@ async function plainListScroll(column: HTMLElement, rows: number, frames: number
 
 /**
  * `pause` is awaited between the phases (the shell's benchmark samples the web process's threads there); with
- * `only` 'first', the run ends after the first render.
+ * `only` 'first', the run ends after the first render; `expandAtMost` folders are expanded (all by default).
  */
-export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<void> = async () => undefined, only?: 'first'): Promise<PanelResult | FirstRenderResult> {
+export async function run(
+  pause: (phase: 'scroll' | 'plain' | 'end') => Promise<void> = async () => undefined,
+  only?: 'first',
+  expandAtMost = Number.POSITIVE_INFINITY,
+): Promise<PanelResult | FirstRenderResult> {
   const { folders, documents } = library();
   const noop = () => undefined;
   const props: DocumentsPanelProps = {
@@ -275,10 +279,13 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
   // language, which sets the document's) is in place, and React's and the engine's common paths (elements with
   // classes and ARIA attributes, buttons with the interface's icons, headings and lists of small text), the
   // stylesheet's first use and the fonts of that text belong to the page's start, not to the panel. A stand-in for
-  // such a page (a heading and buttons, a list of titles and dates, nothing of the panel's own) settles them first,
-  // and the panel replaces it.
+  // such a page (a heading and buttons, a list of titles and dates, nothing of the panel's own) settles them first;
+  // then the editor page's line shown while its list of documents loads replaces it; the panel mounts when the list arrives.
   const root = createRoot(column);
   flushSync(() => root.render(createElement(I18nProvider, null, earlierPage())));
+  await nextFrame();
+  await nextFrame();
+  flushSync(() => root.render(createElement(I18nProvider, null, createElement('p', { className: 'px-3 py-2 text-sm text-neutral-500' }, 'Loading…'))));
   await nextFrame();
   await nextFrame();
 
@@ -306,7 +313,7 @@ export async function run(pause: (phase: 'scroll' | 'plain' | 'end') => Promise<
   performance.mark('panel-expand');
   for (;;) {
     const collapsed = tree.querySelector<HTMLElement>('[aria-expanded="false"]');
-    if (collapsed) {
+    if (collapsed && expand.length < expandAtMost) {
       const start = performance.now();
       collapsed.click();
       await Promise.resolve();

@@ -212,9 +212,13 @@ describe('header and lines', () => {
     expect(screen.getByRole('button', { name: 'Import files' })).toBeTruthy();
   });
 
-  it('draws its header at once and the tree after the first frame, then only the rows in view of a long tree', async () => {
+  it.each([
+    ['mounting with them', false],
+    ['arriving while it shows it is loading', true],
+  ])('draws its header at once and the tree of a long list after the first frame, %s, with only the rows in view', async (_case, loadingFirst) => {
     const documents = Array.from({ length: 5000 }, (_, index) => doc(`d${index}`));
-    await renderPanel({ documents }, false);
+    const { rerender } = await renderPanel(loadingFirst ? { documents: [], loading: true } : { documents }, loadingFirst);
+    if (loadingFirst) rerender({ documents, loading: false });
     expect(screen.getByRole('button', { name: 'New document' })).toBeTruthy();
     expect(screen.queryAllByRole('treeitem')).toEqual([]);
     await afterFirstFrame();

@@ -85,7 +85,9 @@ export function buildFolderTree<F extends TreeFolder, D extends TreeDocument>(fo
     const parent = parents.get(node.folder.folderId) ?? null;
     (parent === null ? root : nodes.get(parent)!).folders.push(node);
   }
-  for (const document of documents) {
+  // An indexed loop: on a first render this runs cold over every document, where an iterator's calls cost more than the body.
+  for (let index = 0; index < documents.length; index++) {
+    const document = documents[index];
     const node = document.folderId === null ? undefined : nodes.get(document.folderId);
     (node ?? root).docs.push(document);
   }

@@ -109,14 +109,16 @@ function dateFormat(locale: Locale): Intl.DateTimeFormat {
 const EMPTY_TREE: FolderTreeLevel = { folders: [], docs: [] };
 
 /**
- * Whether the tree is drawn yet. The panel's first render draws its frame and header alone, and they are painted
- * in the coming frame; the tree model and its rows follow in a render of their own after that frame, which React
- * runs in slices. Mounting with ten thousand documents would otherwise hold that first frame up for the whole
- * build of the tree and the drawing of its rows.
+ * Whether the tree is drawn yet. The first render with folders or documents to show (when the panel mounts with
+ * them, or when they arrive while it shows it is loading) draws the panel's frame and header alone, and they are
+ * painted in the coming frame; the tree model and its rows follow in a render of their own after that frame, which
+ * React runs in slices. Ten thousand documents would otherwise hold that frame up for the whole build of the tree
+ * and the drawing of its rows. Later changes redraw the tree at once.
  */
-function useTreeAfterFirstFrame(): boolean {
+function useTreeAfterFirstFrame(hasItems: boolean): boolean {
   const [shown, setShown] = useState(false);
   useEffect(() => {
+    if (shown || !hasItems) return;
     let task = 0;
     const frame = requestAnimationFrame(() => {
       // Called as the frame begins; the task runs once it is painted.
@@ -126,7 +128,7 @@ function useTreeAfterFirstFrame(): boolean {
       cancelAnimationFrame(frame);
       window.clearTimeout(task);
     };
-  }, []);
+  }, [shown, hasItems]);
   return shown;
 }
 
@@ -141,7 +143,7 @@ export function DocumentsPanel(props: DocumentsPanelProps) {
   const latest = useRef(props);
   latest.current = props;
 
-  const treeShown = useTreeAfterFirstFrame();
+  const treeShown = useTreeAfterFirstFrame(folders.length > 0 || documents.length > 0);
   const tree = useMemo(() => (treeShown ? buildFolderTree(folders, documents) : EMPTY_TREE), [treeShown, folders, documents]);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   // Rows that did not change keep their objects, so opening a folder redraws only the rows it moves or adds.
