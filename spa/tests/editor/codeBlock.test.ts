@@ -43,6 +43,18 @@ describe('code block view', () => {
   it.each([
     ['typing inside a block', (e: Editor) => e.state.tr.insertText('def ', startOf(e, 'codeBlock'))],
     ['typing in a paragraph between blocks', (e: Editor) => e.state.tr.insertText('text ', startOf(e, 'paragraph'))],
+    [
+      'typing twice in the paragraph in one change',
+      (e: Editor) => e.state.tr.insertText('one ', startOf(e, 'paragraph')).insertText(' two', startOf(e, 'paragraph') + 8),
+    ],
+    ['typing in the paragraph and in a block in one change', (e: Editor) => e.state.tr.insertText('text ', startOf(e, 'paragraph')).insertText('def ', 1)],
+    [
+      'typing in the paragraph, then in the paragraph and a block in one change',
+      (e: Editor) => {
+        e.view.dispatch(e.state.tr.insertText('first ', startOf(e, 'paragraph')));
+        return e.state.tr.insertText('text ', startOf(e, 'paragraph')).insertText('def ', 1);
+      },
+    ],
     ['changing a block\'s language', (e: Editor) => e.state.tr.setNodeMarkup(0, undefined, { language: 'ruby' })],
     ['deleting the paragraph so the blocks meet', (e: Editor) => e.state.tr.delete(e.state.doc.firstChild!.nodeSize, e.state.doc.firstChild!.nodeSize + e.state.doc.child(1).nodeSize)],
     [

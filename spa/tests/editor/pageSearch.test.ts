@@ -12,8 +12,9 @@ import {
   replacePageSearchMatches,
   setPageSearchQuery,
 } from '../../src/editor/search/pageSearch';
+import { locateInTextBlocks } from '../../src/editor/search/batchReplaceStep';
 import { blocksNearScreen } from '../../src/editor/search/nearScreenBlocks';
-import type { PageSearchMessage } from '../../src/editor/search/pageSearchState';
+import { textBlocksOf, type PageSearchMessage } from '../../src/editor/search/pageSearchState';
 import { select, surfaceEditor, surfaceServices, typeText } from './surfaceHarness';
 
 let editor: Editor;
@@ -305,6 +306,17 @@ describe('replacing', () => {
     expect(getMarkdown(editor)).toBe('bc'.repeat(17_000));
     undo();
     expect(getMarkdown(editor)).toBe('a'.repeat(17_000));
+  });
+
+  it('finds the text blocks of the matches from the search text as a walk of the document does', () => {
+    editor = surfaceEditor('cat\n\n- a cat\n  - cat b\n\n> cat\n\n| cat | x |\n|---|---|\n| y | cat |\n\n```js\ncat()\n```\n\n$c$ cat and **c**at');
+    setPageSearchQuery(editor, 'cat');
+    const { doc } = editor.state;
+    const { ranges } = pageSearchKey.getState(editor.state)!;
+    expect(ranges).toHaveLength(9);
+    expect(textBlocksOf(doc, ranges)).toEqual(locateInTextBlocks(doc, ranges));
+    // A range reaching out of its text block is not placed.
+    expect(textBlocksOf(doc, [{ from: ranges[0].from, to: ranges[1].to }])).toBeNull();
   });
 
   it('does nothing without a query, in a read-only editor, or when destroyed', () => {

@@ -242,9 +242,9 @@ export function locateInTextBlocks(doc: ProseMirrorNode, steps: readonly { from:
       if (child.isTextblock) {
         const start = pos + 1;
         const contentEnd = end - 1;
-        const leavesOnly = allLeaves(child);
+        const onlyLeaves = leavesOnly(child);
         while (places.length < steps.length && steps[places.length].from <= contentEnd) {
-          if (!leavesOnly || steps[places.length].to > contentEnd) return false;
+          if (!onlyLeaves || steps[places.length].to > contentEnd) return false;
           places.push({ block: child, start });
         }
       } else if (!visit(child, pos + 1)) {
@@ -257,7 +257,8 @@ export function locateInTextBlocks(doc: ProseMirrorNode, steps: readonly { from:
   return visit(doc, 0) && places.length === steps.length ? places : null;
 }
 
-function allLeaves(node: ProseMirrorNode): boolean {
+/** Whether every child of the node is a leaf (text and inline atoms), as the fast path needs. */
+export function leavesOnly(node: ProseMirrorNode): boolean {
   for (let index = 0; index < node.childCount; index++) if (!node.child(index).isLeaf) return false;
   return true;
 }

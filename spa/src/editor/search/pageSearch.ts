@@ -8,7 +8,14 @@ import { whenIdle } from '../idle';
 import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks, type TextBlockPlace } from './batchReplaceStep';
 import type { TextMatch } from './findTextMatches';
 import { blocksNearScreen, spanCovers } from './nearScreenBlocks';
-import { applyPageSearchTransaction, clearedPageSearchState, prepareSearchText, type PageSearchMessage, type PageSearchState } from './pageSearchState';
+import {
+  applyPageSearchTransaction,
+  clearedPageSearchState,
+  prepareSearchText,
+  textBlocksOf,
+  type PageSearchMessage,
+  type PageSearchState,
+} from './pageSearchState';
 
 export const pageSearchKey = new PluginKey<PageSearchState>('vantrelPageSearch');
 
@@ -211,8 +218,8 @@ export function replacePageSearchMatches(editor: Editor, replacement: string, al
   if (!state || !editor.isEditable || !state.query || state.total === 0) return { ...getPageSearchState(editor), replaced: 0 };
   const { doc, schema } = editor.state;
   const targets = replacementTargets(state, all);
-  // Matches lie in text blocks; finding those in one walk keeps thousands of targets linear.
-  const places = locateInTextBlocks(doc, targets);
+  // Matches lie in text blocks: the search text lists them, else one walk finds them, which keeps thousands of targets linear.
+  const places = textBlocksOf(doc, targets) ?? locateInTextBlocks(doc, targets);
   const steps: ReplaceStep[] = [];
   const stepPlaces: TextBlockPlace[] = [];
   // Most targets carry the same marks: their replacements share one slice.

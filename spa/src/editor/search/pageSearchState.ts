@@ -3,7 +3,7 @@ import type { Transaction } from '@tiptap/pm/state';
 import type { ReplaceStep } from '@tiptap/pm/transform';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { decorationSetOfBlocks } from '../views/blockDecorations';
-import { BatchReplaceStep } from './batchReplaceStep';
+import { BatchReplaceStep, leavesOnly, type TextBlockPlace } from './batchReplaceStep';
 import { eachMatch, queryPattern, type TextMatch } from './findTextMatches';
 import { MatchList, MatchListBuilder } from './matchList';
 import type { BlockSpan } from './nearScreenBlocks';
@@ -81,6 +81,7 @@ interface SearchableText {
   /** Where the text block's content starts, relative to the start of its top-level block. */
   offset: number;
   text: string;
+  node: ProseMirrorNode;
 }
 
 /** The text blocks of each top-level block: a changed document reads only the blocks it replaced. */
@@ -90,12 +91,12 @@ function textsOf(block: ProseMirrorNode): readonly SearchableText[] {
   let texts = searchableTexts.get(block);
   if (texts) return texts;
   if (block.isTextblock) {
-    texts = [{ offset: 1, text: blockText(block) }];
+    texts = [{ offset: 1, text: blockText(block), node: block }];
   } else {
     const found: SearchableText[] = [];
     block.descendants((node, pos) => {
       if (!node.isTextblock) return true;
-      found.push({ offset: pos + 2, text: blockText(node) });
+      found.push({ offset: pos + 2, text: blockText(node), node });
       return false;
     });
     texts = found;
@@ -113,6 +114,8 @@ interface SearchText {
   /** Where each text block's text starts in `text`, and the document position of its content. */
   starts: number[];
   positions: number[];
+  /** Each text block; null when the text was carried over from the document before a change. */
+  blocks: ProseMirrorNode[] | null;
 }
 
 /** Per document, so that every keystroke in the query field searches the same text. */
@@ -124,17 +127,19 @@ function searchTextOf(doc: ProseMirrorNode): SearchText {
   const parts: string[] = [];
   const starts: number[] = [];
   const positions: number[] = [];
+  const blocks: ProseMirrorNode[] = [];
   let length = 0;
   doc.forEach((block, pos) => {
-    for (const { offset, text } of textsOf(block)) {
+    for (const { offset, text, node } of textsOf(block)) {
       starts.push(length);
       positions.push(pos + offset);
+      blocks.push(node);
       parts.push(text);
       length += text.length + 1;
     }
   });
   parts.push('');
-  found = { text: parts.join('\0'), starts, positions };
+  found = { text: parts.join('\0'), starts, positions, blocks };
   searchTexts.set(doc, found);
   return found;
 }
@@ -180,7 +185,7 @@ function replacedSearchText({ text, starts, positions }: SearchText, replacement
     nextPositions[block] += shift;
   }
   pieces.push(text.slice(copied));
-  return { text: pieces.join(''), starts: nextStarts, positions: nextPositions };
+  return { text: pieces.join(''), starts: nextStarts, positions: nextPositions, blocks: null };
 }
 
 /**
@@ -195,6 +200,31 @@ function carrySearchText(tr: Transaction): void {
     current = replacedSearchText(current, step.replacements);
   }
   if (current) searchTexts.set(tr.doc, current);
+}
+
+/**
+ * The text block holding each of `ranges` (sorted, as matches of a query are), read from the
+ * document's search text when it was built for this document; null when it was not, or when a
+ * range does not lie inside one text block made of leaves.
+ */
+export function textBlocksOf(doc: ProseMirrorNode, ranges: readonly TextMatch[]): TextBlockPlace[] | null {
+  const blocks = searchTexts.get(doc)?.blocks;
+  if (!blocks) return null;
+  const { positions } = searchTexts.get(doc)!;
+  const places: TextBlockPlace[] = [];
+  let index = -1;
+  let place: TextBlockPlace | null = null;
+  for (const { from, to } of ranges) {
+    if (!place || (index + 1 < positions.length && positions[index + 1] <= from)) {
+      while (index + 1 < positions.length && positions[index + 1] <= from) index++;
+      const block = blocks[index];
+      place = index >= 0 && leavesOnly(block) ? { block, start: positions[index] } : null;
+      if (!place) return null;
+    }
+    if (from < place.start || to > place.start + place.block.content.size) return null;
+    places.push(place);
+  }
+  return places;
 }
 
 /** Every match of the query in the document's text blocks, overlapping ones included, in document order. */

@@ -5,7 +5,7 @@ import { common, createLowlight } from 'lowlight';
 import { editInsideOneBlock } from '../document/blockEdit';
 import { drawnTopLevelBlocks } from '../document/windowedBlocks';
 import { whenIdle } from '../idle';
-import { decorationSetByBlock } from './blockDecorations';
+import { decorationSetByBlock, decorationSetOfBlocks } from './blockDecorations';
 
 type Lowlight = ReturnType<typeof createLowlight>;
 type HastNode = ReturnType<Lowlight['highlight']>['children'][number];
@@ -150,22 +150,88 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     return colours;
   };
 
-  /** The colours of every block highlighted so far; blocks with code not highlighted yet are left plain. */
-  const highlight = (doc: ProseMirrorNode) =>
-    decorationSetByBlock(doc, (block) => {
-      let colours = byBlock.get(block);
-      if (!colours) {
-        if (uncoloured.has(block)) return null;
-        if (holdsCode(nodeName, block)) {
-          uncoloured.add(block);
-          return null;
-        }
-        colours = NO_COLOURS;
-        byBlock.set(block, colours);
+  /**
+   * The block sets each colour set built here was made of (start, end and set of each block with
+   * colours, in order): a later change that keeps the number of blocks reuses them by position.
+   */
+  const placed = new WeakMap<DecorationSet, ReadonlyArray<number | DecorationSet>>();
+
+  /** A block's colours as known so far, none for a block with code not highlighted yet; notes provisional ones on `doc`. */
+  const blockSet = (block: ProseMirrorNode, doc: ProseMirrorNode): DecorationSet | null => {
+    let colours = byBlock.get(block);
+    if (!colours) {
+      if (uncoloured.has(block)) return null;
+      if (holdsCode(nodeName, block)) {
+        uncoloured.add(block);
+        return null;
       }
-      if (colours.provisional) unfinished.add(doc);
-      return colours.set;
+      colours = NO_COLOURS;
+      byBlock.set(block, colours);
+    }
+    if (colours.provisional) unfinished.add(doc);
+    return colours.set;
+  };
+
+  /** The colours of every block highlighted so far; blocks with code not highlighted yet are left plain. */
+  const highlight = (doc: ProseMirrorNode) => {
+    const children: Array<number | DecorationSet> = [];
+    const set = decorationSetByBlock(doc, (block, pos) => {
+      const own = blockSet(block, doc);
+      if (own && own !== DecorationSet.empty) children.push(pos, pos + block.nodeSize, own);
+      return own;
     });
+    placed.set(set, children);
+    return set;
+  };
+
+  /** A colour set made of block sets at their places, remembered as such. */
+  const placedSet = (children: ReadonlyArray<number | DecorationSet>) => {
+    const set = decorationSetOfBlocks(children);
+    placed.set(set, children);
+    return set;
+  };
+
+  /**
+   * The top-level blocks a change replaced one for one (the same number of blocks before and
+   * after, as a replace-all leaves them), with their new positions; null for any other change.
+   */
+  const replacedBlocks = ({ before, doc }: Transaction): Array<{ block: ProseMirrorNode; pos: number }> | null => {
+    if (before.childCount !== doc.childCount) return null;
+    const replaced: Array<{ block: ProseMirrorNode; pos: number }> = [];
+    for (let index = 0, pos = 0; index < doc.childCount; index++) {
+      const block = doc.child(index);
+      if (before.child(index) !== block) replaced.push({ block, pos });
+      pos += block.nodeSize;
+    }
+    return replaced;
+  };
+
+  /**
+   * After a change that replaced blocks one for one: the unchanged blocks keep their sets (from
+   * `previous`, the sets of the document before), moved to their new places; only the replaced
+   * blocks are looked up.
+   */
+  const withReplacedBlocks = (tr: Transaction, previous: ReadonlyArray<number | DecorationSet>): DecorationSet => {
+    const { before, doc } = tr;
+    const children: Array<number | DecorationSet> = [];
+    let entry = 0;
+    for (let index = 0, oldPos = 0, pos = 0; index < doc.childCount; index++) {
+      const old = before.child(index);
+      const block = doc.child(index);
+      const had = entry < previous.length && previous[entry] === oldPos;
+      if (old === block) {
+        if (had) children.push(pos, pos + block.nodeSize, previous[entry + 2]);
+      } else if (!block.isLeaf) {
+        const own = blockSet(block, doc);
+        if (own && own !== DecorationSet.empty) children.push(pos, pos + block.nodeSize, own);
+      }
+      if (had) entry += 3;
+      oldPos += old.nodeSize;
+      pos += block.nodeSize;
+    }
+    if (unfinished.has(before)) unfinished.add(doc);
+    return placedSet(children);
+  };
 
   /** A state's colours, with the drawn blocks that were not highlighted yet highlighted first. */
   const coloursShown = (state: EditorState, own: DecorationSet): DecorationSet => {
@@ -191,11 +257,13 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
    * previous colours moved through the change (those whose block the change edited in place),
    * finished in idle time.
    */
-  const colourChanged = (tr: Transaction) => {
+  const colourChanged = (tr: Transaction, candidates: ReadonlyArray<{ block: ProseMirrorNode; pos: number }> | null) => {
     const changed: Array<{ block: ProseMirrorNode; pos: number }> = [];
-    tr.doc.forEach((block, pos) => {
+    const consider = (block: ProseMirrorNode, pos: number) => {
       if (!byBlock.has(block) && !uncoloured.has(block) && holdsCode(nodeName, block)) changed.push({ block, pos });
-    });
+    };
+    if (candidates) for (const { block, pos } of candidates) consider(block, pos);
+    else tr.doc.forEach(consider);
     if (changed.length <= AT_ONCE_LIMIT) return;
     const back = tr.mapping.invert();
     // Changed blocks come in document order, so their predecessors are found in one walk of the old top level.
@@ -234,19 +302,31 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
   };
 
   /**
-   * An edit inside one top-level block that holds no code, before and after (typing in
-   * prose): every colour just moves with the edit, without a pass over the whole body.
+   * After an edit inside one top-level block that holds no code, before and after (typing in
+   * prose), the colours, which just move with the edit, without a pass over the whole body;
+   * null after any other change.
    */
-  const editsProseOnly = (tr: Transaction): boolean => {
+  const afterProseEdit = (tr: Transaction, decorations: DecorationSet): DecorationSet | null => {
     const edit = editInsideOneBlock(tr);
-    if (!edit) return false;
+    if (!edit) return null;
     const colours = byBlock.get(edit.before);
-    if (!colours || colours.tokens.length > 0 || colours.provisional) return false;
-    const { after } = edit;
-    if (holdsCode(nodeName, after)) return false;
+    if (!colours || colours.tokens.length > 0 || colours.provisional) return null;
+    const { after, start } = edit;
+    if (holdsCode(nodeName, after)) return null;
     byBlock.set(after, NO_COLOURS);
     if (unfinished.has(tr.before)) unfinished.add(tr.doc);
-    return true;
+    const previous = placed.get(decorations);
+    if (!previous) return decorations.map(tr.mapping, tr.doc);
+    // The edited block has no set: the sets after it move by its change in size.
+    const shift = after.nodeSize - edit.before.nodeSize;
+    const children = previous.slice();
+    for (let entry = 0; entry < children.length; entry += 3) {
+      const from = children[entry] as number;
+      if (from <= start) continue;
+      children[entry] = from + shift;
+      children[entry + 1] = (children[entry + 1] as number) + shift;
+    }
+    return placedSet(children);
   };
 
   return new Plugin<DecorationSet>({
@@ -255,10 +335,13 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
       init: (_, state) => highlight(state.doc),
       apply: (tr, own, before) => {
         const decorations = shown.get(before) ?? own;
-        if (tr.docChanged && editsProseOnly(tr)) return decorations.map(tr.mapping, tr.doc);
-        if (tr.docChanged) colourChanged(tr);
-        else if (!tr.getMeta(codeHighlightKey)) return decorations;
-        return highlight(tr.doc);
+        if (!tr.docChanged) return tr.getMeta(codeHighlightKey) ? highlight(tr.doc) : decorations;
+        const moved = afterProseEdit(tr, decorations);
+        if (moved) return moved;
+        const replaced = replacedBlocks(tr);
+        colourChanged(tr, replaced);
+        const previous = placed.get(decorations);
+        return replaced && previous ? withReplacedBlocks(tr, previous) : highlight(tr.doc);
       },
     },
     props: {
