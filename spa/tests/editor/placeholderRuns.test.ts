@@ -1,57 +1,79 @@
 import { describe, expect, it } from 'vitest';
-import { PlaceholderRuns, RUN_BOX_CLASS, type RunMember } from '../../src/editor/document/placeholderRuns';
+import { blockStartingAbove, blockTop, PlaceholderRuns, type RunMember } from '../../src/editor/document/placeholderRuns';
 
-/** A container of drawn blocks ("d") and placeholders (their heights), in order. */
+/**
+ * A container of drawn blocks ("d") and placeholders (their heights), in order: drawn blocks in
+ * the page, as the editor places them, and placeholders out of it until their runs place them.
+ */
 function blocks(layout: Array<number | 'd'>) {
   const container = document.createElement('div');
+  const order: HTMLElement[] = [];
   const runs = new PlaceholderRuns();
-  runs.attach(container);
+  runs.attach(container, () => order, (change) => change());
   const members: RunMember[] = [];
   for (const item of layout) {
     const dom = document.createElement(item === 'd' ? 'p' : 'div');
-    container.appendChild(dom);
-    if (item === 'd') continue;
-    const member = { dom, height: item };
+    order.push(dom);
+    if (item === 'd') {
+      container.appendChild(dom);
+      continue;
+    }
+    const member = { dom, height: item, detached: true };
     members.push(member);
     runs.add(member);
   }
-  return { container, runs, members };
+  return { container, order, runs, members };
 }
 
-/** What the engine is given to lay out: a drawn block, a run's box with its height, or nothing. */
+/** What the engine is given to lay out: a drawn block, or a run's box with its height. */
 const shown = (container: HTMLElement) =>
-  Array.from(container.children as HTMLCollectionOf<HTMLElement>).map((element) =>
-    element.tagName === 'P' ? 'd' : element.classList.contains(RUN_BOX_CLASS) ? element.style.height : '-',
-  );
+  Array.from(container.children as HTMLCollectionOf<HTMLElement>).map((element) => (element.tagName === 'P' ? 'd' : element.style.height));
+
+/** Each placeholder is marked as kept out of the page exactly when it is. */
+const markedAsPlaced = (container: HTMLElement, members: RunMember[]) => members.every((member) => member.detached === (member.dom.parentNode !== container));
 
 describe('placeholder runs', () => {
   it.each([
-    ['one run between drawn blocks', [10, 20, 30, 'd', 'd', 5] as Array<number | 'd'>, ['60px', '-', '-', 'd', 'd', '5px']],
-    ['drawn blocks split runs', ['d', 7, 'd', 8, 9, 'd'] as Array<number | 'd'>, ['d', '7px', 'd', '17px', '-', 'd']],
-    ['a body of placeholders only', [1, 2, 3] as Array<number | 'd'>, ['6px', '-', '-']],
-    ['a long run takes several boxes', [3000, 800, 500, 100] as Array<number | 'd'>, ['3800px', '-', '600px', '-']],
+    ['one run between drawn blocks', [10, 20, 30, 'd', 'd', 5] as Array<number | 'd'>, ['60px', 'd', 'd', '5px']],
+    ['drawn blocks split runs', ['d', 7, 'd', 8, 9, 'd'] as Array<number | 'd'>, ['d', '7px', 'd', '17px', 'd']],
+    ['a body of placeholders only', [1, 2, 3] as Array<number | 'd'>, ['6px']],
+    ['a long run takes several boxes', [3000, 800, 500, 100] as Array<number | 'd'>, ['3800px', '600px']],
   ])('%s', (_case, layout, expected) => {
-    const { container, runs } = blocks(layout);
+    const { container, runs, members } = blocks(layout);
     runs.settle();
     expect(shown(container)).toEqual(expected);
+    expect(markedAsPlaced(container, members)).toBe(true);
   });
 
   it('groups again when a placeholder goes, changes height, or a block is drawn in a run', () => {
-    const { container, runs, members } = blocks([10, 20, 30, 'd']);
+    const { container, order, runs, members } = blocks([10, 20, 30, 'd']);
     runs.settle();
-    // The middle placeholder gives way to its drawn block.
+    expect(shown(container)).toEqual(['60px', 'd']);
+    // The middle placeholder gives way to its drawn block, which the editor places after the run's box.
     const drawn = document.createElement('p');
-    container.replaceChild(drawn, members[1].dom);
+    order[1] = drawn;
     runs.remove(members[1]);
+    container.insertBefore(drawn, members[0].dom.nextSibling);
     runs.settle();
     expect(shown(container)).toEqual(['10px', 'd', '30px', 'd']);
+    expect(container.children[2]).toBe(members[2].dom);
     // A drawn block removed joins the runs on either side, though no placeholder changed.
+    order.splice(1, 1);
     drawn.remove();
     runs.settle();
-    expect(shown(container)).toEqual(['40px', '-', 'd']);
+    expect(shown(container)).toEqual(['40px', 'd']);
+    expect(markedAsPlaced(container, [members[0], members[2]])).toBe(true);
     (members[2] as { height: number }).height = 15;
     runs.changed();
     runs.settle();
-    expect(shown(container)).toEqual(['25px', '-', 'd']);
+    expect(shown(container)).toEqual(['25px', 'd']);
+  });
+
+  it('places the blocks a run stands for within its box', () => {
+    const { container, runs, members } = blocks([10, 20, 30]);
+    runs.settle();
+    // No layout here: the box starts at 0.
+    expect(members.map((member) => blockTop(member.dom))).toEqual([0, 10, 30]);
+    expect([5, 15, 29, 30, 70].map((y) => blockStartingAbove(container.children, y))).toEqual([members[0].dom, members[1].dom, members[1].dom, members[2].dom, members[2].dom]);
   });
 });

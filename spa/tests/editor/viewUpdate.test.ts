@@ -29,10 +29,12 @@ interface Drawing {
   inline: number[];
   widget: number | null;
   spanning: number | null;
+  /** Paragraphs whose node view keeps them out of the page. */
+  detached: number[];
 }
 
 const drawingKey = new PluginKey<Drawing>('drawing');
-const noDrawing: Drawing = { node: [], inline: [], widget: null, spanning: null };
+const noDrawing: Drawing = { node: [], inline: [], widget: null, spanning: null, detached: [] };
 
 function blockStarts(doc: ProseMirrorNode): number[] {
   const starts: number[] = [];
@@ -62,6 +64,9 @@ const topLevelDecorations = memo((state) => {
   for (const index of drawing.node) {
     if (index < doc.childCount) decorations.push(Decoration.node(starts[index], starts[index] + doc.child(index).nodeSize, { class: `n${index % 3}` }));
   }
+  for (const index of drawing.detached) {
+    if (index < doc.childCount) decorations.push(Decoration.node(starts[index], starts[index] + doc.child(index).nodeSize, {}, { detach: true }));
+  }
   if (drawing.widget !== null && drawing.widget < doc.childCount) {
     decorations.push(Decoration.widget(starts[drawing.widget], () => Object.assign(document.createElement('aside'), { textContent: 'widget' })));
   }
@@ -90,11 +95,30 @@ const insideDecorations = memo((state) => {
   return DecorationSet.create(doc, decorations);
 });
 
+const detachedIn = (decorations: readonly Decoration[]) => decorations.some((decoration) => decoration.spec.detach === true);
+
+/** Paragraphs drawn by a node view, which keeps the marked ones out of the page (with no content) and redraws them on any change. */
+function paragraphView(node: ProseMirrorNode, _view: EditorView, _getPos: unknown, decorations: readonly Decoration[]) {
+  const dom = document.createElement('p');
+  const detached = detachedIn(decorations);
+  let current = node;
+  return {
+    dom,
+    contentDOM: detached ? undefined : dom,
+    detached,
+    update: (next: ProseMirrorNode, nextDecorations: readonly Decoration[]) => {
+      if (detached || detachedIn(nextDecorations) || next.type !== current.type) return false;
+      current = next;
+      return true;
+    },
+  };
+}
+
 const plugins = [
   new Plugin<Drawing>({
     key: drawingKey,
     state: { init: () => noDrawing, apply: (tr, value) => (tr.getMeta(drawingKey) as Drawing | undefined) ?? value },
-    props: { decorations: topLevelDecorations },
+    props: { decorations: topLevelDecorations, nodeViews: { paragraph: paragraphView } },
   }),
   new Plugin({ props: { decorations: insideDecorations } }),
 ];
@@ -153,10 +177,12 @@ function expectDrawnAsNew(view: EditorView) {
   } finally {
     fresh.destroy();
   }
-  view.state.doc.forEach((block, pos) => {
+  const detached = new Set(drawingKey.getState(view.state)!.detached);
+  view.state.doc.forEach((block, pos, index) => {
     const element = view.nodeDOM(pos);
-    expect(element && view.dom.contains(element)).toBe(true);
-    expect(element!.textContent).toBe(block.textContent);
+    const out = detached.has(index) && block.type === schema.nodes.paragraph;
+    expect(element && view.dom.contains(element)).toBe(!out);
+    if (!out) expect(element!.textContent).toBe(block.textContent);
   });
 }
 
@@ -218,6 +244,8 @@ function transaction(state: EditorState, { kind, a, b }: Step): Transaction | nu
       return draw({ widget: drawing.widget === null ? index : null });
     case 'spanning':
       return draw({ spanning: drawing.spanning === null ? index : null });
+    case 'detach':
+      return draw({ detached: toggled(drawing.detached, index) });
     case 'decorationsAndType':
       return draw({ node: toggled(drawing.node, Math.floor(b * count)) }).insertText('y', textPosition(doc, a, b));
     case 'select':
@@ -227,7 +255,7 @@ function transaction(state: EditorState, { kind, a, b }: Step): Transaction | nu
   }
 }
 
-const stepKinds = ['type', 'deleteBlock', 'insertBlock', 'split', 'deleteAcross', 'retype', 'recreate', 'flag', 'nodeDecoration', 'insideDecoration', 'widget', 'spanning', 'decorationsAndType', 'select'];
+const stepKinds = ['type', 'deleteBlock', 'insertBlock', 'split', 'deleteAcross', 'retype', 'recreate', 'flag', 'nodeDecoration', 'insideDecoration', 'widget', 'spanning', 'decorationsAndType', 'select', 'detach', 'detach'];
 
 describe('updating the view of a long body', () => {
   it('draws what a new view draws, through random edits and decoration changes', () => {
@@ -259,6 +287,27 @@ describe('updating the view of a long body', () => {
     );
     // About half the updates take the partial path; a share, not a count, so the random steps don't decide it.
     expect(partialUpdates).toBeGreaterThan(updates / 4);
+  });
+
+  it('keeps the blocks out of the page when the page changes beside them', () => {
+    const view = mount(EditorState.create({ doc: body(40), plugins }));
+    view.dispatch(view.state.tr.setMeta(drawingKey, { ...noDrawing, detached: [12, 13] }));
+    const kept = [view.state.doc.child(12), view.state.doc.child(13)];
+    expect(kept.every((block) => block.type === schema.nodes.paragraph)).toBe(true);
+    // Something the browser put between the page's neighbours of the two blocks, reported as a
+    // browser reports it (this DOM's own records name no siblings).
+    const next = view.nodeDOM(blockStarts(view.state.doc)[14])!;
+    const put = Object.assign(document.createElement('p'), { textContent: 'put by the browser' });
+    view.dom.insertBefore(put, next);
+    const observer = (view as unknown as { domObserver: { observer: MutationObserver; queue: unknown[]; flush(): void } }).domObserver;
+    observer.observer.takeRecords();
+    observer.queue.push({ type: 'childList', target: view.dom, addedNodes: [put], removedNodes: [], previousSibling: put.previousSibling, nextSibling: next });
+    observer.flush();
+    const { doc } = view.state;
+    expect(doc.textContent).toContain('put by the browser');
+    const index = [...Array(doc.childCount).keys()].find((at) => doc.child(at) === kept[0])!;
+    expect(doc.child(index + 1)).toBe(kept[1]);
+    expect(doc.childCount).toBe(41);
   });
 
   it.each([

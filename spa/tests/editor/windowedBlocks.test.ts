@@ -3,7 +3,6 @@ import { AllSelection, TextSelection } from '@tiptap/pm/state';
 import { describe, expect, it, vi } from 'vitest';
 import { blockIndexAt, blockStarts, drawnBlocks, estimatedLines } from '../../src/editor/document/blockWindow';
 import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks, bodyIsEmpty } from '../../src/editor/document/windowedBlocks';
-import { RUN_BOX_CLASS } from '../../src/editor/document/placeholderRuns';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { getMarkdown, setMarkdown } from '../../src/editor/markdown/bridge';
 import { mountPrintView, unmountPrintView } from '../../src/export/printView';
@@ -64,9 +63,14 @@ function windowedEditor(): Editor {
   return new Editor({ element, extensions: [...createEditorExtensions('', surfaceServices()), WindowedBlocks] });
 }
 
+/** The element of each top-level block, in or out of the page. */
+function blockElements(editor: Editor): HTMLElement[] {
+  return blockStarts(editor.state.doc).map((pos) => editor.view.nodeDOM(pos) as HTMLElement);
+}
+
 /** Which top-level blocks have their content in the page. */
 function drawnIndices(editor: Editor): number[] {
-  return Array.from(editor.view.dom.children)
+  return blockElements(editor)
     .map((element, index) => (element.classList.contains(BLOCK_PLACEHOLDER_CLASS) ? -1 : index))
     .filter((index) => index >= 0);
 }
@@ -80,17 +84,18 @@ describe('an editor drawing part of a long body', () => {
     const editor = windowedEditor();
     setMarkdown(editor, body);
     try {
-      expect(editor.view.dom.children).toHaveLength(BLOCKS);
+      expect(blockElements(editor)).toHaveLength(BLOCKS);
       const drawn = drawnIndices(editor);
       expect(drawn.length).toBeGreaterThan(10);
       expect(drawn.length).toBeLessThan(BLOCKS / 2);
       // The placeholders between two drawn blocks form a run drawn as a few boxes, each as tall
-      // as the placeholders it stands for together; the others are not displayed.
+      // as the placeholders it stands for together; the others are kept out of the page.
       const gap = drawn.findIndex((index, at) => drawn[at + 1] > index + 1);
-      const run = Array.from(editor.view.dom.children).slice(drawn[gap] + 1, drawn[gap + 1]) as HTMLElement[];
+      const run = blockElements(editor).slice(drawn[gap] + 1, drawn[gap + 1]);
       expect(run.length).toBeGreaterThan(BLOCKS / 4);
       expect(run.every((element) => element.classList.contains(BLOCK_PLACEHOLDER_CLASS) && element.childNodes.length === 0)).toBe(true);
-      const boxes = run.filter((element) => element.classList.contains(RUN_BOX_CLASS));
+      const boxes = run.filter((element) => element.parentNode === editor.view.dom);
+      expect(editor.view.dom.children.length).toBeLessThan(BLOCKS / 2);
       expect(boxes[0]).toBe(run[0]);
       expect(boxes.length).toBeLessThan(run.length / 10);
       expect(boxes.reduce((sum, element) => sum + parseFloat(element.style.height), 0)).toBeGreaterThan(run.length * 10);
@@ -108,12 +113,12 @@ describe('an editor drawing part of a long body', () => {
       editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, blockStart(editor, target))));
       expect(drawnIndices(editor)).toEqual(expect.arrayContaining([target - 1, target, target + 1]));
       editor.view.dispatch(editor.state.tr.insertText('typed '));
-      const element = editor.view.dom.children[target] as HTMLElement;
+      const element = blockElements(editor)[target];
       expect(element.textContent).toBe(`typed Paragraph ${target} with some text.`);
       expect(editor.state.doc.child(target).textContent).toBe(element.textContent);
       // Moving away gives the block back to a placeholder that keeps no text.
       editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 1)));
-      expect(editor.view.dom.children[target].classList.contains(BLOCK_PLACEHOLDER_CLASS)).toBe(true);
+      expect(blockElements(editor)[target].classList.contains(BLOCK_PLACEHOLDER_CLASS)).toBe(true);
       expect(getMarkdown(editor)).toContain(`typed Paragraph ${target} with some text.`);
     } finally {
       editor.destroy();
@@ -134,7 +139,8 @@ describe('an editor drawing part of a long body', () => {
       // Undo brings the body back, drawn around the selection undo restores.
       editor.commands.undo();
       expect(getMarkdown(editor)).toBe(body);
-      expect(editor.view.dom.children).toHaveLength(BLOCKS);
+      expect(blockElements(editor)).toHaveLength(BLOCKS);
+      expect(editor.view.dom.children.length).toBeLessThan(BLOCKS / 2);
       expect(drawnIndices(editor)).toContain(BLOCKS - 1);
     } finally {
       editor.destroy();
@@ -158,7 +164,7 @@ describe('an editor drawing part of a long body', () => {
     setMarkdown(editor, body);
     try {
       editor.view.setProps({ nodeViews: {} });
-      expect(editor.view.dom.children).toHaveLength(BLOCKS);
+      expect(blockElements(editor)).toHaveLength(BLOCKS);
       expect(drawnIndices(editor).length).toBeLessThan(BLOCKS / 2);
     } finally {
       editor.destroy();
@@ -191,14 +197,14 @@ describe('code colours in a long body', () => {
       expect(highlight.mock.calls.length).toBeLessThanOrEqual(drawnCode);
       const target = BLOCKS - 10;
       editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, blockStart(editor, target))));
-      expect(keywords(editor.view.dom.children[target])).toEqual(['const']);
+      expect(keywords(blockElements(editor)[target])).toEqual(['const']);
       editor.view.dispatch(editor.state.tr.insertText('let a = 1; '));
-      expect(keywords(editor.view.dom.children[target])).toEqual(['let', 'const']);
+      expect(keywords(blockElements(editor)[target])).toEqual(['let', 'const']);
       // A block edited while not drawn is coloured from its new text once it is.
       const far = 100;
       const tr = editor.state.tr.insertText('var b; ', blockStart(editor, far));
       editor.view.dispatch(tr.setSelection(TextSelection.create(tr.doc, blockStart(editor, far))));
-      expect(keywords(editor.view.dom.children[far])).toEqual(['var', 'const']);
+      expect(keywords(blockElements(editor)[far])).toEqual(['var', 'const']);
     } finally {
       editor.destroy();
       highlight.mockRestore();

@@ -1,24 +1,22 @@
 // Consecutive placeholders of a long body (windowedBlocks.ts) drawn as one box: the first
-// element of each run is as tall as the whole run and the others are not displayed, so the
-// engine lays out one box per run instead of one per block (tens of thousands in a long
-// body, each relaid on every keystroke). Where each block starts on screen is still known:
-// a hidden placeholder starts where its run's first element starts plus the heights before it.
-// A placeholder is hidden by the style sheet and shown by a class: only the few boxes drawn
-// carry a style of their own, as the engine styles an element with one at a far higher cost.
+// element of each run is as tall as the whole run and in the page; the others are kept out of
+// it (detached), so the engine lays out one box per run instead of one per block, and walks a
+// few hundred children of the editor's element instead of tens of thousands (WebKit walks them
+// all to place the caret, on every keystroke). Where each block starts on screen is still
+// known: a detached placeholder starts where its run's box starts plus the heights before it.
 
-/** The class of the placeholder element drawn for its run; the others are not displayed. */
-export const RUN_BOX_CLASS = 'vt-placeholder-run';
-
-/** A placeholder element and the height of the block it stands in for. */
+/** A placeholder element, the height of the block it stands in for, and whether it is kept out of the page. */
 export interface RunMember {
   readonly dom: HTMLElement;
   readonly height: number;
+  detached: boolean;
 }
 
-/** A placeholder's run: the element drawn for the run and the heights of its members before this one. */
+/** A placeholder's run: the element drawn for the run, the heights of its members before this one, and the members. */
 interface Place {
   head: HTMLElement;
   before: number;
+  run: RunMember[];
 }
 
 /**
@@ -28,30 +26,50 @@ interface Place {
 const MAX_BOX_PX = 4_000;
 
 const runsByContainer = new WeakMap<Element, PlaceholderRuns>();
+/** The runs of each placeholder, which outside the page has no container to find them by. */
+const runsByMember = new WeakMap<Element, PlaceholderRuns>();
+
+/** The runs an element of the top-level belongs to, if any. */
+const runsOf = (element: Element) => runsByMember.get(element) ?? (element.parentElement ? runsByContainer.get(element.parentElement) : undefined);
+
+/** The top-level elements of the blocks in document order, drawn or not, placed in the page or not. */
+export type BlockElements = () => Iterable<Node>;
+/** Runs a change of the container's children that the editor must not take for an edit. */
+export type Unobserved = (change: () => void) => void;
 
 /** The placeholders of one editor, grouped into runs again whenever one came, went or changed height. */
-export class PlaceholderRuns {
-  private readonly members = new WeakMap<Element, RunMember>();
+export class PlaceholderRuns<Member extends RunMember = RunMember> {
+  private readonly members = new Map<Element, Member>();
   private readonly places = new WeakMap<Element, Place>();
   private dirty = true;
   private childCount = -1;
   private container: Element | null = null;
+  private blocks: BlockElements = () => [];
+  private unobserved: Unobserved = (change) => change();
 
-  /** The element holding the top-level blocks, whose placeholders these runs group. */
-  attach(container: Element): void {
+  /** The element holding the top-level blocks, whose placeholders these runs group, and how to list and change them. */
+  attach(container: Element, blocks: BlockElements, unobserved: Unobserved): void {
     this.container = container;
-    runsByContainer.set(container, this);
+    this.blocks = blocks;
+    this.unobserved = unobserved;
+    runsByContainer.set(container, this as PlaceholderRuns);
     this.dirty = true;
   }
 
-  add(member: RunMember): void {
+  add(member: Member): void {
     this.members.set(member.dom, member);
+    runsByMember.set(member.dom, this as PlaceholderRuns);
     this.dirty = true;
   }
 
-  remove(member: RunMember): void {
+  remove(member: Member): void {
     this.members.delete(member.dom);
     this.dirty = true;
+  }
+
+  /** Every placeholder, in no particular order. */
+  all(): Iterable<Member> {
+    return this.members.values();
   }
 
   /** A member's height changed. */
@@ -60,46 +78,73 @@ export class PlaceholderRuns {
   }
 
   /**
-   * Groups the container's placeholders into runs, once anything changed since the last time:
-   * a placeholder came, went or took a new height, or the container gained or lost an element
-   * (which may join or split runs). A keystroke inside a drawn block changes none of these.
+   * Groups the placeholders into runs, once anything changed since the last time: a placeholder
+   * came, went or took a new height, or the container gained or lost an element (which may join
+   * or split runs). Each run's first element goes into the page after the element before it;
+   * the others leave it. A keystroke inside a drawn block changes none of these.
    */
   settle(): void {
     const { container } = this;
     if (!container || (!this.dirty && container.childElementCount === this.childCount)) return;
     this.dirty = false;
+    this.unobserved(() => {
+      let head: RunMember | null = null;
+      let run: RunMember[] = [];
+      let total = 0;
+      // The last element in the page so far: a run's box goes right after it.
+      let previous: Node | null = null;
+      const closeRun = () => {
+        if (head) setHeight(head.dom, total);
+        head = null;
+      };
+      for (const element of this.blocks()) {
+        const member = this.members.get(element as Element);
+        if (!member) {
+          closeRun();
+          if (element.parentNode === container) previous = element;
+          continue;
+        }
+        if (head && total + member.height > MAX_BOX_PX) closeRun();
+        if (head) {
+          member.detached = true;
+          if (element.parentNode === container) container.removeChild(element);
+        } else {
+          head = member;
+          run = [];
+          total = 0;
+          member.detached = false;
+          const next: Node | null = previous ? previous.nextSibling : container.firstChild;
+          if (next !== element) container.insertBefore(element, next);
+          previous = element;
+        }
+        run.push(member);
+        this.places.set(element as Element, { head: head.dom, before: total, run });
+        total += member.height;
+      }
+      closeRun();
+    });
     this.childCount = container.childElementCount;
-    let head: RunMember | null = null;
-    let total = 0;
-    const closeRun = () => {
-      if (head) setHeight(head.dom, total);
-      head = null;
-    };
-    for (let element = container.firstElementChild; element; element = element.nextElementSibling) {
-      const member = this.members.get(element);
-      if (!member) {
-        closeRun();
-        continue;
-      }
-      if (head && total + member.height > MAX_BOX_PX) closeRun();
-      if (head) setDisplayed(member.dom, false);
-      else {
-        head = member;
-        total = 0;
-        setDisplayed(member.dom, true);
-      }
-      this.places.set(element, { head: head.dom, before: total });
-      total += member.height;
-    }
-    closeRun();
   }
 
-  /** Where a block's element starts on screen; a placeholder at its run's first element's top plus the heights before it. */
+  /** Where a block's element starts on screen; a placeholder at its run's box's top plus the heights before it. */
   top(element: Element): number {
     this.settle();
     const place = this.places.get(element);
     if (!place) return element.getBoundingClientRect().top;
     return place.head.getBoundingClientRect().top + place.before;
+  }
+
+  /** The block element at height `y` within a run's box `element` (the last one below its end); any other element itself. */
+  memberAt(element: Element, y: number): Element {
+    this.settle();
+    const place = this.places.get(element);
+    if (!place || place.head !== element) return element;
+    let bottom = element.getBoundingClientRect().top;
+    for (const member of place.run) {
+      bottom += member.height;
+      if (y < bottom) return member.dom;
+    }
+    return place.run[place.run.length - 1].dom;
   }
 }
 
@@ -108,21 +153,15 @@ function setHeight(element: HTMLElement, height: number): void {
   if (element.style.height !== value) element.style.height = value;
 }
 
-function setDisplayed(element: HTMLElement, displayed: boolean): void {
-  if (element.classList.contains(RUN_BOX_CLASS) === displayed) return;
-  element.classList.toggle(RUN_BOX_CLASS, displayed);
-  if (!displayed) element.removeAttribute('style');
-}
-
 /** Where a top-level block's element starts on screen, hidden placeholders included. */
 export function blockTop(element: Element): number {
-  const runs = element.parentElement && runsByContainer.get(element.parentElement);
+  const runs = runsOf(element);
   return runs ? runs.top(element) : element.getBoundingClientRect().top;
 }
 
 /**
- * The index of the last top-level block element starting at or above `y` on screen, or -1
- * when none does: a binary search, as long bodies hold tens of thousands.
+ * The index of the last top-level element in the page starting at or above `y` on screen, or
+ * -1 when none does: a binary search, as long bodies hold many.
  */
 export function lastBlockStartingAbove(blocks: HTMLCollection, y: number): number {
   let low = 0;
@@ -138,4 +177,15 @@ export function lastBlockStartingAbove(blocks: HTMLCollection, y: number): numbe
     }
   }
   return found;
+}
+
+/**
+ * The element of the top-level block starting last at or above `y` on screen, the blocks a
+ * run's box stands for included; null when none does.
+ */
+export function blockStartingAbove(blocks: HTMLCollection, y: number): Element | null {
+  const element = blocks[lastBlockStartingAbove(blocks, y)];
+  if (!element) return null;
+  const runs = runsOf(element);
+  return runs ? runs.memberAt(element, y) : element;
 }

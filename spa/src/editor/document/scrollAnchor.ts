@@ -1,5 +1,5 @@
 import type { EditorView } from '@tiptap/pm/view';
-import { blockTop, lastBlockStartingAbove } from './placeholderRuns';
+import { blockStartingAbove, blockTop } from './placeholderRuns';
 
 /**
  * A place in the document as the reader sees it: the top-level block at the top
@@ -25,13 +25,6 @@ function contentTop(scroller: HTMLElement): number {
   return scroller.getBoundingClientRect().top + scroller.clientTop;
 }
 
-/** The last top-level block starting at or above the edge. */
-function blockAtEdge(view: EditorView, edge: number): Element | null {
-  const blocks = view.dom.children;
-  const index = lastBlockStartingAbove(blocks, edge);
-  return index < 0 ? null : blocks[index];
-}
-
 function topLevelStart(view: EditorView, element: Element): number | null {
   try {
     const inside = view.posAtDOM(element, 0);
@@ -45,7 +38,7 @@ function topLevelStart(view: EditorView, element: Element): number | null {
 export function readScrollAnchor(view: EditorView, scroller: HTMLElement): ScrollAnchor | null {
   if (view.isDestroyed) return null;
   const edge = contentTop(scroller);
-  const block = blockAtEdge(view, edge);
+  const block = blockStartingAbove(view.dom.children, edge);
   if (!block) return null;
   const pos = topLevelStart(view, block);
   if (pos === null) return null;

@@ -5,7 +5,7 @@ import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeVie
 import { pageSearchKey } from '../search/pageSearch';
 import { topLevelDecorationSet } from '../views/blockDecorations';
 import { blockAt, blockIndexAt, blockStarts, drawnBlocks, estimatedBlockHeight, rangePositions, startOfBlock, type BlockRange } from './blockWindow';
-import { blockTop, lastBlockStartingAbove, PlaceholderRuns } from './placeholderRuns';
+import { blockStartingAbove, blockTop, lastBlockStartingAbove, PlaceholderRuns } from './placeholderRuns';
 import { EDITOR_SCROLL_CLASS } from './readingPlace';
 import { readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
 
@@ -125,16 +125,17 @@ class BlockHeights {
 class BlockPlaceholder implements NodeView {
   readonly dom: HTMLElement;
   height = 0;
+  /** Kept out of the page by the view; placed by its runs, if it starts one, as soon as the editor's update is through. */
+  detached = true;
 
   constructor(
     private node: ProseMirrorNode,
     private readonly heights: BlockHeights,
-    private readonly runs: PlaceholderRuns,
+    private readonly runs: Runs,
   ) {
     this.dom = document.createElement('div');
     this.dom.className = BLOCK_PLACEHOLDER_CLASS;
     this.dom.setAttribute('aria-hidden', 'true');
-    // Not displayed (by the style sheet) until its runs show it, if it starts one, once the editor's update is through.
     this.height = heights.of(node);
     runs.add(this);
   }
@@ -165,7 +166,20 @@ class BlockPlaceholder implements NodeView {
   }
 }
 
+type Runs = PlaceholderRuns<BlockPlaceholder>;
+
 const placeholders = new WeakMap<Element, BlockPlaceholder>();
+
+/** The elements of the view's top-level blocks in order, kept in the page or not. */
+function* topLevelElements(view: EditorView): Iterable<Node> {
+  const { docView } = view as unknown as { docView: { children: ReadonlyArray<{ dom: Node }> } };
+  for (const child of docView.children) yield child.dom;
+}
+
+/** Changes the view's own elements without the view reading them back as an edit. */
+function unobserved(view: EditorView, change: () => void): void {
+  (view as unknown as { domObserver: { stopped(change: () => void): void } }).domObserver.stopped(change);
+}
 
 /** The node types a document may hold at its top level. */
 function topLevelTypes(schema: Schema): NodeType[] {
@@ -225,7 +239,7 @@ function pluginNodeView(view: EditorView, name: string): NodeViewConstructor | u
  * without the drawing decoration is a placeholder; a drawn one gets its usual view. Nested
  * blocks are drawn as ever.
  */
-function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeViewConstructor>, heights: BlockHeights, runs: PlaceholderRuns): Record<string, NodeViewConstructor> {
+function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeViewConstructor>, heights: BlockHeights, runs: Runs): Record<string, NodeViewConstructor> {
   const views: Record<string, NodeViewConstructor> = {};
   for (const type of topLevelTypes(schema)) {
     const name = type.name;
@@ -251,7 +265,7 @@ function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeVi
 }
 
 /** An editor with the windowing's heights and node views, made before its view. */
-type WindowedEditor = Editor & { windowed?: { heights: BlockHeights; runs: PlaceholderRuns; nodeViews: Record<string, NodeViewConstructor> } };
+type WindowedEditor = Editor & { windowed?: { heights: BlockHeights; runs: Runs; nodeViews: Record<string, NodeViewConstructor> } };
 
 /** The current find match's position, which must be drawn to be scrolled to; -1 without one. */
 function currentMatch(state: EditorState): number {
@@ -365,8 +379,7 @@ function blockOfElement(view: EditorView, element: Element): ReturnType<typeof b
 
 /** The start of the block at a height on screen when that block is not drawn; null otherwise. */
 function placeholderStartAt(view: EditorView, y: number): number | null {
-  const blocks = view.dom.children;
-  const element = blocks[lastBlockStartingAbove(blocks, y)];
+  const element = blockStartingAbove(view.dom.children, y);
   if (!element || !placeholders.has(element)) return null;
   return blockOfElement(view, element)?.start ?? null;
 }
@@ -422,7 +435,7 @@ export const WindowedBlocks = Extension.create({
   onBeforeCreate() {
     const editor = this.editor as WindowedEditor;
     const heights = new BlockHeights();
-    const runs = new PlaceholderRuns();
+    const runs: Runs = new PlaceholderRuns();
     let own: Record<string, NodeViewConstructor> | null = null;
     const ownViews = () => (own ??= editor.extensionManager.nodeViews);
     editor.windowed = { heights, runs, nodeViews: windowedNodeViews(editor.schema, ownViews, heights, runs) };
@@ -475,7 +488,7 @@ export const WindowedBlocks = Extension.create({
             return page !== 0 && movePage(view, page, event.shiftKey);
           },
         },
-        view: (view) => new WindowKeeper(view, editor.windowed?.heights ?? new BlockHeights(), editor.windowed?.runs ?? new PlaceholderRuns(), () => drawnOf(view.state)),
+        view: (view) => new WindowKeeper(view, editor.windowed?.heights ?? new BlockHeights(), editor.windowed?.runs ?? new PlaceholderRuns<BlockPlaceholder>(), () => drawnOf(view.state)),
       }),
     ];
   },
@@ -499,10 +512,10 @@ class WindowKeeper {
   constructor(
     private readonly view: EditorView,
     private readonly heights: BlockHeights,
-    private readonly runs: PlaceholderRuns,
+    private readonly runs: Runs,
     private readonly drawn: () => Drawn,
   ) {
-    runs.attach(view.dom);
+    runs.attach(view.dom, () => topLevelElements(view), (change) => unobserved(view, change));
     runs.settle();
     this.schedule();
   }
@@ -631,7 +644,7 @@ class WindowKeeper {
   private resizePlaceholders(): void {
     const scroller = this.scroller;
     const anchor = scroller && readScrollAnchor(this.view, scroller);
-    for (const element of Array.from(this.view.dom.children)) placeholders.get(element)?.resize();
+    for (const placeholder of Array.from(this.runs.all())) placeholder.resize();
     this.runs.settle();
     const top = scroller && anchor && scrollTopOfAnchor(this.view, scroller, anchor);
     if (scroller && top !== null && top !== undefined && Math.abs(top - scroller.scrollTop) >= 1) scroller.scrollTop = top;
@@ -697,7 +710,7 @@ class WindowKeeper {
 
   /** The index of the top-level block at a height on screen (the first or last one beyond the ends). */
   private blockAt(blocks: HTMLCollection, y: number): number | null {
-    const element = blocks[Math.max(0, lastBlockStartingAbove(blocks, y))];
+    const element = blockStartingAbove(blocks, y) ?? blocks[0];
     return element ? (blockOfElement(this.view, element)?.index ?? null) : null;
   }
 }
