@@ -117,6 +117,22 @@ class BlockHeights {
   }
 }
 
+let placeholderTemplate: HTMLElement | null = null;
+
+/**
+ * A new placeholder element, copied from one made once: a long body makes tens of thousands.
+ * It is not editable, as the editor would otherwise mark each one.
+ */
+function placeholderElement(): HTMLElement {
+  if (!placeholderTemplate) {
+    placeholderTemplate = document.createElement('div');
+    placeholderTemplate.className = BLOCK_PLACEHOLDER_CLASS;
+    placeholderTemplate.setAttribute('aria-hidden', 'true');
+    placeholderTemplate.setAttribute('contenteditable', 'false');
+  }
+  return placeholderTemplate.cloneNode(false) as HTMLElement;
+}
+
 /**
  * A top-level block the editor does not draw: an empty element as tall as the block, with no
  * content for the engine to lay out, walk or keep. The document itself is untouched; the
@@ -133,9 +149,7 @@ class BlockPlaceholder implements NodeView {
     private readonly heights: BlockHeights,
     private readonly runs: Runs,
   ) {
-    this.dom = document.createElement('div');
-    this.dom.className = BLOCK_PLACEHOLDER_CLASS;
-    this.dom.setAttribute('aria-hidden', 'true');
+    this.dom = placeholderElement();
     this.height = heights.of(node);
     runs.add(this);
   }
