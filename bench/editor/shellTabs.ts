@@ -22,6 +22,7 @@ import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressContro
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { makeProfile, startShell } from '../../shell/e2e/webdriver.mjs';
 import { mixedMarkdown } from '../markdown/corpus';
+import { type ProcessMemory, describeMemory, processMemory, totalMb } from './processMemory';
 
 const PASSWORD = 'benchmark password';
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 300);
@@ -47,33 +48,12 @@ function processTree(shell: Shell): Array<{ pid: string; comm: string }> {
     .map(([pid, comm]) => ({ pid, comm }));
 }
 
-type ProcessPss = { comm: string; pid: string; pss: number; anon: number; file: number; shmem: number };
-
-/** PSS of every process in the driver's group but the driver (the shell and its WebKit processes), in kB, split by kind of page. */
-function processTreePss(shell: Shell): ProcessPss[] {
-  const kinds: ProcessPss[] = [];
-  for (const { pid } of processTree(shell)) {
-    try {
-      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const comm = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      if (comm === 'WebKitWebDriver') continue;
-      const field = (name: string) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)?.[1] ?? 0);
-      kinds.push({ comm, pid, pss: field('Pss'), anon: field('Pss_Anon'), file: field('Pss_File'), shmem: field('Pss_Shmem') });
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  return kinds;
-}
-
-const totalMb = (processes: ProcessPss[]) => processes.reduce((sum, { pss }) => sum + pss, 0) / 1024;
-
-/** One line per process: its PSS and how much of it is anonymous memory, mapped files and shared memory. */
-function describePss(processes: ProcessPss[]): string {
-  const mb = (kb: number) => (kb / 1024).toFixed(0);
-  return processes
-    .map(({ comm, pid, pss, anon, file, shmem }) => `    ${comm} (${pid}) ${mb(pss)} MB: anonymous ${mb(anon)}, files ${mb(file)}, shared memory ${mb(shmem)}`)
-    .join('\n');
+/** The shell and its WebKit processes (every process in the driver's group but the driver), each with where its memory lies. */
+function processTreeMemory(shell: Shell): ProcessMemory[] {
+  return processTree(shell)
+    .filter(({ comm }) => comm !== 'WebKitWebDriver')
+    .map(({ pid }) => processMemory(pid))
+    .filter((memory): memory is ProcessMemory => memory !== null);
 }
 
 /** When the shell process started, in milliseconds of the wall clock (from its start time in /proc, 10 ms steps). */
@@ -209,7 +189,7 @@ try {
   const remount = await switchTo(shell, 0, titles[0]);
   await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
   await sleep(1500);
-  const threeLivePss = processTreePss(shell);
+  const threeLivePss = processTreeMemory(shell);
   await closeWindow(shell);
   await shell.close({ keepProfile: true });
 
@@ -227,7 +207,7 @@ try {
     starts.push({ launch: started - launched, stamps, started });
   }
   await sleep(1500);
-  const oneLivePss = processTreePss(shell);
+  const oneLivePss = processTreeMemory(shell);
 
   const sortedBy = <T,>(list: T[], key: (item: T) => number) => [...list].sort((a, b) => key(a) - key(b));
   const total = ({ stamps, started }: (typeof starts)[number]) => stamps.painted - started;
@@ -251,8 +231,8 @@ try {
   console.log(`  process start to editable restored tab, painted  median ${total(median).toFixed(0)} ms of ${starts.length} (${starts.map((run) => total(run).toFixed(0)).join(', ')}) (bar 1500 ms)`);
   for (const run of starts) console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}`);
   console.log(`  PSS of the process tree         ${totalMb(oneLivePss).toFixed(0)} MB with one document (bar 300 MB), ${totalMb(threeLivePss).toFixed(0)} MB with three live`);
-  console.log(`  with one document:\n${describePss(oneLivePss)}`);
-  console.log(`  with three live:\n${describePss(threeLivePss)}`);
+  console.log(`  with one document:\n${describeMemory(oneLivePss)}`);
+  console.log(`  with three live:\n${describeMemory(threeLivePss)}`);
   console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
 
   // KEYSTROKES=0 leaves typing out (with RUNS=1, a quick look at start-up and memory).
