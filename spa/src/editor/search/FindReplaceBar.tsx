@@ -83,10 +83,14 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
       activatePageSearchMatch(activeEditor, bodyIndex, firstWhenNone);
     }
     markTitle(activeRoot, next);
-    appliedCounts.current = next;
-    setCounts(next);
+    // Typing in the body with a query active gives the same counts, key after key: no render then.
+    const applied = appliedCounts.current;
+    if (applied.total !== next.total || applied.current !== next.current || applied.titleCounts !== next.titleCounts) {
+      appliedCounts.current = next;
+      setCounts(next);
+    }
     setBodyTotal(body.total);
-    return next;
+    return appliedCounts.current;
   }, []);
 
   const clearAll = useCallback(() => {
