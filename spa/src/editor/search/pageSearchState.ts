@@ -81,8 +81,11 @@ interface SearchableText {
   /** Where the text block's content starts, relative to the start of its top-level block. */
   offset: number;
   text: string;
-  node: ProseMirrorNode;
+  /** The text block, when all its children are leaves (null otherwise): where a replace-all may rebuild it directly. */
+  node: ProseMirrorNode | null;
 }
+
+const searchable = (node: ProseMirrorNode, offset: number): SearchableText => ({ offset, text: blockText(node), node: leavesOnly(node) ? node : null });
 
 /** The text blocks of each top-level block: a changed document reads only the blocks it replaced. */
 const searchableTexts = new WeakMap<ProseMirrorNode, readonly SearchableText[]>();
@@ -91,12 +94,12 @@ function textsOf(block: ProseMirrorNode): readonly SearchableText[] {
   let texts = searchableTexts.get(block);
   if (texts) return texts;
   if (block.isTextblock) {
-    texts = [{ offset: 1, text: blockText(block), node: block }];
+    texts = [searchable(block, 1)];
   } else {
     const found: SearchableText[] = [];
     block.descendants((node, pos) => {
       if (!node.isTextblock) return true;
-      found.push({ offset: pos + 2, text: blockText(node), node });
+      found.push(searchable(node, pos + 2));
       return false;
     });
     texts = found;
@@ -114,8 +117,8 @@ interface SearchText {
   /** Where each text block's text starts in `text`, and the document position of its content. */
   starts: number[];
   positions: number[];
-  /** Each text block; null when the text was carried over from the document before a change. */
-  blocks: ProseMirrorNode[] | null;
+  /** Each text block made of leaves only (else null); none when the text was carried over from the document before a change. */
+  blocks: Array<ProseMirrorNode | null> | null;
 }
 
 /** Per document, so that every keystroke in the query field searches the same text. */
@@ -127,7 +130,7 @@ function searchTextOf(doc: ProseMirrorNode): SearchText {
   const parts: string[] = [];
   const starts: number[] = [];
   const positions: number[] = [];
-  const blocks: ProseMirrorNode[] = [];
+  const blocks: Array<ProseMirrorNode | null> = [];
   let length = 0;
   doc.forEach((block, pos) => {
     for (const { offset, text, node } of textsOf(block)) {
@@ -217,8 +220,8 @@ export function textBlocksOf(doc: ProseMirrorNode, ranges: readonly TextMatch[])
   for (const { from, to } of ranges) {
     if (!place || (index + 1 < positions.length && positions[index + 1] <= from)) {
       while (index + 1 < positions.length && positions[index + 1] <= from) index++;
-      const block = blocks[index];
-      place = index >= 0 && leavesOnly(block) ? { block, start: positions[index] } : null;
+      const block = index >= 0 ? blocks[index] : null;
+      place = block ? { block, start: positions[index] } : null;
       if (!place) return null;
     }
     if (from < place.start || to > place.start + place.block.content.size) return null;
