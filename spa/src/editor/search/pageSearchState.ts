@@ -301,6 +301,32 @@ export function highlightDecorations(doc: ProseMirrorNode, matches: MatchList, a
 const REMATCHED_BLOCKS = 1000;
 
 /**
+ * The top-level blocks that a one-step change of one range (typing) may have replaced: from the
+ * block before the one holding its start to the block after the one holding its end, as indices
+ * and positions in the document before it (the steps rebuild only the nodes they reach into, so
+ * every block outside is the same node after it). Null for other changes, and when the blocks
+ * just outside are not the same nodes after all.
+ */
+function reachedBlocks(tr: Transaction): { first: number; start: number; lastBefore: number; beforeEnd: number } | null {
+  if (tr.steps.length !== 1) return null;
+  const range: number[] = [];
+  tr.mapping.maps[0].forEach((oldStart, oldEnd) => range.push(oldStart, oldEnd));
+  if (range.length !== 2) return null;
+  const { before, doc } = tr;
+  const from = before.childAfter(range[0]);
+  const first = Math.max(0, from.index - 1);
+  const start = first < from.index ? from.offset - before.child(first).nodeSize : from.offset;
+  const to = before.childAfter(range[1]);
+  let lastBefore = to.index;
+  let beforeEnd = to.offset;
+  for (let more = 0; more < 2 && lastBefore < before.childCount; more++) beforeEnd += before.child(lastBefore++).nodeSize;
+  const last = lastBefore + doc.childCount - before.childCount;
+  if (last < first || (first > 0 && before.child(first - 1) !== doc.child(first - 1))) return null;
+  if (lastBefore < before.childCount && before.child(lastBefore) !== doc.child(last)) return null;
+  return { first, start, lastBefore, beforeEnd };
+}
+
+/**
  * The query's matches in `doc`, a changed `before` whose matches were `ranges`: top-level blocks
  * that the change left as they were keep theirs (moved by the change in size before them), the
  * others are searched again; a change to very many blocks searches the whole text.
@@ -309,14 +335,11 @@ function matchesAfterChange(tr: Transaction, matches: MatchList, query: string):
   const pattern = queryPattern(query);
   if (!pattern) return MatchList.empty;
   const { before, doc } = tr;
-  let first = 0;
-  let start = 0;
+  let { first, start, lastBefore, beforeEnd } = reachedBlocks(tr) ?? { first: 0, start: 0, lastBefore: before.childCount, beforeEnd: before.content.size };
+  let last = lastBefore + doc.childCount - before.childCount;
+  let end = beforeEnd + doc.content.size - before.content.size;
   const shared = Math.min(before.childCount, doc.childCount);
   while (first < shared && before.child(first) === doc.child(first)) start += doc.child(first++).nodeSize;
-  let beforeEnd = before.content.size;
-  let end = doc.content.size;
-  let lastBefore = before.childCount;
-  let last = doc.childCount;
   while (lastBefore > first && last > first && before.child(lastBefore - 1) === doc.child(last - 1)) {
     beforeEnd -= before.child(--lastBefore).nodeSize;
     end -= doc.child(--last).nodeSize;
