@@ -21,10 +21,9 @@ const FRAME_BAR_MS = 16;
 const BODY_KEYSTROKES = Number(process.env.KEYSTROKES ?? 41);
 const REPLACE_RUNS = Number(process.env.RUNS ?? 5);
 
-/** One change timed in the page: to the end of its layout, to the next frame, its script before that layout, and the editor's share. */
+/** One change timed in the page: to the end of its layout, to the next frame, and the editor's share. */
 interface Timing {
   laidOut: number;
-  scripted: number;
   painted: number;
   apply: number;
   view: number;
@@ -74,12 +73,11 @@ const PAGE_HELPERS = `
     const start = performance.now();
     task();
     await afterMicrotasks();
-    const scripted = performance.now() - start;
     document.body.offsetHeight;
     const laidOut = performance.now() - start;
     const { apply, view } = parts;
     await nextFrame();
-    return { laidOut, painted: performance.now() - start, apply, view, scripted };
+    return { laidOut, painted: performance.now() - start, apply, view };
   };
   const textPositions = () => {
     const positions = [];
@@ -199,10 +197,7 @@ try {
   const scenario = (label: string, timings: Timing[], bar: number, painted = true) => {
     line(`${label}, to layout`, timings.map((t) => t.laidOut), bar);
     if (painted) line(`${label}, to the next frame`, timings.map((t) => t.painted), bar);
-    console.log(
-      `    of which (medians): script before the layout ${median(timings, 'scripted').toFixed(1)} ms, ` +
-        `editor state ${median(timings, 'apply').toFixed(1)} ms, editor view ${median(timings, 'view').toFixed(1)} ms`,
-    );
+    console.log(`    of which (medians): editor state ${median(timings, 'apply').toFixed(1)} ms, editor view ${median(timings, 'view').toFixed(1)} ms`);
   };
   console.log(`Shell, body of ${(mixedMarkdown(1_000_000).text.length / 1e6).toFixed(2)} MB (machine load ${loadavg()[0].toFixed(1)})`);
   scenario('each keystroke in the query field', find.query, KEYSTROKE_BAR_MS);
