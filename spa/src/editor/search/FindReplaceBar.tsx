@@ -83,10 +83,14 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
       activatePageSearchMatch(activeEditor, bodyIndex, firstWhenNone);
     }
     markTitle(activeRoot, next);
-    appliedCounts.current = next;
-    setCounts(next);
+    // Typing in the body with a query active gives the same counts, key after key: no render then.
+    const applied = appliedCounts.current;
+    if (applied.total !== next.total || applied.current !== next.current || applied.titleCounts !== next.titleCounts) {
+      appliedCounts.current = next;
+      setCounts(next);
+    }
     setBodyTotal(body.total);
-    return next;
+    return appliedCounts.current;
   }, []);
 
   const clearAll = useCallback(() => {
@@ -98,24 +102,33 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
     setBodyTotal(0);
   }, []);
 
+  /** Searches the editor for `query` with the bar as last rendered (unless the plugin holds it already) and shows the counts. */
+  const search = useCallback(
+    (query: string) => {
+      const { editor: activeEditor, open: isOpen, replaceMode: replacing, title: activeTitle } = latest.current;
+      if (!activeEditor || activeEditor.isDestroyed || !isOpen || !query) {
+        clearAll();
+        return;
+      }
+      let body: PageSearchCounts;
+      const titleCounts = titleCountsAsMatch(activeTitle, query, replacing);
+      if (getPageSearchQuery(activeEditor) === query) {
+        body = getPageSearchState(activeEditor);
+      } else {
+        const from = seed.current?.editor === activeEditor && seed.current.query === query ? seed.current : null;
+        // Without a matching seed the first match is current, unless the title is: it is made active in the same change.
+        body = setPageSearchQuery(activeEditor, query, from ? { from: from.from, to: from.to } : null, !titleCounts);
+      }
+      apply(body, titleCounts);
+    },
+    [apply, clearAll],
+  );
+
   // Whenever the editor, the query, the open state, the mode or the title change.
   useEffect(() => {
     setReplaced(null);
-    if (!editor || editor.isDestroyed || !open || !query) {
-      clearAll();
-      return;
-    }
-    let body: PageSearchCounts;
-    const titleCounts = titleCountsAsMatch(title, query, replaceMode);
-    if (getPageSearchQuery(editor) === query) {
-      body = getPageSearchState(editor);
-    } else {
-      const from = seed.current?.editor === editor && seed.current.query === query ? seed.current : null;
-      // Without a matching seed the first match is current, unless the title is: it is made active in the same change.
-      body = setPageSearchQuery(editor, query, from ? { from: from.from, to: from.to } : null, !titleCounts);
-    }
-    apply(body, titleCounts);
-  }, [editor, query, open, replaceMode, title, apply, clearAll]);
+    search(query);
+  }, [editor, query, open, replaceMode, title, search]);
 
   // After each editor update the counts follow the plugin.
   useEffect(() => {
@@ -249,7 +262,11 @@ export function FindReplaceBar({ editor, title, root, texts, formatText, hasOpen
           placeholder={texts.query}
           aria-label={texts.query}
           className={fieldClass}
-          onChange={(event) => setQuery(event.target.value)}
+          onChange={(event) => {
+            // Searching here rather than after the render shows the new counts in the same render.
+            setQuery(event.target.value);
+            search(event.target.value);
+          }}
           onKeyDown={(event) => {
             if (event.key !== 'Enter' || composing(event)) return;
             event.preventDefault();

@@ -55,7 +55,7 @@ class NearScreenHighlights {
   }
 
   private readonly schedule = () => {
-    if (this.frame || !pageSearchKey.getState(this.view.state)?.total) return;
+    if (this.frame || !pageSearchKey.getState(this.view.state)?.query) return;
     this.frame = true;
     this.win.requestAnimationFrame(this.follow);
   };
@@ -64,7 +64,7 @@ class NearScreenHighlights {
     this.frame = false;
     const { view } = this;
     const state = pageSearchKey.getState(view.state);
-    if (this.destroyed || !state || state.total === 0 || view.composing) return;
+    if (this.destroyed || !state?.query || view.composing) return;
     const seen = blocksNearScreen(view, KEPT_SCREENS);
     if (!seen || (state.nearScreen && spanCovers(state.nearScreen, seen))) return;
     const message: PageSearchMessage = { type: 'nearScreen', nearScreen: blocksNearScreen(view, DRAWN_SCREENS) };
@@ -129,6 +129,16 @@ function send(editor: Editor, message: PageSearchMessage): PageSearchCounts {
 const nearScreen = (editor: Editor) => blocksNearScreen(editor.view, DRAWN_SCREENS);
 
 /**
+ * The blocks near the screen for a new query: while a query is set they are kept up to date as
+ * the view scrolls or changes (undefined keeps them), so a key typed into the query field does
+ * not make the page lay out what the field's own change left undone, only to measure them.
+ */
+const nearScreenForQuery = (editor: Editor) => {
+  const state = searchState(editor);
+  return state?.query && state.nearScreen ? undefined : nearScreen(editor);
+};
+
+/**
  * Searches for `query`; the active match is the one equal to `initial`, else none, or the first
  * when `firstWhenNoInitial` is set: a caller that goes on to activate the first match then does
  * it in the same change, and the view is redrawn once rather than twice. That holds for later
@@ -137,7 +147,7 @@ const nearScreen = (editor: Editor) => blocksNearScreen(editor.view, DRAWN_SCREE
  */
 export function setPageSearchQuery(editor: Editor, query: string, initial?: TextMatch | null, firstWhenNoInitial = false): PageSearchCounts {
   if (editor.isDestroyed) return getPageSearchState(editor);
-  return send(editor, { type: 'query', query, initial: initial ?? null, nearScreen: nearScreen(editor), firstWhenNoInitial });
+  return send(editor, { type: 'query', query, initial: initial ?? null, nearScreen: nearScreenForQuery(editor), firstWhenNoInitial });
 }
 
 /** Makes a match active; `firstWhenNone`, when given, says whether edits that leave none active make the first one active. */

@@ -81,8 +81,11 @@ interface SearchableText {
   /** Where the text block's content starts, relative to the start of its top-level block. */
   offset: number;
   text: string;
-  node: ProseMirrorNode;
+  /** The text block, when all its children are leaves (null otherwise): where a replace-all may rebuild it directly. */
+  node: ProseMirrorNode | null;
 }
+
+const searchable = (node: ProseMirrorNode, offset: number): SearchableText => ({ offset, text: blockText(node), node: leavesOnly(node) ? node : null });
 
 /** The text blocks of each top-level block: a changed document reads only the blocks it replaced. */
 const searchableTexts = new WeakMap<ProseMirrorNode, readonly SearchableText[]>();
@@ -91,12 +94,12 @@ function textsOf(block: ProseMirrorNode): readonly SearchableText[] {
   let texts = searchableTexts.get(block);
   if (texts) return texts;
   if (block.isTextblock) {
-    texts = [{ offset: 1, text: blockText(block), node: block }];
+    texts = [searchable(block, 1)];
   } else {
     const found: SearchableText[] = [];
     block.descendants((node, pos) => {
       if (!node.isTextblock) return true;
-      found.push({ offset: pos + 2, text: blockText(node), node });
+      found.push(searchable(node, pos + 2));
       return false;
     });
     texts = found;
@@ -114,8 +117,8 @@ interface SearchText {
   /** Where each text block's text starts in `text`, and the document position of its content. */
   starts: number[];
   positions: number[];
-  /** Each text block; null when the text was carried over from the document before a change. */
-  blocks: ProseMirrorNode[] | null;
+  /** Each text block made of leaves only (else null); none when the text was carried over from the document before a change. */
+  blocks: Array<ProseMirrorNode | null> | null;
 }
 
 /** Per document, so that every keystroke in the query field searches the same text. */
@@ -127,7 +130,7 @@ function searchTextOf(doc: ProseMirrorNode): SearchText {
   const parts: string[] = [];
   const starts: number[] = [];
   const positions: number[] = [];
-  const blocks: ProseMirrorNode[] = [];
+  const blocks: Array<ProseMirrorNode | null> = [];
   let length = 0;
   doc.forEach((block, pos) => {
     for (const { offset, text, node } of textsOf(block)) {
@@ -217,8 +220,8 @@ export function textBlocksOf(doc: ProseMirrorNode, ranges: readonly TextMatch[])
   for (const { from, to } of ranges) {
     if (!place || (index + 1 < positions.length && positions[index + 1] <= from)) {
       while (index + 1 < positions.length && positions[index + 1] <= from) index++;
-      const block = blocks[index];
-      place = index >= 0 && leavesOnly(block) ? { block, start: positions[index] } : null;
+      const block = index >= 0 ? blocks[index] : null;
+      place = block ? { block, start: positions[index] } : null;
       if (!place) return null;
     }
     if (from < place.start || to > place.start + place.block.content.size) return null;
@@ -298,6 +301,32 @@ export function highlightDecorations(doc: ProseMirrorNode, matches: MatchList, a
 const REMATCHED_BLOCKS = 1000;
 
 /**
+ * The top-level blocks that a one-step change of one range (typing) may have replaced: from the
+ * block before the one holding its start to the block after the one holding its end, as indices
+ * and positions in the document before it (the steps rebuild only the nodes they reach into, so
+ * every block outside is the same node after it). Null for other changes, and when the blocks
+ * just outside are not the same nodes after all.
+ */
+function reachedBlocks(tr: Transaction): { first: number; start: number; lastBefore: number; beforeEnd: number } | null {
+  if (tr.steps.length !== 1) return null;
+  const range: number[] = [];
+  tr.mapping.maps[0].forEach((oldStart, oldEnd) => range.push(oldStart, oldEnd));
+  if (range.length !== 2) return null;
+  const { before, doc } = tr;
+  const from = before.childAfter(range[0]);
+  const first = Math.max(0, from.index - 1);
+  const start = first < from.index ? from.offset - before.child(first).nodeSize : from.offset;
+  const to = before.childAfter(range[1]);
+  let lastBefore = to.index;
+  let beforeEnd = to.offset;
+  for (let more = 0; more < 2 && lastBefore < before.childCount; more++) beforeEnd += before.child(lastBefore++).nodeSize;
+  const last = lastBefore + doc.childCount - before.childCount;
+  if (last < first || (first > 0 && before.child(first - 1) !== doc.child(first - 1))) return null;
+  if (lastBefore < before.childCount && before.child(lastBefore) !== doc.child(last)) return null;
+  return { first, start, lastBefore, beforeEnd };
+}
+
+/**
  * The query's matches in `doc`, a changed `before` whose matches were `ranges`: top-level blocks
  * that the change left as they were keep theirs (moved by the change in size before them), the
  * others are searched again; a change to very many blocks searches the whole text.
@@ -306,14 +335,11 @@ function matchesAfterChange(tr: Transaction, matches: MatchList, query: string):
   const pattern = queryPattern(query);
   if (!pattern) return MatchList.empty;
   const { before, doc } = tr;
-  let first = 0;
-  let start = 0;
+  let { first, start, lastBefore, beforeEnd } = reachedBlocks(tr) ?? { first: 0, start: 0, lastBefore: before.childCount, beforeEnd: before.content.size };
+  let last = lastBefore + doc.childCount - before.childCount;
+  let end = beforeEnd + doc.content.size - before.content.size;
   const shared = Math.min(before.childCount, doc.childCount);
   while (first < shared && before.child(first) === doc.child(first)) start += doc.child(first++).nodeSize;
-  let beforeEnd = before.content.size;
-  let end = doc.content.size;
-  let lastBefore = before.childCount;
-  let last = doc.childCount;
   while (lastBefore > first && last > first && before.child(lastBefore - 1) === doc.child(last - 1)) {
     beforeEnd -= before.child(--lastBefore).nodeSize;
     end -= doc.child(--last).nodeSize;

@@ -260,7 +260,9 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
   const colourChanged = (tr: Transaction, candidates: ReadonlyArray<{ block: ProseMirrorNode; pos: number }> | null) => {
     const changed: Array<{ block: ProseMirrorNode; pos: number }> = [];
     const consider = (block: ProseMirrorNode, pos: number) => {
-      if (!byBlock.has(block) && !uncoloured.has(block) && holdsCode(nodeName, block)) changed.push({ block, pos });
+      if (byBlock.has(block) || uncoloured.has(block)) return;
+      if (holdsCode(nodeName, block)) changed.push({ block, pos });
+      else byBlock.set(block, NO_COLOURS);
     };
     if (candidates) for (const { block, pos } of candidates) consider(block, pos);
     else tr.doc.forEach(consider);
