@@ -108,11 +108,12 @@ describe('a long body in the shell, drawn near the view only', () => {
     await shell?.close();
   });
 
-  const blockCount = `document.querySelector('${BODY}').children.length`;
-  const placeholders = `document.querySelectorAll('${BODY} > .vt-block-placeholder').length`;
+  const blockCount = `document.querySelector('${BODY}').editor.state.doc.childCount`;
+  // Blocks not drawn are out of the page but for one box per run of them.
+  const inPage = `document.querySelector('${BODY}').children.length`;
 
   test('find scrolls to a far match; real keys typed there and select-all, delete and undo work on the whole body', async () => {
-    await shell.waitFor(`${blockCount} === 600 && ${placeholders} > 300`, 10000);
+    await shell.waitFor(`${blockCount} === 600 && ${inPage} < 300`, 10000);
     pressKeys('ctrl+f');
     await shell.waitFor(`document.activeElement?.matches('${QUERY}') === true`, 5000);
     typeKeys('zanzibar');
@@ -140,14 +141,16 @@ describe('a long body in the shell, drawn near the view only', () => {
     typeKeys(' far');
     const farText = `document.querySelector('${BODY}').editor.state.doc.child(533).textContent`;
     await shell.waitFor(`${farText} === 'Block 533 zanzibar words that wrap over lines far'`, 10000);
-    assert.equal(await shell.execute(`return document.querySelector('${BODY}').children[533].textContent;`), 'Block 533 zanzibar words that wrap over lines far');
-    assert.ok((await shell.execute(`return ${placeholders};`)) > 300);
+    const farElement = `(() => { const { editor } = document.querySelector('${BODY}'); let at = 0; editor.state.doc.forEach((_block, offset, index) => { if (index === 533) at = offset; }); return editor.view.nodeDOM(at); })()`;
+    assert.equal(await shell.execute(`return ${farElement}.textContent;`), 'Block 533 zanzibar words that wrap over lines far');
+    assert.equal(await shell.execute(`return ${farElement}.parentNode === document.querySelector('${BODY}');`), true);
+    assert.ok((await shell.execute(`return ${inPage};`)) < 300);
 
     // Past the history's grouping delay, so that undo takes back the deletion alone.
     await sleep(700);
     pressKeys('ctrl+a');
     pressKeys('Delete');
-    await shell.waitFor(`${blockCount} === 1 && document.querySelector('${BODY}').editor.state.doc.textContent === ''`, 10000);
+    await shell.waitFor(`${blockCount} === 1 && ${inPage} === 1 && document.querySelector('${BODY}').editor.state.doc.textContent === ''`, 10000);
     pressKeys('ctrl+z');
     await shell.waitFor(`${blockCount} === 600`, 10000);
     assert.equal(await shell.execute(`return ${farText};`), 'Block 533 zanzibar words that wrap over lines far');

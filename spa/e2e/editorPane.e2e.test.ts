@@ -165,8 +165,8 @@ describe('the editor pane in Chromium', () => {
     const page = await context.newPage();
     await page.setViewportSize({ width: 1000, height: 700 });
     await openEditor(page, docId);
-    // Only blocks near the view are drawn; the others are empty placeholders.
-    expect(await page.locator('.ProseMirror > .vt-block-placeholder').count()).toBeGreaterThan(200);
+    // Only blocks near the view are drawn; the others are out of the page but for a box per run of them.
+    expect(await page.locator('.ProseMirror > *').count()).toBeLessThan(200);
     await page.mouse.move(500, 400);
     for (let step = 0; step < 30; step++) {
       await page.mouse.wheel(0, 900);
@@ -258,11 +258,13 @@ describe('a long document drawn near the viewport only', () => {
         // Placeholders in a run after its first box are not displayed and have no place on screen.
         const block = children.filter((child) => child.getClientRects().length > 0 && child.getBoundingClientRect().top <= middle).pop();
         const drawn = children.filter((child) => !child.classList.contains('vt-block-placeholder')).length;
-        return { text: (block?.textContent ?? '').slice(0, 14), drawn, all: children.length };
+        const all = (document.querySelector('.ProseMirror') as HTMLElement & { editor: { state: { doc: { childCount: number } } } }).editor.state.doc.childCount;
+        return { text: (block?.textContent ?? '').slice(0, 14), drawn, all, inPage: children.length };
       }, box.y + box.height / 2);
       expect(seen.text).toMatch(/^(Block|Heading) \d+/);
       expect(seen.all).toBe(600);
       expect(seen.drawn).toBeLessThan(200);
+      expect(seen.inPage).toBeLessThan(300);
     }
     await context.close();
   });
@@ -336,7 +338,10 @@ describe('a long document drawn near the viewport only', () => {
     await expect.poll(() => page.locator('.ProseMirror > *').count()).toBe(1);
     await expect.poll(async () => (await serviceDocument(context, docId)).content, { timeout: 5000 }).toBe('');
     await page.keyboard.press('Control+z');
-    await expect.poll(() => page.locator('.ProseMirror > *').count()).toBe(600);
+    const blocks = () => page.evaluate(() => (document.querySelector('.ProseMirror') as HTMLElement & { editor: { state: { doc: { childCount: number } } } }).editor.state.doc.childCount);
+    await expect.poll(blocks).toBe(600);
+    // Drawn near the view again, the rest out of the page.
+    await expect.poll(() => page.locator('.ProseMirror > *').count()).toBeLessThan(300);
     await expect
       .poll(async () => {
         const { content } = await serviceDocument(context, docId);
