@@ -25,10 +25,12 @@ export const SIGN_IN_WAIT_MS = 300_000;
 /**
  * The editor's code, most of the page's, is read once a password is being typed and while the
  * key is derived off the page thread, rather than after the click that opens the editor. Not
- * before: reading it as the screen shows would hold up the form's own start.
+ * before: reading it as the screen shows would hold up the form's own start. Its Markdown
+ * reader then warms up in idle moments, ahead of the restored tab's body.
  */
 function preloadEditor(): void {
   void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
+  void import('../../editor/markdown/editorReaderWarmUp').then(({ warmUpEditorReading }) => warmUpEditorReading()).catch(() => undefined);
 }
 
 /** The desktop sign-in screen: the browser sign-in beside the encrypted local library. */

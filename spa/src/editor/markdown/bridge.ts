@@ -3,6 +3,7 @@ import { Extension } from '@tiptap/core';
 import { Slice, type Fragment, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { createMarkdownCodec, type MarkdownCodec } from './codec';
+import { stopMarkdownWarmUp } from './readerWarmUp';
 import type { MarkdownDocumentBuilder } from './documentBuilder';
 
 export interface MarkdownBridgeStorage {
@@ -74,6 +75,7 @@ const DOCUMENT_BUILT_MARK = 'vantrel:document-built';
  * not an undo step: undo right after opening would otherwise empty the document.
  */
 export function setMarkdown(editor: Editor, markdown: string): void {
+  stopMarkdownWarmUp();
   const parsed = codecOf(editor).parse(markdown);
   // Only the latest is kept, so a long session does not collect one per load.
   performance.clearMarks(DOCUMENT_BUILT_MARK);
