@@ -40,8 +40,13 @@ export function DesktopLoginPage() {
   const [error, setError] = useState<string | null>(null);
   const [waiting, setWaiting] = useState(false);
   const [busy, setBusy] = useState(false);
-  // While the library's key is derived off the page thread, a hidden sample editor resolves the fonts and runs the code that the restored document's editor needs next.
+  // From the first key typed into the form, and while the library's key is derived off the page thread, a hidden
+  // sample editor resolves the fonts and runs the code that the restored document's editor needs next.
   const [warming, setWarming] = useState(false);
+  const prepareEditor = useCallback(() => {
+    preloadEditor();
+    setWarming(true);
+  }, []);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const stopTimer = useCallback(() => {
@@ -97,8 +102,7 @@ export function DesktopLoginPage() {
   const runLocalMode = async (action: () => Promise<void>) => {
     setError(null);
     setBusy(true);
-    setWarming(true);
-    preloadEditor();
+    prepareEditor();
     try {
       await action();
     } catch {
@@ -115,7 +119,7 @@ export function DesktopLoginPage() {
   };
 
   return (
-    <main className="relative min-h-[80vh] px-6 py-16" onInputCapture={preloadEditor}>
+    <main className="relative min-h-[80vh] px-6 py-16" onInputCapture={prepareEditor}>
       <PaperBackdrop withCinnabar />
       {warming && <EditorWarmup paused={false} />}
       <div className="relative mx-auto flex max-w-4xl flex-col gap-6 md:flex-row">
