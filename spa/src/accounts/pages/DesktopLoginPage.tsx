@@ -40,13 +40,8 @@ export function DesktopLoginPage() {
   const [error, setError] = useState<string | null>(null);
   const [waiting, setWaiting] = useState(false);
   const [busy, setBusy] = useState(false);
-  // From the first key typed into the form, and while the library's key is derived off the page thread, a hidden
-  // sample editor resolves the fonts and runs the code that the restored document's editor needs next.
+  // While the library's key is derived off the page thread, a hidden sample editor resolves the fonts and runs the code that the restored document's editor needs next.
   const [warming, setWarming] = useState(false);
-  const prepareEditor = useCallback(() => {
-    preloadEditor();
-    setWarming(true);
-  }, []);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const stopTimer = useCallback(() => {
@@ -102,7 +97,8 @@ export function DesktopLoginPage() {
   const runLocalMode = async (action: () => Promise<void>) => {
     setError(null);
     setBusy(true);
-    prepareEditor();
+    setWarming(true);
+    preloadEditor();
     try {
       await action();
     } catch {
@@ -119,7 +115,7 @@ export function DesktopLoginPage() {
   };
 
   return (
-    <main className="relative min-h-[80vh] px-6 py-16" onInputCapture={prepareEditor}>
+    <main className="relative min-h-[80vh] px-6 py-16" onInputCapture={preloadEditor}>
       <PaperBackdrop withCinnabar />
       {warming && <EditorWarmup paused={false} />}
       <div className="relative mx-auto flex max-w-4xl flex-col gap-6 md:flex-row">
