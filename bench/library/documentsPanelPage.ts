@@ -140,11 +140,20 @@ function earlierPage() {
 const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
 
 /**
- * The channel whose message marks the first task after a frame. One for the whole run: WebKit keeps every port
- * that was never closed and asks after each of them over its IPC while the page runs, so a channel per frame would
- * add a growing cost to every later frame (about 100 messages a frame, 10 ms and more, after a thousand frames).
+ * Runs `then` in the first task after this point: a message the window posts to itself, a task of the page's own
+ * event loop in both engines. A MessageChannel's message would not do in WebKit: it reaches its port through
+ * another process, so the wait for that round trip (several ms on a loaded machine) would count as the page's work,
+ * and every port never closed is asked after over that IPC while the page runs.
  */
-const afterFrame = new MessageChannel();
+const PROBE = 'vantrel-panel-bench-probe';
+let probed: (() => void) | null = null;
+window.addEventListener('message', (event) => {
+  if (event.source === window && event.data === PROBE) probed?.();
+});
+function afterTask(then: () => void) {
+  probed = then;
+  window.postMessage(PROBE, '*');
+}
 
 /** The work of the coming frame after this point: the rest of its callbacks, style, layout and paint, up to the first task after it. */
 const frameWork = (onStart?: (start: number) => void) =>
@@ -152,14 +161,13 @@ const frameWork = (onStart?: (start: number) => void) =>
     requestAnimationFrame(() => {
       const start = performance.now();
       onStart?.(start);
-      afterFrame.port1.onmessage = () => resolve(performance.now() - start);
-      afterFrame.port2.postMessage(0);
+      afterTask(() => resolve(performance.now() - start));
     }),
   );
 
 /**
  * Runs `mount` in a task of its own, then watches the main thread until a frame has painted what `shown` looks
- * for: back-to-back messages on one channel mark the moments it was free, so each gap between two of them is
+ * for: back-to-back messages the window posts to itself mark the moments it was free, so each gap between two of them is
  * one busy stretch (a task, or a frame's rendering) and nothing the page does in between goes unseen.
  */
 function firstRender(mount: () => void, shown: () => boolean): Promise<FirstRender> {
@@ -179,7 +187,7 @@ function firstRender(mount: () => void, shown: () => boolean): Promise<FirstRend
         if (shown()) painted = true;
         else watchFrames();
       });
-    afterFrame.port1.onmessage = () => {
+    const probe = () => {
       const now = performance.now();
       if (started === 0) {
         started = now;
@@ -202,9 +210,9 @@ function firstRender(mount: () => void, shown: () => boolean): Promise<FirstRend
         });
         return;
       }
-      afterFrame.port2.postMessage(0);
+      afterTask(probe);
     };
-    afterFrame.port2.postMessage(0);
+    afterTask(probe);
   });
 }
 

@@ -229,6 +229,7 @@ describe('new document from a template', () => {
     // The body shows first; the documents panel follows with the new document in it.
     await vi.waitFor(() => expect(document.querySelector('.vt-editor-pane .ProseMirror')?.textContent).toContain('Meeting topic'), { timeout: 15_000 });
     const tree = await screen.findByRole('tree', { name: 'Documents' }, { timeout: 5000 });
+    // The panel draws its rows in the frame after its own first one.
     expect(await within(tree).findByText('Meeting Notes · December 15, 2026')).toBeTruthy();
   });
 
