@@ -84,7 +84,7 @@ describe('EditorPane', () => {
     await waitFor(() => expect(imageSources(current)).toHaveLength(3));
     expect(service.uploadedNames).toEqual(['one.png', 'two.png', 'three.png']);
     expect(imageSources(current)).toEqual([1, 2, 3].map((n) => `https://img.test/u/ada/0000000${n}.png`));
-    expect(screen.queryByText(/^Uploading/)).toBeNull();
+    await waitFor(() => expect(screen.queryByText(/^Uploading/)).toBeNull());
   });
 
   it('stores a data-URL image of pasted HTML, then copies the outside image, never one already in the store', async () => {
