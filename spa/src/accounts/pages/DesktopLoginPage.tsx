@@ -10,7 +10,6 @@ import { routeComponents } from '../../frame/routes/routeComponents';
 import { BrandLogo } from '../../frame/ui/components/BrandLogo';
 import { Card } from '../../frame/ui/components/Card';
 import { PaperBackdrop } from '../../frame/ui/components/PaperBackdrop';
-import { EditorWarmup } from '../../workspace/templates/EditorWarmup';
 import {
   beginDesktopAuthorization,
   cancelDesktopAuthorization,
@@ -42,8 +41,6 @@ export function DesktopLoginPage() {
   const [error, setError] = useState<string | null>(null);
   const [waiting, setWaiting] = useState(false);
   const [busy, setBusy] = useState(false);
-  // While the library's key is derived off the page thread, a hidden sample editor resolves the fonts and runs the code that the restored document's editor needs next.
-  const [warming, setWarming] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const stopTimer = useCallback(() => {
@@ -99,7 +96,6 @@ export function DesktopLoginPage() {
   const runLocalMode = async (action: () => Promise<void>) => {
     setError(null);
     setBusy(true);
-    setWarming(true);
     preloadEditor();
     try {
       await action();
@@ -120,7 +116,6 @@ export function DesktopLoginPage() {
   return (
     <main className="relative min-h-[80vh] px-6 py-16" onInputCapture={preloadEditor}>
       <PaperBackdrop withCinnabar />
-      {warming && <EditorWarmup paused={false} />}
       <div className="relative mx-auto flex max-w-4xl flex-col gap-6 md:flex-row">
         <Card className="flex flex-1 flex-col gap-4 p-6">
           <BrandLogo className="h-8 w-8" />
