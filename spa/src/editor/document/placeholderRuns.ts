@@ -12,9 +12,13 @@ export interface RunMember {
   detached: boolean;
 }
 
-/** A placeholder's run: the element drawn for the run, the heights of its members before this one, and the members. */
-interface Place {
-  head: HTMLElement;
+/**
+ * A placeholder and its place, updated in each grouping: the element drawn for its run (null
+ * before the first), the heights of its run's members before it, and the run's members.
+ */
+interface Entry<Member extends RunMember> {
+  readonly member: Member;
+  head: HTMLElement | null;
   before: number;
   run: RunMember[];
 }
@@ -39,8 +43,7 @@ export type Unobserved = (change: () => void) => void;
 
 /** The placeholders of one editor, grouped into runs again whenever one came, went or changed height. */
 export class PlaceholderRuns<Member extends RunMember = RunMember> {
-  private readonly members = new Map<Element, Member>();
-  private readonly places = new WeakMap<Element, Place>();
+  private readonly members = new Map<Element, Entry<Member>>();
   private dirty = true;
   private childCount = -1;
   private container: Element | null = null;
@@ -57,7 +60,7 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   }
 
   add(member: Member): void {
-    this.members.set(member.dom, member);
+    this.members.set(member.dom, { member, head: null, before: 0, run: [] });
     runsByMember.set(member.dom, this as PlaceholderRuns);
     this.dirty = true;
   }
@@ -68,8 +71,8 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   }
 
   /** Every placeholder, in no particular order. */
-  all(): Iterable<Member> {
-    return this.members.values();
+  *all(): Iterable<Member> {
+    for (const entry of this.members.values()) yield entry.member;
   }
 
   /** A member's height changed. */
@@ -98,12 +101,13 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
         head = null;
       };
       for (const element of this.blocks()) {
-        const member = this.members.get(element as Element);
-        if (!member) {
+        const entry = this.members.get(element as Element);
+        if (!entry) {
           closeRun();
           if (element.parentNode === container) previous = element;
           continue;
         }
+        const { member } = entry;
         if (head && total + member.height > MAX_BOX_PX) closeRun();
         if (head) {
           member.detached = true;
@@ -118,7 +122,9 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
           previous = element;
         }
         run.push(member);
-        this.places.set(element as Element, { head: head.dom, before: total, run });
+        entry.head = head.dom;
+        entry.before = total;
+        entry.run = run;
         total += member.height;
       }
       closeRun();
@@ -129,15 +135,15 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   /** Where a block's element starts on screen; a placeholder at its run's box's top plus the heights before it. */
   top(element: Element): number {
     this.settle();
-    const place = this.places.get(element);
-    if (!place) return element.getBoundingClientRect().top;
+    const place = this.members.get(element);
+    if (!place?.head) return element.getBoundingClientRect().top;
     return place.head.getBoundingClientRect().top + place.before;
   }
 
   /** The block element at height `y` within a run's box `element` (the last one below its end); any other element itself. */
   memberAt(element: Element, y: number): Element {
     this.settle();
-    const place = this.places.get(element);
+    const place = this.members.get(element);
     if (!place || place.head !== element) return element;
     let bottom = element.getBoundingClientRect().top;
     for (const member of place.run) {
