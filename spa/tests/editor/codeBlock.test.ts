@@ -1,5 +1,5 @@
 import type { Editor } from '@tiptap/core';
-import { AllSelection, NodeSelection } from '@tiptap/pm/state';
+import { AllSelection, NodeSelection, type Transaction } from '@tiptap/pm/state';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { getMarkdown } from '../../src/editor/markdown/bridge';
 import { selectedCodeBlockText } from '../../src/editor/views/codeBlockCommands';
@@ -16,6 +16,18 @@ afterEach(() => {
 
 const code = () => editor.view.dom.querySelector('code.vt-code-block-content')!;
 const tokens = () => Array.from(code().querySelectorAll('span[class^="hljs-"]')).map((span) => [span.className, span.textContent]);
+
+/** After `change`, the code blocks show what a freshly loaded editor shows for the changed document. */
+function expectHighlightsAsLoaded(markdown: string, change: (e: Editor) => Transaction): void {
+  editor = surfaceEditor(markdown);
+  editor.view.dispatch(change(editor));
+  const highlighted = () => Array.from(editor.view.dom.querySelectorAll('code')).map((block) => block.innerHTML);
+  const shown = highlighted();
+  const changed = getMarkdown(editor);
+  editor.destroy();
+  editor = surfaceEditor(changed);
+  expect(shown).toEqual(highlighted());
+}
 
 describe('code block view', () => {
   it('renders the editable code with its language class and highlighter tokens', () => {
@@ -65,14 +77,25 @@ describe('code block view', () => {
       },
     ],
   ])('keeps highlights right after %s', (_name, change) => {
-    editor = surfaceEditor('```python\nx = 1\n```\n\npara\n\n```ruby\nputs 2\n```');
-    editor.view.dispatch(change(editor));
-    const highlighted = () => Array.from(editor.view.dom.querySelectorAll('code')).map((block) => block.innerHTML);
-    const shown = highlighted();
-    const markdown = getMarkdown(editor);
-    editor.destroy();
-    editor = surfaceEditor(markdown);
-    expect(shown).toEqual(highlighted());
+    expectHighlightsAsLoaded('```python\nx = 1\n```\n\npara\n\n```ruby\nputs 2\n```', change);
+  });
+
+  // Blocks holding code inside lists: a list rebuilt around an unchanged item keeps that item.
+  it.each([
+    ['typing in the plain item of the list holding code', (e: Editor) => e.state.tr.insertText('more ', startOf(e, 'paragraph'))],
+    [
+      'turning the plain list\'s item into code',
+      (e: Editor) => {
+        let last = 0;
+        e.state.doc.descendants((node, pos) => {
+          if (node.type.name === 'paragraph') last = pos;
+        });
+        return e.state.tr.setBlockType(last + 1, last + 1, e.schema.nodes.codeBlock, { language: 'python' });
+      },
+    ],
+  ])('keeps highlights in lists right after %s', (_name, change) => {
+    expectHighlightsAsLoaded('- plain\n- ```python\n  def f(): return 1\n  ```\n\ntext\n\n- import os', change);
+    expect(editor.view.dom.querySelector('li code .hljs-keyword')?.textContent).toBe('def');
   });
 
   it('colours a change to many blocks from their moved colours first, then exactly once the page is idle', () => {
