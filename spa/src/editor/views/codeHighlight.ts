@@ -108,25 +108,15 @@ function topLevelBlockColours(tokenizer: CodeTokenizer, nodeName: string, block:
   return coloursOf(tokens, block, false);
 }
 
-/**
- * Whether a top-level block holds code, remembered per container node: a change rebuilds only
- * the containers along its path, so a long list with one item edited is walked through that
- * item alone.
- */
-function codeFinder(nodeName: string): (block: ProseMirrorNode) => boolean {
-  const known = new WeakMap<ProseMirrorNode, boolean>();
-  const inside = (node: ProseMirrorNode): boolean => {
-    let found = known.get(node);
-    if (found !== undefined) return found;
-    found = false;
-    for (let index = 0; index < node.childCount && !found; index++) {
-      const child = node.child(index);
-      found = child.type.name === nodeName || (!child.isTextblock && child.childCount > 0 && inside(child));
-    }
-    known.set(node, found);
-    return found;
-  };
-  return (block) => block.type.name === nodeName || (!block.isTextblock && !block.isAtom && inside(block));
+function holdsCode(nodeName: string, block: ProseMirrorNode): boolean {
+  if (block.type.name === nodeName) return true;
+  if (block.isTextblock || block.isAtom) return false;
+  let found = false;
+  block.descendants((node) => {
+    if (node.type.name === nodeName) found = true;
+    return !found && !node.isTextblock;
+  });
+  return found;
 }
 
 export const codeHighlightKey = new PluginKey<DecorationSet>('vantrelCodeHighlight');
@@ -146,7 +136,6 @@ const RECOLOUR_TIMEOUT_MS = 100;
  */
 export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokenizer()): Plugin<DecorationSet> {
   const byBlock = new WeakMap<ProseMirrorNode, BlockColours>();
-  const holdsCode = codeFinder(nodeName);
   /** Documents holding blocks whose colours are still provisional. */
   const unfinished = new WeakSet<ProseMirrorNode>();
   /** Blocks holding code that were not highlighted yet. */
@@ -172,7 +161,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     let colours = byBlock.get(block);
     if (!colours) {
       if (uncoloured.has(block)) return null;
-      if (holdsCode(block)) {
+      if (holdsCode(nodeName, block)) {
         uncoloured.add(block);
         return null;
       }
@@ -272,7 +261,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     const changed: Array<{ block: ProseMirrorNode; pos: number }> = [];
     const consider = (block: ProseMirrorNode, pos: number) => {
       if (byBlock.has(block) || uncoloured.has(block)) return;
-      if (holdsCode(block)) changed.push({ block, pos });
+      if (holdsCode(nodeName, block)) changed.push({ block, pos });
       else byBlock.set(block, NO_COLOURS);
     };
     if (candidates) for (const { block, pos } of candidates) consider(block, pos);
@@ -325,7 +314,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     const colours = byBlock.get(edit.before);
     if (!colours || colours.tokens.length > 0 || colours.provisional) return null;
     const { after, start } = edit;
-    if (holdsCode(after)) return null;
+    if (holdsCode(nodeName, after)) return null;
     byBlock.set(after, NO_COLOURS);
     if (unfinished.has(tr.before)) unfinished.add(tr.doc);
     const previous = placed.get(decorations);
