@@ -307,6 +307,9 @@ export async function run(
     () => column.querySelector('[data-tree-row]') !== null,
   );
   performance.mark('panel-mount-end');
+  // The first click comes in a task of its own, as a user's would: run on in the task that saw the rows painted,
+  // the first expansion would be traced as part of the first render.
+  await new Promise<void>((resolve) => afterTask(resolve));
   if (only === 'first') {
     root.unmount();
     host.remove();

@@ -139,6 +139,32 @@ function selection() {
   return tree().getAttribute('aria-activedescendant') && document.getElementById(tree().getAttribute('aria-activedescendant')!)?.getAttribute('data-tree-row');
 }
 
+describe('scrolling', () => {
+  it('shows the rows of the scrolled-to window in order, keeping rows that stay in view live', async () => {
+    const ids = Array.from({ length: 100 }, (_, index) => `n${String(index).padStart(3, '0')}`);
+    await renderPanel({ documents: ids.map((id) => doc(id)) });
+    let offset = 0;
+    Object.defineProperty(tree(), 'scrollTop', { configurable: true, get: () => offset });
+    const scrollTo = (row: number) =>
+      act(async () => {
+        offset = row * 30;
+        fireEvent.scroll(tree());
+        await new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+      });
+    const shown = () => screen.getAllByRole('treeitem').map((item) => item.getAttribute('data-tree-row'));
+    await scrollTo(10);
+    await scrollTo(15);
+    const window_ = shown();
+    expect(window_[0]).toBe('doc:n015');
+    expect(window_).toEqual(ids.slice(15, 15 + window_.length).map((id) => `doc:${id}`));
+    fireEvent.click(row('N020'));
+    expect(selectedNames()).toEqual(['doc:n020']);
+    await scrollTo(12);
+    expect(shown().slice(0, 4)).toEqual(['doc:n012', 'doc:n013', 'doc:n014', 'doc:n015']);
+    expect(selectedNames()).toEqual(['doc:n020']);
+  });
+});
+
 describe('renaming a document', () => {
   it('closes the field without a request when the title is the same', async () => {
     await renderPanel({ activeDocId: 'a' });

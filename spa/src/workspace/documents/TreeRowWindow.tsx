@@ -1,4 +1,4 @@
-import type { HTMLAttributes, ReactNode, RefObject } from 'react';
+import { useRef, type HTMLAttributes, type ReactNode, type RefObject } from 'react';
 import { TREE_ROW_HEIGHT, treeRowId } from './treeRowViews';
 import { useScrolledRows } from './useScrolledRows';
 
@@ -20,8 +20,16 @@ interface TreeRowWindowProps extends Omit<HTMLAttributes<HTMLDivElement>, 'child
  */
 export function TreeRowWindow({ scroller, count, focusIndex, renderRow, children, ...element }: TreeRowWindowProps) {
   const window_ = useScrolledRows(scroller, count, TREE_ROW_HEIGHT);
+  // While only the scroll moves (the same `renderRow`), rows still in the window keep the elements drawn before, which
+  // React passes over without a look: a scroll frame makes elements for the rows entering the window alone.
+  const drawn = useRef<{ renderRow: TreeRowWindowProps['renderRow']; first: number; rows: ReactNode[] }>({ renderRow, first: 0, rows: [] });
+  const before = drawn.current;
   const rows: ReactNode[] = [];
-  for (let index = window_.first; index < window_.last; index++) rows.push(renderRow(index));
+  for (let index = window_.first; index < window_.last; index++) {
+    const kept = before.renderRow === renderRow ? before.rows[index - before.first] : undefined;
+    rows.push(kept === undefined ? renderRow(index) : kept);
+  }
+  drawn.current = { renderRow, first: window_.first, rows };
   return (
     <div ref={scroller} {...element} aria-activedescendant={focusIndex >= window_.first && focusIndex < window_.last ? treeRowId(focusIndex) : undefined}>
       {/* The rows sit in the normal flow below a padding as tall as the rows above them, so scrolling styles no row
