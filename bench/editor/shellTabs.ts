@@ -110,12 +110,15 @@ const START_SCRIPT = `
       // The body read into the editor's document, before the editor draws it.
       const built = performance.getEntriesByName('vantrel:document-built').pop();
       stamps.built = built ? performance.timeOrigin + built.startTime : null;
+      // The body in the editor's view (its node views made), before style and layout.
+      const applied = performance.getEntriesByName('vantrel:document-applied').pop();
+      stamps.applied = applied ? performance.timeOrigin + applied.startTime : null;
       done(stamps);
     }, 0));
   };
   check();`;
 
-type StartStamps = Record<'offered' | 'unlocked' | 'editorOffered' | 'shown' | 'ready' | 'painted' | 'navigation', number> & { firstPaint: number | null; read: number | null; built: number | null };
+type StartStamps = Record<'offered' | 'unlocked' | 'editorOffered' | 'shown' | 'ready' | 'painted' | 'navigation', number> & { firstPaint: number | null; read: number | null; built: number | null; applied: number | null };
 
 const html = new MarkdownIt({ html: false }).render(mixedMarkdown(1_000_000).text);
 
@@ -222,6 +225,7 @@ try {
       `editor link ${since(stamps.editorOffered)}`,
       `document read ${since(stamps.read)}`,
       `body built ${since(stamps.built)}`,
+      `body in the view ${since(stamps.applied)}`,
       `editor ready ${since(stamps.ready)}`,
       `painted ${since(stamps.painted)}`,
     ].join('; ');

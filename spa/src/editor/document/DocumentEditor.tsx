@@ -93,6 +93,9 @@ function useLatest<T>(value: T) {
   return ref;
 }
 
+/** The user-timing mark of the latest body put into an editor's view, before the page lays it out; start-up measurements read it. */
+const DOCUMENT_APPLIED_MARK = 'vantrel:document-applied';
+
 /**
  * The writing surface of one document: title, status line, toolbar and the
  * formatted editor, with pasted, dropped and outside images brought into the
@@ -235,6 +238,9 @@ export function DocumentEditor(props: DocumentEditorProps) {
     const stored = latest.current.document.content;
     const normalised = joinImageBeforeHeading(stored);
     setMarkdown(editor, normalised);
+    // Only the latest is kept, so a long session does not collect one per load.
+    performance.clearMarks(DOCUMENT_APPLIED_MARK);
+    performance.mark(DOCUMENT_APPLIED_MARK);
     setCharCount(characterCount(editor.state.doc));
     latest.current.onContentLoaded?.(normalised);
     if (normalised !== stored) latest.current.onChange({ content: normalised });
