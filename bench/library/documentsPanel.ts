@@ -63,6 +63,7 @@ function report(engine: string, r: PanelResult | FirstRenderResult) {
   console.log(line('  of which script (the panel\'s update)', r.scrollScript, Infinity));
   console.log(line('  of which style and layout', r.scrollStyleLayout, Infinity));
   console.log(line('  of which the rest (paint)', r.scrollRest, Infinity));
+  if (r.scrollOver) console.log(`    frames over the bar (number of ${r.scrollWork.count}: work = script + style and layout + rest): ${r.scrollOver}`);
   // For reference: the frame-to-frame times include the wait for the 60 Hz display and anything else the machine runs.
   console.log(line('expanding a folder: click to next frame', r.expand, Infinity));
   console.log(line('scrolling: frame to frame', r.scroll, Infinity));

@@ -66,6 +66,8 @@ export interface PanelResult {
   scrollScript: Figures;
   scrollStyleLayout: Figures;
   scrollRest: Figures;
+  /** Each scroll frame over the bar: its number, then its work as script + style and layout + the rest. */
+  scrollOver: string;
   lastRowShown: boolean;
   /** The same scroll of a plain list of static text rows: the engine's own cost, for reference. */
   plainWork: Figures;
@@ -363,6 +365,7 @@ export async function run(
   const scrollScript: number[] = [];
   const scrollStyleLayout: number[] = [];
   const scrollRest: number[] = [];
+  const scrollOver: string[] = [];
   let last = await nextFrame();
   while (tree.scrollTop + tree.clientHeight < tree.scrollHeight - 1 && deltas.length < 5000) {
     tree.scrollTop += 400;
@@ -371,6 +374,7 @@ export async function run(
     scrollScript.push(split.script);
     scrollStyleLayout.push(split.styleLayout);
     scrollRest.push(work - split.script - split.styleLayout);
+    if (work > FRAME_BAR_MS) scrollOver.push(`#${scrollWork.length} ${work.toFixed(1)}=${split.script.toFixed(1)}+${split.styleLayout.toFixed(1)}+${(work - split.script - split.styleLayout).toFixed(1)}`);
     const now = performance.now();
     deltas.push(now - last);
     last = now;
@@ -399,6 +403,7 @@ export async function run(
     scrollScript: figures(scrollScript),
     scrollStyleLayout: figures(scrollStyleLayout),
     scrollRest: figures(scrollRest),
+    scrollOver: scrollOver.join(' '),
     lastRowShown,
     plainWork: plain.work,
     plainFrames: plain.frames,
