@@ -211,9 +211,9 @@ function carrySearchText(tr: Transaction): void {
  * range does not lie inside one text block made of leaves.
  */
 export function textBlocksOf(doc: ProseMirrorNode, ranges: readonly TextMatch[]): TextBlockPlace[] | null {
-  const blocks = searchTexts.get(doc)?.blocks;
-  if (!blocks) return null;
-  const { positions } = searchTexts.get(doc)!;
+  const found = searchTexts.get(doc);
+  if (!found?.blocks) return null;
+  const { blocks, positions } = found;
   const places: TextBlockPlace[] = [];
   let index = -1;
   let place: TextBlockPlace | null = null;
