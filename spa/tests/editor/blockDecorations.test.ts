@@ -1,7 +1,7 @@
 import { Decoration, DecorationSet, type DecorationSource } from '@tiptap/pm/view';
 import { afterEach, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
-import { decorationSetByBlock, topLevelDecorationSet } from '../../src/editor/views/blockDecorations';
+import { decorationSetOfBlocks, placedBlockSets, topLevelDecorationSet } from '../../src/editor/views/blockDecorations';
 import { surfaceEditor } from './surfaceHarness';
 
 let editor: Editor;
@@ -21,13 +21,15 @@ it('builds the same set as the framework, at every depth, and maps it the same w
     return false;
   });
   const expected = DecorationSet.create(doc, [...decorations]);
-  const built = decorationSetByBlock(doc, (block, pos) => {
-    const start = pos + 1;
-    const own = decorations
-      .filter((decoration) => decoration.from > pos && decoration.to < pos + block.nodeSize)
-      .map((decoration) => Decoration.inline(decoration.from - start, decoration.to - start, { class: 'x' }, decoration.spec));
-    return own.length > 0 ? DecorationSet.create(block, own) : null;
-  });
+  const built = decorationSetOfBlocks(
+    placedBlockSets(doc, (block, pos) => {
+      const start = pos + 1;
+      const own = decorations
+        .filter((decoration) => decoration.from > pos && decoration.to < pos + block.nodeSize)
+        .map((decoration) => Decoration.inline(decoration.from - start, decoration.to - start, { class: 'x' }, decoration.spec));
+      return own.length > 0 ? DecorationSet.create(block, own) : null;
+    }),
+  );
   expect(listed(built)).toEqual(listed(expected));
   expect(listed(built)).toHaveLength(9);
   expect(listed(built.forChild(0, doc.child(0)))).toEqual(listed(expected.forChild(0, doc.child(0))));

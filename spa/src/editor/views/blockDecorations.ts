@@ -17,25 +17,26 @@ type DecorationSetConstructor = new (local: readonly Decoration[], children: Rea
 const InternalDecorationSet = DecorationSet as unknown as DecorationSetConstructor;
 
 /**
- * A document's decoration set from each top-level block's own set (`DecorationSet.create` on
- * the block, positions counted from the start of the block's content); a block without
- * decorations answers null or the empty set.
+ * Each top-level block's own set (`DecorationSet.create` on the block, positions counted from the
+ * start of the block's content; a block without decorations answers null or the empty set),
+ * placed: the start, end and set of each block that has some, in document order, as
+ * `decorationSetOfBlocks` takes them.
  */
-export function decorationSetByBlock(
+export function placedBlockSets(
   doc: ProseMirrorNode,
   blockSet: (block: ProseMirrorNode, pos: number, index: number) => DecorationSet | null,
-): DecorationSet {
+): Array<number | DecorationSet> {
   const children: Array<number | DecorationSet> = [];
   doc.forEach((block, pos, index) => {
     const set = block.isLeaf ? null : blockSet(block, pos, index);
     if (set && set !== DecorationSet.empty) children.push(pos, pos + block.nodeSize, set);
   });
-  return decorationSetOfBlocks(children);
+  return children;
 }
 
 /**
  * The document's decoration set from block sets already placed: the start, end and set of each
- * top-level block that has decorations, in document order (as `decorationSetByBlock` lists them).
+ * top-level block that has decorations, in document order (as `placedBlockSets` lists them).
  */
 export function decorationSetOfBlocks(children: ReadonlyArray<number | DecorationSet>): DecorationSet {
   return children.length === 0 ? DecorationSet.empty : new InternalDecorationSet([], children);

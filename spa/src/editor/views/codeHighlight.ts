@@ -5,7 +5,7 @@ import { common, createLowlight } from 'lowlight';
 import { editInsideOneBlock } from '../document/blockEdit';
 import { drawnTopLevelBlocks } from '../document/windowedBlocks';
 import { whenIdle } from '../idle';
-import { decorationSetByBlock, decorationSetOfBlocks } from './blockDecorations';
+import { decorationSetOfBlocks, placedBlockSets } from './blockDecorations';
 
 type Lowlight = ReturnType<typeof createLowlight>;
 type HastNode = ReturnType<Lowlight['highlight']>['children'][number];
@@ -172,24 +172,15 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     return colours.set;
   };
 
-  /** The colours of every block highlighted so far; blocks with code not highlighted yet are left plain. */
-  const highlight = (doc: ProseMirrorNode) => {
-    const children: Array<number | DecorationSet> = [];
-    const set = decorationSetByBlock(doc, (block, pos) => {
-      const own = blockSet(block, doc);
-      if (own && own !== DecorationSet.empty) children.push(pos, pos + block.nodeSize, own);
-      return own;
-    });
-    placed.set(set, children);
-    return set;
-  };
-
   /** A colour set made of block sets at their places, remembered as such. */
   const placedSet = (children: ReadonlyArray<number | DecorationSet>) => {
     const set = decorationSetOfBlocks(children);
     placed.set(set, children);
     return set;
   };
+
+  /** The colours of every block highlighted so far; blocks with code not highlighted yet are left plain. */
+  const highlight = (doc: ProseMirrorNode) => placedSet(placedBlockSets(doc, (block) => blockSet(block, doc)));
 
   /**
    * The top-level blocks a change replaced one for one (the same number of blocks before and
