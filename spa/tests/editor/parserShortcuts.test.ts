@@ -1,13 +1,18 @@
 import { readFileSync } from 'node:fs';
 import type MarkdownIt from 'markdown-it';
+import StateBlock from 'markdown-it/lib/rules_block/state_block.mjs';
 import { describe, expect, it } from 'vitest';
 import { mixedMarkdown } from '../../../bench/markdown/corpus';
 import { createDocumentMarkdownIt } from '../../src/editor/markdown/parser';
 import { installedReadmes } from './installedReadmes';
 
-/** The dialect's parser with its shortcuts taken out: every block's text through the inline parser, every text through the linkifier. */
+/**
+ * The dialect's parser with its shortcuts taken out: the parser's own reading of block lines,
+ * every block's text through the inline parser, every text through the linkifier.
+ */
 function parserWithoutShortcuts(): MarkdownIt {
   const md = createDocumentMarkdownIt();
+  md.block.State = StateBlock;
   const linkifier = Object.getPrototypeOf(md.linkify) as typeof md.linkify;
   md.linkify.pretest = linkifier.pretest;
   md.linkify.test = linkifier.test;
@@ -18,7 +23,7 @@ function parserWithoutShortcuts(): MarkdownIt {
 }
 
 describe("the parser's shortcuts", () => {
-  it('give exactly the tokens of the full inline pass and linkifier', () => {
+  it("give exactly the tokens of the parser's own line reading, full inline pass and linkifier", () => {
     const md = createDocumentMarkdownIt();
     const reference = parserWithoutShortcuts();
     const bodies = [
@@ -26,6 +31,11 @@ describe("the parser's shortcuts", () => {
       'Plain words only\n\n# Plain heading\n\n- plain item\n\n| a | b |\n| - | - |\n| plain | cell |',
       'www.Example.com, WWW.EXAMPLE.ORG/path, example.com, sub.example.net and 127.0.0.1',
       'Mail a@b.co, mailto:c@d.io, http\\://escaped.example.com, //example.com and ftp://files.example.com',
+      // Lines of blocks that are indented, quoted, lazily continued or tab-indented.
+      'one\ntwo\r\nthree\n\n    code\n\t\ttabbed code\n  \tmixed\n\nSetext\nheading\n===',
+      '> quoted\nlazy line\n> > nested\n>\n>     quoted code\n\n>\tquoted tab',
+      '- item\n  continued\n\n  second paragraph\n\n      item code\n\n  ```js\n  \tfenced\n   x\n  ```\n\n1.\titem after a tab\n\t- nested\n\t  text',
+      '- x\n\n  ```\n\tcode behind a tab\n  ```\n\n1. a\n\n\t\tcode behind two tabs\n\n   ~~~\n   indented fence\n     deeper\n  less\n   ~~~\n\n- > quote in item\n  > more\n\n| a |\n| - |\n| b |\nafter table',
       '',
       ...installedReadmes().map((path) => readFileSync(path, 'utf8')),
     ];

@@ -1,4 +1,5 @@
 import MarkdownIt from 'markdown-it';
+import StateBlock from 'markdown-it/lib/rules_block/state_block.mjs';
 import type StateCore from 'markdown-it/lib/rules_core/state_core.mjs';
 import type Token from 'markdown-it/lib/token.mjs';
 import { frontMatter } from './frontMatter';
@@ -38,8 +39,13 @@ function keepEscapesInImageAlts(md: MarkdownIt): void {
     }
   };
   md.core.ruler.after('text_join', 'image_alt_escapes', (state) => {
-    for (const token of state.tokens) {
-      for (const child of token.children ?? []) if (child.type === 'image' && child.children) join(child.children);
+    // Every image opens with "![" in the source.
+    if (!state.src.includes('![')) return;
+    const tokens = state.tokens;
+    for (let i = 0; i < tokens.length; i++) {
+      const children = tokens[i].children;
+      if (!children) continue;
+      for (let j = 0; j < children.length; j++) if (children[j].type === 'image' && children[j].children) join(children[j].children!);
     }
   });
 }
@@ -69,9 +75,50 @@ function plainInlineShortcut(md: MarkdownIt): void {
   });
 }
 
+const TAB = 0x09;
+const SPACE = 0x20;
+
+/**
+ * The block parser's state with a cheaper reading of a block's lines. The lines of a block
+ * that is not indented and not inside a quote stand one after another in the source, so
+ * they are one slice of it; other blocks build their text line by line, without the array
+ * that the parser's own reading joins (costly in engines that run it cold).
+ */
+class DocumentStateBlock extends StateBlock {
+  getLines(begin: number, end: number, indent: number, keepLastLF: boolean): string {
+    if (begin >= end) return '';
+    const { bMarks, eMarks, src } = this;
+    const lastEnd = keepLastLF ? eMarks[end - 1] + 1 : eMarks[end - 1];
+    if (indent === 0) {
+      let line = begin + 1;
+      while (line < end && bMarks[line] === eMarks[line - 1] + 1) line++;
+      if (line === end) return src.slice(bMarks[begin], lastEnd);
+    }
+    let text = '';
+    for (let line = begin; line < end; line++) {
+      const lineStart = bMarks[line];
+      const last = line + 1 < end ? eMarks[line] + 1 : lastEnd;
+      let first = lineStart;
+      let lineIndent = 0;
+      while (first < last && lineIndent < indent) {
+        const code = src.charCodeAt(first);
+        if (code === TAB) lineIndent += 4 - ((lineIndent + this.bsCount[line]) % 4);
+        else if (code === SPACE || first - lineStart < this.tShift[line]) lineIndent++;
+        else break;
+        first++;
+      }
+      // A tab only partly taken by the indent leaves the rest of its width as spaces.
+      if (lineIndent > indent) text += ' '.repeat(lineIndent - indent);
+      text += src.slice(first, last);
+    }
+    return text;
+  }
+}
+
 /** The parser of the stored dialect, with the dialect's own rules installed. */
 export function createDocumentMarkdownIt(): MarkdownIt {
   const md = new MarkdownIt('default', { html: false, linkify: true, breaks: false, typographer: false });
+  md.block.State = DocumentStateBlock;
   limitBareLinks(md);
   plainInlineShortcut(md);
   keepEscapesInImageAlts(md);
