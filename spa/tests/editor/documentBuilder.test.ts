@@ -1,4 +1,6 @@
+import { createHash } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
+import { mixedMarkdown } from '../../../bench/markdown/corpus';
 import { codec } from './markdownCodec';
 
 // What the loaded document holds where Markdown and the editor's blocks differ: images are
@@ -35,5 +37,12 @@ describe('loading a body', () => {
 
   it('keeps a front matter block as written, blank first line included', () => {
     expect(codec.parse('---\n\ntitle: A\n---\nx').firstChild!.attrs.source).toBe('\ntitle: A');
+  });
+
+  it('reads the benchmark body into the same document as ever', () => {
+    // The digest of the document's JSON as the reader built it before its reading was made
+    // cheaper; a deliberate change to what is read updates it.
+    const json = JSON.stringify(codec.parse(mixedMarkdown(1_000_000).text).toJSON());
+    expect(createHash('sha256').update(json).digest('hex')).toBe('244a8983f320c4913dc3b78aee5fca0c15313c5d976413c06bf25a88fb010138');
   });
 });

@@ -117,7 +117,10 @@ function textValue(piece: TextPiece, before: ProseMirrorNode | undefined): strin
 /** A node with its required content completed at the end, as the HTML reading completes it. */
 function filled(type: NodeType, attrs: Record<string, unknown> | null, content: ProseMirrorNode[]): ProseMirrorNode {
   const fragment = Fragment.fromArray(content);
-  const fill = type.contentMatch.matchFragment(fragment)?.fillBefore(Fragment.empty, true);
+  const match = type.contentMatch.matchFragment(fragment);
+  // Complete content, as almost all is, needs no search for what could end it.
+  if (!match || match.validEnd) return type.create(attrs, fragment);
+  const fill = match.fillBefore(Fragment.empty, true);
   return type.create(attrs, fill ? fragment.append(fill) : fragment);
 }
 
@@ -182,6 +185,11 @@ class Flow {
    */
   addParagraph(pieces: readonly InlinePiece[]): void {
     this.closeImplicit();
+    if (!holdsImage(pieces)) {
+      this.content.push(this.build.schema.nodes.paragraph.create(null, this.build.textblock(pieces).finish()));
+      this.build.paragraphs++;
+      return;
+    }
     const parts: InlinePiece[][] = [[]];
     const images: (ProseMirrorNode | null)[] = [];
     for (const piece of pieces) {
@@ -225,6 +233,12 @@ class Flow {
     this.implicit = null;
     this.content.push(this.build.schema.nodes.paragraph.create(null, content));
   }
+}
+
+/** Text in a link around an image alone is set apart only when the paragraph holds that image. */
+function holdsImage(pieces: readonly InlinePiece[]): boolean {
+  for (let i = 0; i < pieces.length; i++) if (pieces[i].kind === 'image') return true;
+  return false;
 }
 
 function isBlankPiece(piece: InlinePiece): boolean {
