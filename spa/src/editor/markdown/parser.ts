@@ -27,6 +27,19 @@ function limitBareLinks(md: MarkdownIt): void {
   };
 }
 
+// A web address that the parser's normalising leaves as it is: an http(s) scheme, a host of
+// plain labels and a path, query and fragment of characters that are never escaped.
+const PLAIN_WEB_ADDRESS = /^https?:\/\/[A-Za-z0-9-]{1,63}(?:\.[A-Za-z0-9-]{1,63})*(?:[/?#][A-Za-z0-9\-._~/?#=&]*)?$/;
+// Longer hosts are dropped by the parser's address reading.
+const PLAIN_WEB_ADDRESS_MAX_LENGTH = 255;
+
+/** Link addresses that normalising would not change skip the URL parsing, host encoding and escaping. */
+function keepPlainWebAddresses(md: MarkdownIt): void {
+  const normalizeLink = md.normalizeLink;
+  md.normalizeLink = (url: string) =>
+    url.length <= PLAIN_WEB_ADDRESS_MAX_LENGTH && PLAIN_WEB_ADDRESS.test(url) ? url : normalizeLink(url);
+}
+
 /**
  * The parser joins escaped characters into text everywhere but inside image descriptions,
  * and its alt-text rendering skips them there: "![a \\[b\\]](c)" would lose its brackets.
@@ -120,6 +133,7 @@ export function createDocumentMarkdownIt(): MarkdownIt {
   const md = new MarkdownIt('default', { html: false, linkify: true, breaks: false, typographer: false });
   md.block.State = DocumentStateBlock;
   limitBareLinks(md);
+  keepPlainWebAddresses(md);
   plainInlineShortcut(md);
   keepEscapesInImageAlts(md);
   taskLists(md);
