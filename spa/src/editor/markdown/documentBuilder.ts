@@ -417,9 +417,17 @@ function keepCodeSpaces(pieces: InlinePiece[], build: DocumentBuild): void {
 // Blocks whose HTML the renderer writes with a line feed before them when they follow a tight item's text.
 const UNMARKED_BLOCKS = new Set(['code_block', 'fence', 'block_math', 'front_matter', 'html_block', TABLE_WIDTHS_RULE]);
 
+const NO_MARKS: readonly Mark[] = [];
+
 function readInlineBlock(build: DocumentBuild, tokens: Token[], index: number, trailingLineFeed = false): InlinePiece[] {
-  const reader = new InlineReading(build);
   const children = tokens[index].children ?? [];
+  // Most blocks hold one run of plain text: it is the one piece, as the reading below would make it.
+  if (children.length === 1 && children[0].type === 'text') {
+    const value = trailingLineFeed ? `${children[0].content}\n` : children[0].content;
+    if (value === '') return [];
+    return [{ kind: 'text', value, marks: NO_MARKS, nested: false, afterBreak: false, preserve: false, code: false, imageLink: null }];
+  }
+  const reader = new InlineReading(build);
   for (let i = 0; i < children.length; i++) INLINE_READERS[children[i].type]?.(reader, children[i], children, i);
   if (trailingLineFeed) reader.appendText('\n');
   const pieces = reader.pieces;
