@@ -33,7 +33,8 @@ export function isFrontMatterBody(lines: readonly string[]): boolean {
 
 function frontMatterRule(state: StateBlock, startLine: number, endLine: number, silent: boolean): boolean {
   const env = state.env as Record<string, unknown> | undefined;
-  if (!env?.[FRONT_MATTER_ENV] || startLine !== 0 || state.parentType !== 'root' || state.bMarks[0] !== 0) return false;
+  // Tried at the start of every block: the line number rules out all but the first.
+  if (startLine !== 0 || !env?.[FRONT_MATTER_ENV] || state.parentType !== 'root' || state.bMarks[0] !== 0) return false;
   const line = (n: number) => state.src.slice(state.bMarks[n], state.eMarks[n]);
   if (line(0) !== FRONT_MATTER_FENCE) return false;
   let close = 1;

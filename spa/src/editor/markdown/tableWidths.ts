@@ -1,6 +1,7 @@
 import type MarkdownIt from 'markdown-it';
 import type StateBlock from 'markdown-it/lib/rules_block/state_block.mjs';
 import type StateCore from 'markdown-it/lib/rules_core/state_core.mjs';
+import type Token from 'markdown-it/lib/token.mjs';
 import { oncePerParser } from './parserGuard';
 
 export const TABLE_WIDTHS_RULE = 'vantrel-table-widths';
@@ -29,6 +30,9 @@ export function parseTableWidthsLine(line: string): number[] | null {
 
 const LESS_THAN = 0x3c;
 
+/** Where in a body's token stream its widths lines stand, so that only they are visited afterwards. */
+const widthsTokenIndexes = new WeakMap<Token[], number[]>();
+
 function widthsBlock(state: StateBlock, startLine: number, _endLine: number, silent: boolean): boolean {
   if (state.sCount[startLine] - state.blkIndent >= 4) return false;
   const start = state.bMarks[startLine] + state.tShift[startLine];
@@ -43,6 +47,9 @@ function widthsBlock(state: StateBlock, startLine: number, _endLine: number, sil
   const token = state.push(TABLE_WIDTHS_RULE, '', 0);
   token.meta = { widths };
   token.map = [startLine, startLine + 1];
+  const indexes = widthsTokenIndexes.get(state.tokens);
+  if (indexes) indexes.push(state.tokens.length - 1);
+  else widthsTokenIndexes.set(state.tokens, [state.tokens.length - 1]);
   state.line = startLine + 1;
   return true;
 }
@@ -50,8 +57,10 @@ function widthsBlock(state: StateBlock, startLine: number, _endLine: number, sil
 // Blank lines leave no token, so the list reaches a table only when nothing else lies between.
 function attachWidths(state: StateCore): void {
   const tokens = state.tokens;
-  for (let i = 0; i < tokens.length; i++) {
-    if (tokens[i].type !== TABLE_WIDTHS_RULE) continue;
+  const indexes = widthsTokenIndexes.get(tokens);
+  if (!indexes) return;
+  widthsTokenIndexes.delete(tokens);
+  for (const i of indexes) {
     const next = tokens[i + 1];
     if (next?.type === 'table_open') next.attrSet(TABLE_WIDTHS_ATTRIBUTE, (tokens[i].meta.widths as number[]).join(','));
   }
