@@ -11,7 +11,9 @@
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/editor/shellTabs.ts
 // RUNS sets the number of timed starts (default 3), KEYSTROKES the typed keys
-// (0 leaves typing out).
+// (0 leaves typing out). START_ONLY=1 times the start-ups alone, on a library of
+// the one document (no memory, tab switching or typing); MARKS=1 prints every
+// user-timing mark the page set by the time it painted, from process start.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -27,6 +29,8 @@ import { type ProcessMemory, describeMemory, processMemory, totalMb } from './pr
 const PASSWORD = 'benchmark password';
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 300);
 const RUNS = Number(process.env.RUNS ?? 3);
+const START_ONLY = process.env.START_ONLY === '1';
+const MARKS = process.env.MARKS === '1';
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
 const percentile = (values: number[], p: number) => sorted(values)[Math.min(values.length - 1, Math.floor(values.length * p))];
@@ -113,12 +117,19 @@ const START_SCRIPT = `
       // The body in the editor's view (its node views made), before style and layout.
       const applied = performance.getEntriesByName('vantrel:document-applied').pop();
       stamps.applied = applied ? performance.timeOrigin + applied.startTime : null;
+      stamps.marks = performance.getEntriesByType('mark').map((mark) => [mark.name, performance.timeOrigin + mark.startTime]);
       done(stamps);
     }, 0));
   };
   check();`;
 
-type StartStamps = Record<'offered' | 'unlocked' | 'editorOffered' | 'shown' | 'ready' | 'painted' | 'navigation', number> & { firstPaint: number | null; read: number | null; built: number | null; applied: number | null };
+type StartStamps = Record<'offered' | 'unlocked' | 'editorOffered' | 'shown' | 'ready' | 'painted' | 'navigation', number> & {
+  firstPaint: number | null;
+  read: number | null;
+  built: number | null;
+  applied: number | null;
+  marks: Array<[string, number]>;
+};
 
 const html = new MarkdownIt({ html: false }).render(mixedMarkdown(1_000_000).text);
 
@@ -178,7 +189,7 @@ try {
   // Four 1 MB documents: the first stays the active tab for the restart.
   await setUpLocalLibrary(shell, PASSWORD);
   await openEditor(shell);
-  const titles = ['Doc 1', 'Doc 2', 'Doc 3', 'Doc 4'];
+  const titles = START_ONLY ? ['Doc 1'] : ['Doc 1', 'Doc 2', 'Doc 3', 'Doc 4'];
   await fillVisibleDocument(shell, titles[0]);
   for (const title of titles.slice(1)) {
     const count = await shell.execute(`return document.querySelectorAll('[data-vantrel-editor-tab]').length;`);
@@ -188,11 +199,16 @@ try {
     await fillVisibleDocument(shell, title);
   }
   await sleep(3000);
-  const live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
-  const remount = await switchTo(shell, 0, titles[0]);
-  await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
-  await sleep(1500);
-  const threeLivePss = processTreeMemory(shell);
+  let live: number[] = [];
+  let remount = 0;
+  let threeLivePss: ProcessMemory[] = [];
+  if (!START_ONLY) {
+    live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
+    remount = await switchTo(shell, 0, titles[0]);
+    await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
+    await sleep(1500);
+    threeLivePss = processTreeMemory(shell);
+  }
   await closeWindow(shell);
   await shell.close({ keepProfile: true });
 
@@ -209,8 +225,7 @@ try {
     const stamps: StartStamps = await shell.executeAsync(START_SCRIPT, [PASSWORD, titles[0]]);
     starts.push({ launch: started - launched, stamps, started });
   }
-  await sleep(1500);
-  const oneLivePss = processTreeMemory(shell);
+  const oneLivePss = START_ONLY ? [] : (await sleep(1500), processTreeMemory(shell));
 
   const sortedBy = <T,>(list: T[], key: (item: T) => number) => [...list].sort((a, b) => key(a) - key(b));
   const total = ({ stamps, started }: (typeof starts)[number]) => stamps.painted - started;
@@ -233,14 +248,19 @@ try {
   console.log('Editor page in the shell, local library, dialect 1 MB document');
   console.log(`  load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);
   console.log(`  process start to editable restored tab, painted  median ${total(median).toFixed(0)} ms of ${starts.length} (${starts.map((run) => total(run).toFixed(0)).join(', ')}) (bar 1500 ms)`);
-  for (const run of starts) console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}`);
-  console.log(`  PSS of the process tree         ${totalMb(oneLivePss).toFixed(0)} MB with one document (bar 300 MB), ${totalMb(threeLivePss).toFixed(0)} MB with three live`);
-  console.log(`  with one document:\n${describeMemory(oneLivePss)}`);
-  console.log(`  with three live:\n${describeMemory(threeLivePss)}`);
-  console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
+  for (const run of starts) {
+    console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}`);
+    if (MARKS) console.log(`      marks: ${run.stamps.marks.map(([name, at]) => `${name} ${(at - run.started).toFixed(0)}`).join('; ')}`);
+  }
+  if (!START_ONLY) {
+    console.log(`  PSS of the process tree         ${totalMb(oneLivePss).toFixed(0)} MB with one document (bar 300 MB), ${totalMb(threeLivePss).toFixed(0)} MB with three live`);
+    console.log(`  with one document:\n${describeMemory(oneLivePss)}`);
+    console.log(`  with three live:\n${describeMemory(threeLivePss)}`);
+    console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
+  }
 
   // KEYSTROKES=0 leaves typing out (with RUNS=1, a quick look at start-up and memory).
-  if (KEYSTROKES > 0) {
+  if (KEYSTROKES > 0 && !START_ONLY) {
     // Typing in the middle with the outline open: keydown to the next paint.
     await shell.execute(
       `const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { blockStartingAbove, blockTop, PlaceholderRuns, type RunMember } from '../../src/editor/document/placeholderRuns';
+import { blockStartingAbove, blockTop, isRunMember, PlaceholderRuns, type RunMember } from '../../src/editor/document/placeholderRuns';
 
 /**
  * A container of drawn blocks ("d") and placeholders (their heights), in order: drawn blocks in
@@ -67,6 +67,16 @@ describe('placeholder runs', () => {
     runs.changed();
     runs.settle();
     expect(shown(container)).toEqual(['25px', 'd']);
+  });
+
+  it('lists exactly the placeholders still held after some went, in any order', () => {
+    const { runs, members } = blocks([1, 2, 3, 4, 5]);
+    for (const index of [1, 4, 0]) runs.remove(members[index]);
+    runs.remove(members[1]);
+    expect(new Set(runs.all())).toEqual(new Set([members[2], members[3]]));
+    expect(members.map((member) => isRunMember(member.dom))).toEqual([false, false, true, true, false]);
+    for (const member of [members[3], members[2]]) runs.remove(member);
+    expect([...runs.all()]).toEqual([]);
   });
 
   it('places the blocks a run stands for within its box', () => {

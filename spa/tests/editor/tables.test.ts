@@ -1,6 +1,6 @@
 import type { Editor } from '@tiptap/core';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { CellSelection, TableMap } from '@tiptap/pm/tables';
+import { CellSelection, TableMap, fixTables } from '@tiptap/pm/tables';
 import { afterEach, describe, expect, it } from 'vitest';
 import { getMarkdown } from '../../src/editor/markdown/bridge';
 import {
@@ -338,6 +338,24 @@ describe('mending malformed tables', () => {
     editor = surfaceEditor(body);
     const tr = change(editor);
     expect(changedTables(editor.state.doc, tr.doc)).toHaveLength(count);
+  });
+
+  // A body read from Markdown skips the fix-up: the reader's tables must give it nothing to mend.
+  it.each([
+    ['rows with fewer and more cells than the header', '| a | b | c |\n| --- | --- | --- |\n| 1 |\n| 1 | 2 | 3 | 4 |'],
+    ['a header alone', '| a | b |\n| :-: | --: |'],
+    ['widths for fewer columns, and unusable ones', '<!-- vantrel-table-widths: 120,5 -->\n| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |'],
+    ['widths for more columns', '<!-- vantrel-table-widths: 120,,240,300 -->\n| a | b |\n| --- | --- |\n| 1 | 2 |'],
+    ['empty and escaped cells', '| a | \\| |\n| --- | --- |\n|  | `x \\| y` |'],
+    ['tables in a list and a quote', '- item\n\n  | a | b |\n  | --- | --- |\n  | 1 |\n\n> | a |\n> | --- |\n> | 1 | 2 |'],
+  ])('reads tables the fix-up has nothing to mend in: %s', (_case, markdown) => {
+    editor = surfaceEditor(`before\n\n${markdown}\n\nafter`);
+    let tables = 0;
+    editor.state.doc.descendants((node) => {
+      if (node.type.name === 'table') tables += 1;
+    });
+    expect(tables).toBeGreaterThan(0);
+    expect(fixTables(editor.state)).toBeUndefined();
   });
 
   it('mends a row that lost a cell inside a list, and leaves a well-formed body alone', () => {

@@ -1,5 +1,5 @@
 import { Editor } from '@tiptap/core';
-import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
@@ -108,6 +108,21 @@ describe('outline', () => {
     act(() => void editor.commands.insertContentAt(jumped[0] + 1, 'The '));
     expect(result.current.map((entry) => entry.text)).toEqual(['Top', 'The Next']);
     editor.destroy();
+  });
+
+  it("lists the first editor's headings once its body is painted, and the next editor's at once", async () => {
+    const first = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(first, '# One\n\ntext');
+    const second = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(second, '# Two\n\n## Three');
+    const { result, rerender } = renderHook(({ editor }) => useDocumentOutline(editor), { initialProps: { editor: null as Editor | null } });
+    rerender({ editor: first });
+    expect(result.current).toEqual([]);
+    await waitFor(() => expect(result.current.map((entry) => entry.text)).toEqual(['One']));
+    rerender({ editor: second });
+    expect(result.current.map((entry) => entry.text)).toEqual(['Two', 'Three']);
+    first.destroy();
+    second.destroy();
   });
 
   it('says how to add a heading when there is none', () => {

@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState, type ReactNode, type Ref, type Re
 import { DESKTOP_IMAGE_UPLOADED_EVENT } from '../../library/images/localImageUrls';
 import { CoverBanner } from './CoverBanner';
 import { createEditorExtensions } from '../extensions';
+import { afterNextPaint } from '../idle';
 import { getMarkdown, setMarkdown, VERSION_FROM_ELSEWHERE_META } from '../markdown/bridge';
 import { joinImageBeforeHeading } from '../markdown/joinImageBeforeHeading';
 import { cleanPastedHtml } from '../paste/cleanPastedHtml';
@@ -241,9 +242,13 @@ export function DocumentEditor(props: DocumentEditorProps) {
     // Only the latest is kept, so a long session does not collect one per load.
     performance.clearMarks(DOCUMENT_APPLIED_MARK);
     performance.mark(DOCUMENT_APPLIED_MARK);
-    setCharCount(characterCount(editor.state.doc));
+    // Counting a long body's characters waits until it is on screen.
+    const cancelCount = afterNextPaint(() => {
+      if (!editor.isDestroyed) setCharCount(characterCount(editor.state.doc));
+    });
     latest.current.onContentLoaded?.(normalised);
     if (normalised !== stored) latest.current.onChange({ content: normalised });
+    return cancelCount;
   }, [editor, doc.docId, latest]);
 
   useEffect(() => {

@@ -13,15 +13,27 @@ export interface RunMember {
 }
 
 /**
- * A placeholder and its place, updated in each grouping: the element drawn for its run (null
- * before the first), the heights of its run's members before it, and the run's members.
+ * A placeholder and its place, updated in each grouping: the runs it belongs to, its index in
+ * their list, the element drawn for its run (null before the first), the heights of its run's
+ * members before it, and the run's members.
  */
 interface Entry<Member extends RunMember> {
   readonly member: Member;
+  readonly runs: PlaceholderRuns;
+  index: number;
   head: HTMLElement | null;
   before: number;
   run: RunMember[];
 }
+
+/**
+ * Where each placeholder element keeps its entry: a long body adds tens of thousands of them at
+ * once, and a property of the element costs far less to set and read than a map keyed by
+ * elements (both in time and in the collector's work).
+ */
+const ENTRY = Symbol('placeholder run entry');
+type Placed = Element & { [ENTRY]?: Entry<RunMember> };
+const entryOf = (element: Element) => (element as Placed)[ENTRY];
 
 /**
  * The tallest box a run is drawn as; longer runs take several. WebKit spends seconds on each
@@ -30,11 +42,12 @@ interface Entry<Member extends RunMember> {
 const MAX_BOX_PX = 4_000;
 
 const runsByContainer = new WeakMap<Element, PlaceholderRuns>();
-/** The runs of each placeholder, which outside the page has no container to find them by. */
-const runsByMember = new WeakMap<Element, PlaceholderRuns>();
 
-/** The runs an element of the top-level belongs to, if any. */
-const runsOf = (element: Element) => runsByMember.get(element) ?? (element.parentElement ? runsByContainer.get(element.parentElement) : undefined);
+/** The runs an element of the top-level belongs to, if any: a placeholder's own, which outside the page has no container to find them by. */
+const runsOf = (element: Element) => entryOf(element)?.runs ?? (element.parentElement ? runsByContainer.get(element.parentElement) : undefined);
+
+/** Whether an element is a placeholder of some runs. */
+export const isRunMember = (element: Element): boolean => entryOf(element) !== undefined;
 
 /** The top-level elements of the blocks in document order, drawn or not, placed in the page or not. */
 export type BlockElements = () => Iterable<Node>;
@@ -43,7 +56,7 @@ export type Unobserved = (change: () => void) => void;
 
 /** The placeholders of one editor, grouped into runs again whenever one came, went or changed height. */
 export class PlaceholderRuns<Member extends RunMember = RunMember> {
-  private readonly members = new Map<Element, Entry<Member>>();
+  private readonly entries: Array<Entry<Member>> = [];
   private dirty = true;
   private childCount = -1;
   private container: Element | null = null;
@@ -60,19 +73,34 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   }
 
   add(member: Member): void {
-    this.members.set(member.dom, { member, head: null, before: 0, run: [] });
-    runsByMember.set(member.dom, this as PlaceholderRuns);
+    const entry: Entry<Member> = { member, runs: this as PlaceholderRuns, index: this.entries.length, head: null, before: 0, run: [] };
+    this.entries.push(entry);
+    (member.dom as Placed)[ENTRY] = entry as Entry<RunMember>;
     this.dirty = true;
   }
 
   remove(member: Member): void {
-    this.members.delete(member.dom);
+    const entry = this.entryOf(member.dom);
+    if (!entry) return;
+    // The last entry takes the removed one's place in the list.
+    const last = this.entries.pop()!;
+    if (last !== entry) {
+      last.index = entry.index;
+      this.entries[entry.index] = last;
+    }
+    (member.dom as Placed)[ENTRY] = undefined;
     this.dirty = true;
   }
 
   /** Every placeholder, in no particular order. */
   *all(): Iterable<Member> {
-    for (const entry of this.members.values()) yield entry.member;
+    for (const entry of this.entries) yield entry.member;
+  }
+
+  /** The entry of one of these runs' placeholders; undefined for any other element. */
+  private entryOf(element: Element): Entry<Member> | undefined {
+    const entry = entryOf(element);
+    return entry?.runs === this ? (entry as Entry<Member>) : undefined;
   }
 
   /** A member's height changed. */
@@ -101,7 +129,7 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
         head = null;
       };
       for (const element of this.blocks()) {
-        const entry = this.members.get(element as Element);
+        const entry = this.entryOf(element as Element);
         if (!entry) {
           closeRun();
           if (element.parentNode === container) previous = element;
@@ -135,7 +163,7 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   /** Where a block's element starts on screen; a placeholder at its run's box's top plus the heights before it. */
   top(element: Element): number {
     this.settle();
-    const place = this.members.get(element);
+    const place = this.entryOf(element);
     if (!place?.head) return element.getBoundingClientRect().top;
     return place.head.getBoundingClientRect().top + place.before;
   }
@@ -143,7 +171,7 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   /** The block element at height `y` within a run's box `element` (the last one below its end); any other element itself. */
   memberAt(element: Element, y: number): Element {
     this.settle();
-    const place = this.members.get(element);
+    const place = this.entryOf(element);
     if (!place || place.head !== element) return element;
     let bottom = element.getBoundingClientRect().top;
     for (const member of place.run) {

@@ -5,7 +5,7 @@ import { Decoration, DecorationSet, type EditorView, type NodeView, type NodeVie
 import { pageSearchKey } from '../search/pageSearch';
 import { topLevelDecorationSet } from '../views/blockDecorations';
 import { blockAt, blockIndexAt, blockStarts, drawnBlocks, estimatedBlockHeight, rangePositions, startOfBlock, type BlockRange } from './blockWindow';
-import { blockStartingAbove, blockTop, lastBlockStartingAbove, PlaceholderRuns } from './placeholderRuns';
+import { blockStartingAbove, blockTop, isRunMember, lastBlockStartingAbove, PlaceholderRuns } from './placeholderRuns';
 import { EDITOR_SCROLL_CLASS } from './readingPlace';
 import { readScrollAnchor, scrollTopOfAnchor } from './scrollAnchor';
 
@@ -182,8 +182,6 @@ class BlockPlaceholder implements NodeView {
 
 type Runs = PlaceholderRuns<BlockPlaceholder>;
 
-const placeholders = new WeakMap<Element, BlockPlaceholder>();
-
 /** The elements of the view's top-level blocks in order, kept in the page or not. */
 function* topLevelElements(view: EditorView): Iterable<Node> {
   const { docView } = view as unknown as { docView: { children: ReadonlyArray<{ dom: Node }> } };
@@ -268,7 +266,6 @@ function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeVi
         // Estimated at the width the body is shown at, when it is known, rather than again once it is.
         if (heights.width === 0 && editorView.dom.isConnected) heights.follow(editorView.dom);
         const placeholder = new BlockPlaceholder(node, heights, runs);
-        placeholders.set(placeholder.dom, placeholder);
         return placeholder;
       }
       const drawn = usual();
@@ -394,7 +391,7 @@ function blockOfElement(view: EditorView, element: Element): ReturnType<typeof b
 /** The start of the block at a height on screen when that block is not drawn; null otherwise. */
 function placeholderStartAt(view: EditorView, y: number): number | null {
   const element = blockStartingAbove(view.dom.children, y);
-  if (!element || !placeholders.has(element)) return null;
+  if (!element || !isRunMember(element)) return null;
   return blockOfElement(view, element)?.start ?? null;
 }
 
@@ -637,7 +634,7 @@ class WindowKeeper {
     const blocks = this.view.dom.children;
     for (let at = Math.max(0, lastBlockStartingAbove(blocks, edge)); at < blocks.length; at++) {
       const element = blocks[at];
-      if (placeholders.has(element)) {
+      if (isRunMember(element)) {
         if (blockTop(element) >= bottom) break;
         continue;
       }
@@ -677,7 +674,7 @@ class WindowKeeper {
       const node = doc.child(index);
       if (this.heights.knows(node)) continue;
       const element = view.nodeDOM(starts.get(index)!);
-      if (!(element instanceof HTMLElement) || placeholders.has(element)) continue;
+      if (!(element instanceof HTMLElement) || isRunMember(element)) continue;
       const rect = element.getBoundingClientRect();
       let next = element.nextElementSibling;
       while (next && next.getClientRects().length === 0) next = next.nextElementSibling;

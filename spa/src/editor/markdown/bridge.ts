@@ -2,6 +2,7 @@ import type { Editor } from '@tiptap/core';
 import { Extension } from '@tiptap/core';
 import { Slice, type Fragment, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { WELL_FORMED_TABLES_META } from '../tables/changedTableFixing';
 import { createMarkdownCodec, type MarkdownCodec } from './codec';
 import { stopMarkdownWarmUp } from './readerWarmUp';
 import type { MarkdownDocumentBuilder } from './documentBuilder';
@@ -86,6 +87,8 @@ export function setMarkdown(editor: Editor, markdown: string): void {
       tr.setMeta('addToHistory', false);
       // The body's links are the ones it was stored with: looking for bare ones to link walks every block.
       tr.setMeta('preventAutolink', true);
+      // Its tables are as the reader builds them, with nothing for the table fix-up to mend.
+      tr.setMeta(WELL_FORMED_TABLES_META, true);
       return true;
     })
     // The parsed document itself: a round trip through JSON copies every node of a long body twice.

@@ -65,6 +65,16 @@ export function changedTables(previous: ProseMirrorNode, current: ProseMirrorNod
   return found;
 }
 
+/**
+ * Marks a transaction whose new content holds only well-formed tables, such as a body just read
+ * from Markdown (every row of a Markdown table has the header's cells, one column each, with
+ * the column's width): the fix-up has nothing to mend in it and is not looked for.
+ */
+export const WELL_FORMED_TABLES_META = 'vantrel:well-formed-tables';
+
+/** Whether a change may have brought in a table to mend: none did when every change says so. */
+const mayBringMalformedTables = (transactions: readonly Transaction[]) => transactions.some((tr) => tr.docChanged && !tr.getMeta(WELL_FORMED_TABLES_META));
+
 type AppendTransaction = (transactions: readonly Transaction[], oldState: EditorState, newState: EditorState) => Transaction | null | undefined;
 
 /**
@@ -79,7 +89,8 @@ export function withChangedTableFixing(editing: Plugin): Plugin {
   return new Plugin({
     ...editing.spec,
     appendTransaction(transactions, oldState, state) {
-      const mend = oldState.doc !== state.doc && changedTables(oldState.doc, state.doc).some((table) => TableMap.get(table).problems);
+      const mend =
+        oldState.doc !== state.doc && mayBringMalformedTables(transactions) && changedTables(oldState.doc, state.doc).some((table) => TableMap.get(table).problems);
       // Given the new state as the old one, the framework finds nothing changed and fixes nothing.
       return append.call(editing, transactions, mend ? oldState : state, state);
     },

@@ -4,6 +4,7 @@ import type { Transaction } from '@tiptap/pm/state';
 import { PanelRightClose } from 'lucide-react';
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { editInsideOneBlock } from '../../editor/document/blockEdit';
+import { afterNextPaint } from '../../editor/idle';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 
 export interface OutlineEntry {
@@ -110,10 +111,21 @@ export function useDocumentOutline(editor: Editor | null): OutlineEntry[] {
       if (current && shiftOutline(shown.current, transaction)) read = transaction.doc;
       else refresh();
     };
-    refresh();
-    if (!editor) return;
+    if (!editor) {
+      refresh();
+      return;
+    }
+    // An empty outline (the page's first) is filled once the body is on screen: listing a long
+    // body's thousands of headings would hold back its first paint. One showing another
+    // document's headings is replaced at once.
+    let cancelFirstRead = () => {};
+    if (shown.current.length === 0) cancelFirstRead = afterNextPaint(refresh);
+    else refresh();
     editor.on('update', follow);
-    return () => void editor.off('update', follow);
+    return () => {
+      cancelFirstRead();
+      editor.off('update', follow);
+    };
   }, [editor]);
   return outline;
 }
