@@ -12,6 +12,7 @@ packages=(
   xvfb xauth dbus dbus-x11 gnome-keyring
   chromium minisign desktop-file-utils unzip xdotool
   poppler-utils pandoc python3-docx
+  libjavascriptcoregtk-4.0-bin
 )
 # Node.js 20 or later: take Debian's only where none is installed, since a
 # newer one from elsewhere conflicts with Debian's npm package.
