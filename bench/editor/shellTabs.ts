@@ -11,7 +11,8 @@
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/editor/shellTabs.ts
 // RUNS sets the number of timed starts (default 3), KEYSTROKES the typed keys
-// (0 leaves typing out).
+// (0 leaves typing out); START_ONLY=1 sets up the one restored document and
+// times the starts alone, leaving out memory, tab switches and typing.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -27,6 +28,7 @@ import { type ProcessMemory, describeMemory, processMemory, totalMb } from './pr
 const PASSWORD = 'benchmark password';
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 300);
 const RUNS = Number(process.env.RUNS ?? 3);
+const START_ONLY = process.env.START_ONLY === '1';
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
 const percentile = (values: number[], p: number) => sorted(values)[Math.min(values.length - 1, Math.floor(values.length * p))];
@@ -180,7 +182,7 @@ try {
   await openEditor(shell);
   const titles = ['Doc 1', 'Doc 2', 'Doc 3', 'Doc 4'];
   await fillVisibleDocument(shell, titles[0]);
-  for (const title of titles.slice(1)) {
+  for (const title of START_ONLY ? [] : titles.slice(1)) {
     const count = await shell.execute(`return document.querySelectorAll('[data-vantrel-editor-tab]').length;`);
     await pressControl(shell, 'n');
     await chooseBlankDocument(shell);
@@ -188,11 +190,16 @@ try {
     await fillVisibleDocument(shell, title);
   }
   await sleep(3000);
-  const live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
-  const remount = await switchTo(shell, 0, titles[0]);
-  await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
-  await sleep(1500);
-  const threeLivePss = processTreeMemory(shell);
+  let live: number[] = [];
+  let remount = 0;
+  let threeLivePss: ProcessMemory[] = [];
+  if (!START_ONLY) {
+    live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
+    remount = await switchTo(shell, 0, titles[0]);
+    await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
+    await sleep(1500);
+    threeLivePss = processTreeMemory(shell);
+  }
   await closeWindow(shell);
   await shell.close({ keepProfile: true });
 
@@ -209,8 +216,7 @@ try {
     const stamps: StartStamps = await shell.executeAsync(START_SCRIPT, [PASSWORD, titles[0]]);
     starts.push({ launch: started - launched, stamps, started });
   }
-  await sleep(1500);
-  const oneLivePss = processTreeMemory(shell);
+  const oneLivePss = START_ONLY ? [] : (await sleep(1500), processTreeMemory(shell));
 
   const sortedBy = <T,>(list: T[], key: (item: T) => number) => [...list].sort((a, b) => key(a) - key(b));
   const total = ({ stamps, started }: (typeof starts)[number]) => stamps.painted - started;
@@ -234,26 +240,28 @@ try {
   console.log(`  load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);
   console.log(`  process start to editable restored tab, painted  median ${total(median).toFixed(0)} ms of ${starts.length} (${starts.map((run) => total(run).toFixed(0)).join(', ')}) (bar 1500 ms)`);
   for (const run of starts) console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}`);
-  console.log(`  PSS of the process tree         ${totalMb(oneLivePss).toFixed(0)} MB with one document (bar 300 MB), ${totalMb(threeLivePss).toFixed(0)} MB with three live`);
-  console.log(`  with one document:\n${describeMemory(oneLivePss)}`);
-  console.log(`  with three live:\n${describeMemory(threeLivePss)}`);
-  console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
+  if (!START_ONLY) {
+    console.log(`  PSS of the process tree         ${totalMb(oneLivePss).toFixed(0)} MB with one document (bar 300 MB), ${totalMb(threeLivePss).toFixed(0)} MB with three live`);
+    console.log(`  with one document:\n${describeMemory(oneLivePss)}`);
+    console.log(`  with three live:\n${describeMemory(threeLivePss)}`);
+    console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
 
-  // KEYSTROKES=0 leaves typing out (with RUNS=1, a quick look at start-up and memory).
-  if (KEYSTROKES > 0) {
-    // Typing in the middle with the outline open: keydown to the next paint.
-    await shell.execute(
-      `const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;
-       view.commands.focus(); view.commands.setTextSelection(Math.floor(view.state.doc.content.size / 2));`,
-    );
-    const latencies: number[] = [];
-    // A few keys per script, so that slow ones never meet the driver's script time limit.
-    for (let typed = 0; typed < KEYSTROKES; typed += 2) {
-      latencies.push(...(await typeKeys(shell, Math.min(2, KEYSTROKES - typed))));
+    // KEYSTROKES=0 leaves typing out (with RUNS=1, a quick look at start-up and memory).
+    if (KEYSTROKES > 0) {
+      // Typing in the middle with the outline open: keydown to the next paint.
+      await shell.execute(
+        `const view = document.querySelector('${VISIBLE_PANE} .ProseMirror').editor;
+         view.commands.focus(); view.commands.setTextSelection(Math.floor(view.state.doc.content.size / 2));`,
+      );
+      const latencies: number[] = [];
+      // A few keys per script, so that slow ones never meet the driver's script time limit.
+      for (let typed = 0; typed < KEYSTROKES; typed += 2) {
+        latencies.push(...(await typeKeys(shell, Math.min(2, KEYSTROKES - typed))));
+      }
+      const outlineOpen = await shell.execute(`return document.querySelector('.vt-outline-panel') !== null;`);
+
+      console.log(`  typing, keydown to next paint   median ${percentile(latencies, 0.5).toFixed(1)} ms (bar 16 ms), p95 ${percentile(latencies, 0.95).toFixed(1)} ms, longest ${Math.max(...latencies).toFixed(1)} ms over ${latencies.length} keys, outline ${outlineOpen ? 'open' : 'closed'}`);
     }
-    const outlineOpen = await shell.execute(`return document.querySelector('.vt-outline-panel') !== null;`);
-
-    console.log(`  typing, keydown to next paint   median ${percentile(latencies, 0.5).toFixed(1)} ms (bar 16 ms), p95 ${percentile(latencies, 0.95).toFixed(1)} ms, longest ${Math.max(...latencies).toFixed(1)} ms over ${latencies.length} keys, outline ${outlineOpen ? 'open' : 'closed'}`);
   }
 } finally {
   await shell.close();
