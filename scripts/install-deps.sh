@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config git python3 zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libsqlite3-dev libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev
+  libsqlite3-dev libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsecret-1-dev libgcrypt20-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 gnome-keyring
   chromium minisign desktop-file-utils unzip xdotool

@@ -20,6 +20,7 @@ constexpr ArgSpec update_user_args[] = {{"accountId", String}, {"userJson", Stri
 constexpr ArgSpec pending_store_args[] = {{"pending", Record}};
 constexpr ArgSpec import_batch_args[] = {{"batch", Record}};
 constexpr ArgSpec import_request_args[] = {{"request", Record}};
+constexpr ArgSpec local_mode_key_args[] = {{"request", Record}};
 constexpr ArgSpec export_pdf_args[] = {{"path", String}};
 constexpr ArgSpec export_stream_args[] = {{"streamId", String}};
 constexpr ArgSpec restore_args[] = {{"files", RecordList}, {"locale", String, Presence::Optional}};
@@ -41,6 +42,7 @@ constexpr CommandSpec table[] = {
     {"desktop_import_local_mode", Async, import_batch_args},
     {"desktop_finalize_local_mode_import", Async, import_request_args},
     {"desktop_abort_local_mode_import", Async, import_request_args},
+    {"desktop_derive_local_mode_key", Async, local_mode_key_args},
     {"desktop_export_pdf", Async, export_pdf_args},
     {"desktop_save_export", Async, {}},
     {"desktop_pick_config_files", Async, {}},

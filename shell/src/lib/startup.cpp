@@ -10,6 +10,7 @@
 #include "lib/config_commands.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/local_import_commands.hpp"
+#include "lib/local_mode_key.hpp"
 #include "lib/session_commands.hpp"
 
 #include <chrono>
@@ -142,6 +143,9 @@ void run() {
         stop("error while running Vantrel: " + registered.error());
     }
     if (auto registered = register_export_commands(*desktop_commands); !registered) {
+        stop("error while running Vantrel: " + registered.error());
+    }
+    if (auto registered = register_local_mode_key_command_body(*desktop_commands); !registered) {
         stop("error while running Vantrel: " + registered.error());
     }
     auto offline_file = resolve_database_url(offline_url, dirs.config);

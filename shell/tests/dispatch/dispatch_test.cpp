@@ -111,9 +111,9 @@ TEST_F(DispatchTest, names_match_exactly) {
     }
 }
 
-TEST_F(DispatchTest, table_holds_the_twenty_six_commands) {
+TEST_F(DispatchTest, table_holds_the_twenty_seven_commands) {
     const auto table = desktop_command_table();
-    ASSERT_EQ(table.size(), 26u);
+    ASSERT_EQ(table.size(), 27u);
     for (const auto& spec : table)
         EXPECT_EQ(find_desktop_command(spec.name), &spec);
 }

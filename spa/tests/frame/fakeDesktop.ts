@@ -1,8 +1,15 @@
+import { pbkdf2Sync } from 'node:crypto';
 import type { DesktopIpc, InvokeOptions } from '../../src/frame/desktop/bridge';
 
 type Callback = (message: unknown) => void;
 
 type HttpFetch = (input: RequestInfo | URL, init?: RequestInit) => Promise<Response>;
+
+/** The shell's local-mode key derivation, answered as the shell answers it (its own tests hold the bytes). */
+function deriveLocalModeKey(args: unknown): string {
+  const { request } = args as { request: { password: string; saltBase64: string; iterations: number } };
+  return pbkdf2Sync(request.password, Buffer.from(request.saltBase64, 'base64'), request.iterations, 64, 'sha256').toString('base64');
+}
 
 /**
  * A stand-in for the shell's bridge: records calls and lets a test emit
@@ -18,6 +25,8 @@ export function installFakeDesktop(
   let listenGate: Promise<void> = Promise.resolve();
   const ipc: DesktopIpc = {
     invoke: async (cmd, args, options) => {
+      // Part of the stand-in shell rather than of what a test answers or counts.
+      if (cmd === 'desktop_derive_local_mode_key') return deriveLocalModeKey(args);
       calls.push({ cmd, args, ...(options ? { options } : {}) });
       return answer(cmd, args);
     },

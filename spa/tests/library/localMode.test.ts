@@ -57,6 +57,31 @@ describe('local-mode envelope', () => {
     await expect(openText(sealed, other.key)).rejects.toThrow('local_mode_data_invalid');
   });
 
+  it('takes the shell\'s derivation in the shell, with the same key and verifier as WebCrypto\'s', async () => {
+    // The shell's own tests hold it to these bytes for the same request.
+    const shellAnswer = 'vq6bqsr/LgFmXUVNsGaFoRwK/nUew3sMBVW7w0PdYiqiPI8Aff7BB0OElWBLzB3JgdCr+Zms0IgenIU694Sabw==';
+    const requests: unknown[] = [];
+    window.__VANTREL_IPC__ = {
+      invoke: async (cmd, args) => {
+        requests.push({ cmd, args });
+        return shellAnswer;
+      },
+    };
+    let inShell;
+    try {
+      inShell = await deriveLocalModeKeys('benchmark password', fixedSalt(), 310000);
+    } finally {
+      delete window.__VANTREL_IPC__;
+    }
+    expect(requests).toEqual([
+      { cmd: 'desktop_derive_local_mode_key', args: { request: { password: 'benchmark password', saltBase64: 'AAECAwQFBgcICQoLDA0ODw==', iterations: 310000 } } },
+    ]);
+    const inBrowser = await deriveLocalModeKeys('benchmark password', fixedSalt(), 310000);
+    expect(bytesToBase64(inShell.verifier)).toBe(bytesToBase64(inBrowser.verifier));
+    const sealed = await sealWithIv('same key', inShell.key, fixedIv());
+    expect(sealed).toBe(await sealWithIv('same key', inBrowser.key, fixedIv()));
+  });
+
   it('compares verifiers by content and length', () => {
     expect(constantTimeEqual(Uint8Array.of(1, 2), Uint8Array.of(1, 2))).toBe(true);
     expect(constantTimeEqual(Uint8Array.of(1, 2), Uint8Array.of(1, 3))).toBe(false);

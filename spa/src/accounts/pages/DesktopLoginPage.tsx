@@ -2,6 +2,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useNavigate } from '@tanstack/react-router';
 import { Loader2 } from 'lucide-react';
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { loadDesktopStore } from '../../frame/api/desktopStore';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { queryKeys } from '../../frame/query/keys';
 import { prefetchActiveEditorTab } from '../../frame/query/library';
@@ -25,9 +26,12 @@ export const SIGN_IN_WAIT_MS = 300_000;
  * The editor's code, most of the page's, is read once a password is being typed and while the
  * key is derived off the page thread, rather than after the click that opens the editor. Not
  * before: reading it as the screen shows would hold up the form's own start. Its Markdown
- * reader then warms up in idle moments, ahead of the restored tab's body.
+ * reader then warms up in idle moments, ahead of the restored tab's body. The offline store's
+ * code is asked for first: the restored tab is read through it as soon as the library opens,
+ * and loaded only then it waited behind the editor's code.
  */
 function preloadEditor(): void {
+  void loadDesktopStore().catch(() => undefined);
   void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
   void import('../../editor/markdown/editorReaderWarmUp').then(({ warmUpEditorReading }) => warmUpEditorReading()).catch(() => undefined);
 }

@@ -1,3 +1,4 @@
+import { invoke, isDesktopApp } from '../../frame/desktop/bridge';
 import { codedError } from '../offline/errors';
 import { base64ToBytes, bytesToBase64 } from './base64';
 
@@ -13,17 +14,31 @@ export interface LocalModeKeys {
 const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8', { fatal: true });
 
+/**
+ * The 64 bytes of PBKDF2-SHA-256. The shell derives them natively, the two 32-byte blocks side
+ * by side, in about half the time the web engine's single call takes; its tests hold the bytes
+ * equal to WebCrypto's.
+ */
+async function derivePasswordBits(password: string, salt: Uint8Array<ArrayBuffer>, iterations: number): Promise<Uint8Array<ArrayBuffer>> {
+  if (isDesktopApp()) {
+    const request = { password, saltBase64: bytesToBase64(salt), iterations };
+    return base64ToBytes(await invoke<string>('desktop_derive_local_mode_key', { request }));
+  }
+  const material = await crypto.subtle.importKey('raw', encoder.encode(password), 'PBKDF2', false, ['deriveBits']);
+  return new Uint8Array(await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations }, material, 512));
+}
+
 /** PBKDF2-SHA-256 to 64 bytes: the first half is the AES-256-GCM key, the second the stored verifier. */
 export async function deriveLocalModeKeys(password: string, salt: Uint8Array<ArrayBuffer>, iterations: number): Promise<LocalModeKeys> {
-  const material = await crypto.subtle.importKey('raw', encoder.encode(password), 'PBKDF2', false, ['deriveBits']);
-  const bits = new Uint8Array(
-    await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations }, material, 512),
-  );
-  const key = await crypto.subtle.importKey('raw', bits.slice(0, 32), { name: 'AES-GCM' }, false, [
-    'encrypt',
-    'decrypt',
-  ]);
-  return { key, verifier: bits.slice(32, 64) };
+  const bits = await derivePasswordBits(password, salt, iterations);
+  const keyBytes = bits.slice(0, 32);
+  try {
+    const key = await crypto.subtle.importKey('raw', keyBytes, { name: 'AES-GCM' }, false, ['encrypt', 'decrypt']);
+    return { key, verifier: bits.slice(32, 64) };
+  } finally {
+    keyBytes.fill(0);
+    bits.fill(0);
+  }
 }
 
 /** Lengths may leak; contents may not. */
