@@ -59,6 +59,28 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 #endif
 
+// WebKit's memory policy for the web process, as fractions of one limit. Left
+// alone it releases nothing below a third of 3 GB, so the pages freed after a
+// long document is loaded (its parse, the store's sealed and opened copies)
+// stay with the process. Above the conservative threshold the process hands
+// back, at each check, only what costs nothing to rebuild: free allocator
+// pages, unused font data, dead cached resources. The strict threshold, past
+// which it also throws away compiled JavaScript, stays at half the limit.
+constexpr unsigned memory_limit_mb = 3072;
+constexpr double release_free_memory_above = 200.0 / memory_limit_mb;
+constexpr double release_compiled_code_above = 0.5;
+constexpr double memory_check_interval_s = 1.0;
+
+WebKitWebContext* create_context_for(WebKitWebsiteDataManager* data_manager) {
+    g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, memory_limit_mb);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, release_compiled_code_above);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, release_free_memory_above);
+    webkit_memory_pressure_settings_set_poll_interval(pressure, memory_check_interval_s);
+    return WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager,
+                                           "memory-pressure-settings", pressure, nullptr));
+}
+
 } // namespace
 
 void prepare_web_engine_environment() {
@@ -83,7 +105,7 @@ Result<void> create_web_context(App::Impl& impl) {
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", website_data.c_str(),
                      "base-cache-directory", website_cache.c_str(), nullptr)));
-    impl.web_context.reset(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    impl.web_context.reset(create_context_for(data_manager.get()));
     impl.content_manager.reset(webkit_user_content_manager_new());
 
     // Compiled out of release builds, so the released program cannot be
