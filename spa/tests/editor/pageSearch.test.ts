@@ -1,4 +1,5 @@
 import { Editor } from '@tiptap/core';
+import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BLOCK_PLACEHOLDER_CLASS, WINDOW_MIN_BLOCKS, WindowedBlocks } from '../../src/editor/document/windowedBlocks';
 import { createEditorExtensions } from '../../src/editor/extensions';
@@ -29,6 +30,20 @@ function highlighted(): { index: number; current: boolean; text: string }[] {
 }
 
 const undo = () => editor.commands.undo();
+
+/** An insertion of `text` at the end of the first text block inside the top-level block `index`. */
+function endOf(doc: ProseMirrorNode, index: number, text: string): { from: number; to: number; text: string } {
+  let pos = 0;
+  for (let i = 0; i < index; i++) pos += doc.child(i).nodeSize;
+  const block = doc.child(index);
+  if (block.isTextblock) return { from: pos + block.nodeSize - 1, to: pos + block.nodeSize - 1, text };
+  let end = -1;
+  block.descendants((node, at) => {
+    if (end < 0 && node.isTextblock) end = pos + 1 + at + node.nodeSize - 1;
+    return end < 0;
+  });
+  return { from: end, to: end, text };
+}
 
 describe('finding in the document', () => {
   it('searches text blocks in lists, quotes, tables and code, not across inline leaves', () => {
@@ -141,6 +156,34 @@ describe('finding in the document', () => {
     editor.view.dispatch(editor.state.tr.delete(1, 5));
     await idle();
     expect(setPageSearchQuery(editor, 'cat').total).toBe(2);
+  });
+
+  it.each([
+    ['typing in a paragraph', (doc: ProseMirrorNode) => endOf(doc, 0, 'cat')],
+    ['typing in a nested list item', (doc: ProseMirrorNode) => endOf(doc, 1, ' cat')],
+    ['typing in a table cell', (doc: ProseMirrorNode) => endOf(doc, 3, 'cat')],
+    ['deleting a whole paragraph\'s text', (doc: ProseMirrorNode) => ({ from: 1, to: doc.child(0).nodeSize - 1, text: '' })],
+    ['splitting a paragraph', () => ({ from: 3, to: 3, split: true })],
+  ] as const)('carries the prepared search text through %s, finding what a fresh search finds', async (_name, change) => {
+    editor = surfaceEditor('one cat\n\n- a cat\n  - cat b\n\n> cat\n\n| cat | x |\n|---|---|\n| y | cat |\n\n```js\ncat()\n```\n\nlast cat');
+    const stop = keepPageSearchPrepared(editor);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const edit = change(editor.state.doc);
+    const tr = editor.state.tr;
+    if ('split' in edit) tr.split(edit.from);
+    else tr.insertText(edit.text, edit.from, edit.to);
+    editor.view.dispatch(tr);
+    stop();
+    // Carried at once: the document's text blocks are known before any idle time.
+    expect(textBlocksOf(editor.state.doc, [])).toEqual([]);
+    setPageSearchQuery(editor, 'cat');
+    const found = pageSearchKey.getState(editor.state)!.ranges;
+    expect(textBlocksOf(editor.state.doc, found)).toEqual(locateInTextBlocks(editor.state.doc, found));
+    const fresh = surfaceEditor('');
+    fresh.commands.setContent(editor.getJSON());
+    setPageSearchQuery(fresh, 'cat');
+    expect(found).toEqual(pageSearchKey.getState(fresh.state)!.ranges);
+    fresh.destroy();
   });
 
   it.each([

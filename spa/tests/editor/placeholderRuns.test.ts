@@ -79,6 +79,27 @@ describe('placeholder runs', () => {
     expect([...runs.all()]).toEqual([]);
   });
 
+  it.each([
+    ['grows within its box', [10, 20, 'd', 30], 0, 25],
+    ['shrinks', [10, 20, 'd', 30], 1, 5],
+    ['grows past one box', [2000, 1900, 300, 'd'], 0, 2200],
+    ['grows alone in a box already too tall', [5000, 100, 'd'], 0, 6000],
+  ] as Array<[string, Array<number | 'd'>, number, number]>)('shows the runs a fresh grouping shows when a placeholder %s', (_case, layout, index, height) => {
+    const { container, runs, members } = blocks(layout);
+    runs.settle();
+    (members[index] as { height: number }).height = height;
+    runs.changed(members[index]);
+    runs.settle();
+    let placeholder = -1;
+    const fresh = blocks(layout.map((item) => (item !== 'd' && ++placeholder === index ? height : item)));
+    fresh.runs.settle();
+    expect(shown(container)).toEqual(shown(fresh.container));
+    expect(markedAsPlaced(container, members)).toBe(true);
+    // Where each block starts within its run's box follows the new heights.
+    const tops = members.map((member) => blockTop(member.dom) - blockTop(members[0].dom));
+    expect(tops).toEqual(fresh.members.map((member) => blockTop(member.dom) - blockTop(fresh.members[0].dom)));
+  });
+
   it('places the blocks a run stands for within its box', () => {
     const { container, runs, members } = blocks([10, 20, 30]);
     runs.settle();

@@ -58,6 +58,9 @@ export type Unobserved = (change: () => void) => void;
 export class PlaceholderRuns<Member extends RunMember = RunMember> {
   private readonly entries: Array<Entry<Member>> = [];
   private dirty = true;
+  /** Runs with a member whose height changed since they were grouped, and each run's height as last drawn. */
+  private readonly resized = new Set<RunMember[]>();
+  private readonly totals = new WeakMap<RunMember[], number>();
   private childCount = -1;
   private container: Element | null = null;
   private blocks: BlockElements = () => [];
@@ -103,9 +106,15 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
     return entry?.runs === this ? (entry as Entry<Member>) : undefined;
   }
 
-  /** A member's height changed. */
-  changed(): void {
-    this.dirty = true;
+  /**
+   * A member's height changed (any member's, when none is named). A named member that only grew
+   * keeps the runs as they are unless its run no longer fits one box: only that run's box is
+   * made taller then, where grouping again would walk every block of the body.
+   */
+  changed(member?: Member): void {
+    const entry = member && this.entryOf(member.dom);
+    if (entry?.head && !this.dirty) this.resized.add(entry.run);
+    else this.dirty = true;
   }
 
   /**
@@ -116,8 +125,9 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
    */
   settle(): void {
     const { container } = this;
-    if (!container || (!this.dirty && container.childElementCount === this.childCount)) return;
+    if (!container || (!this.dirty && container.childElementCount === this.childCount && this.resizeRuns())) return;
     this.dirty = false;
+    this.resized.clear();
     this.unobserved(() => {
       let head: RunMember | null = null;
       let run: RunMember[] = [];
@@ -125,7 +135,10 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
       // The last element in the page so far: a run's box goes right after it.
       let previous: Node | null = null;
       const closeRun = () => {
-        if (head) setHeight(head.dom, total);
+        if (head) {
+          setHeight(head.dom, total);
+          this.totals.set(run, total);
+        }
         head = null;
       };
       for (const element of this.blocks()) {
@@ -158,6 +171,32 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
       closeRun();
     });
     this.childCount = container.childElementCount;
+  }
+
+  /**
+   * Gives the runs whose members changed height their new heights, when each grew and still
+   * fits one box (or is one member), which leaves every run with the members it had, as
+   * grouping again would; false when the runs must be grouped again.
+   */
+  private resizeRuns(): boolean {
+    if (this.resized.size === 0) return true;
+    const runs = [...this.resized];
+    this.resized.clear();
+    const totals = runs.map((run) => run.reduce((sum, member) => sum + member.height, 0));
+    const kept = runs.every((run, index) => totals[index] >= (this.totals.get(run) ?? Infinity) && (totals[index] <= MAX_BOX_PX || run.length === 1));
+    if (!kept) return false;
+    this.unobserved(() => {
+      runs.forEach((run, index) => {
+        let before = 0;
+        for (const member of run) {
+          this.entryOf(member.dom)!.before = before;
+          before += member.height;
+        }
+        setHeight(run[0].dom, totals[index]);
+        this.totals.set(run, totals[index]);
+      });
+    });
+    return true;
   }
 
   /** Where a block's element starts on screen; a placeholder at its run's box's top plus the heights before it. */

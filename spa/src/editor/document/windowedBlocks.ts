@@ -159,7 +159,7 @@ class BlockPlaceholder implements NodeView {
     const height = this.heights.of(this.node);
     if (height === this.height) return;
     this.height = height;
-    this.runs.changed();
+    this.runs.changed(this);
   }
 
   update(node: ProseMirrorNode, decorations: readonly Decoration[]): boolean {

@@ -339,22 +339,26 @@ function replacedContent(block: ProseMirrorNode, start: number, replacements: re
   return Fragment.fromArray(pieces);
 }
 
-/** The document with the given text blocks swapped in; untouched nodes are reused as they are. */
+/**
+ * The document with the given text blocks swapped in; untouched nodes are reused as they are.
+ * Each node holding an edit is found by position among its parent's children, which long
+ * fragments answer by a search over their children's starts: the top level of a long body is
+ * not walked block by block.
+ */
 function rebuildWithBlocks(doc: ProseMirrorNode, edits: readonly BlockEdit[]): ProseMirrorNode {
   let next = 0;
-  const rebuild = (node: ProseMirrorNode, contentStart: number): Fragment => {
-    const children: ProseMirrorNode[] = [];
-    for (let index = 0, pos = contentStart; index < node.childCount; index++) {
-      const child = node.child(index);
-      const end = pos + child.nodeSize;
-      if (next < edits.length && edits[next].pos === pos) children.push(edits[next++].node);
-      else if (next < edits.length && edits[next].pos < end) children.push(child.copy(rebuild(child, pos + 1)));
-      else children.push(child);
-      pos = end;
+  /** `node`'s content with the edits before `end` put in; its content starts at `contentStart`. */
+  const rebuild = (node: ProseMirrorNode, contentStart: number, end: number): Fragment => {
+    const children = node.content.content.slice();
+    while (next < edits.length && edits[next].pos < end) {
+      const { node: child, index, offset } = node.childAfter(edits[next].pos - contentStart);
+      const pos = contentStart + offset;
+      if (edits[next].pos === pos) children[index] = edits[next++].node;
+      else children[index] = child!.copy(rebuild(child!, pos + 1, pos + child!.nodeSize));
     }
     return Fragment.fromArray(children);
   };
-  return doc.copy(rebuild(doc, 0));
+  return doc.copy(rebuild(doc, 0, doc.content.size));
 }
 
 Step.jsonID(BATCH_REPLACE_STEP_ID, BatchReplaceStep);

@@ -1,7 +1,7 @@
 import { Extension, type Editor } from '@tiptap/core';
 import { closeHistory } from '@tiptap/pm/history';
 import { Fragment, Slice, type Mark, type Node as ProseMirrorNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { ReplaceStep } from '@tiptap/pm/transform';
 import type { EditorView } from '@tiptap/pm/view';
 import { whenIdle } from '../idle';
@@ -10,6 +10,7 @@ import type { TextMatch } from './findTextMatches';
 import { blocksNearScreen, spanCovers } from './nearScreenBlocks';
 import {
   applyPageSearchTransaction,
+  carrySearchText,
   clearedPageSearchState,
   prepareSearchText,
   textBlocksOf,
@@ -183,11 +184,20 @@ export function keepPageSearchPrepared(editor: Editor): () => void {
     cancel?.();
     cancel = whenIdle(prepare, IDLE_TIMEOUT_MS);
   };
+  // Most changes (typing, a replace-all) carry the text over at once, which costs far less than building it again.
+  const follow = ({ transaction }: { transaction: Transaction }) => {
+    if (carrySearchText(transaction) && transaction.doc === editor.state.doc) {
+      cancel?.();
+      cancel = null;
+    } else {
+      schedule();
+    }
+  };
   schedule();
-  editor.on('update', schedule);
+  editor.on('update', follow);
   return () => {
     cancel?.();
-    editor.off('update', schedule);
+    editor.off('update', follow);
   };
 }
 

@@ -191,18 +191,88 @@ function replacedSearchText({ text, starts, positions }: SearchText, replacement
   return { text: pieces.join(''), starts: nextStarts, positions: nextPositions, blocks: null };
 }
 
+/** The first index in the sorted `values` holding at least `value` (their length when none does). */
+function firstAtLeast(values: readonly number[], value: number): number {
+  let low = 0;
+  let high = values.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (values[middle] < value) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/** Above this many replaced top-level blocks, a change's search text is left to be built again in idle time. */
+const CARRIED_BLOCKS = 64;
+
 /**
- * Gives the document a transaction made out of batch replacements its search text from the
- * text before them, when it can: a replace-all then need not read thousands of blocks again.
+ * The search text of `doc`, a change of `before` whose search text is given, when the change
+ * replaced at most a few top-level blocks (typing, a new paragraph): the texts of the replaced
+ * blocks are put in place of the old ones and the ones after them are moved. Null otherwise.
  */
-function carrySearchText(tr: Transaction): void {
-  if (searchTexts.has(tr.doc)) return;
+function editedSearchText({ text, starts, positions, blocks }: SearchText, before: ProseMirrorNode, doc: ProseMirrorNode): SearchText | null {
+  // Blocks the change kept are the same nodes: they lie before `first` and from `last` on.
+  const shared = Math.min(before.childCount, doc.childCount);
+  let first = 0;
+  let start = 0;
+  while (first < shared && before.child(first) === doc.child(first)) start += doc.child(first++).nodeSize;
+  let lastBefore = before.childCount;
+  let last = doc.childCount;
+  let beforeEnd = before.content.size;
+  while (lastBefore > first && last > first && before.child(lastBefore - 1) === doc.child(last - 1)) {
+    beforeEnd -= before.child(--lastBefore).nodeSize;
+    last--;
+  }
+  if (last - first > CARRIED_BLOCKS || lastBefore - first > CARRIED_BLOCKS) return null;
+  const firstText = firstAtLeast(positions, start);
+  const endText = firstAtLeast(positions, beforeEnd);
+  const from = firstText < starts.length ? starts[firstText] : text.length;
+  const to = endText < starts.length ? starts[endText] : text.length;
+  const nextStarts = starts.slice(0, firstText);
+  const nextPositions = positions.slice(0, firstText);
+  const nextBlocks = blocks && blocks.slice(0, firstText);
+  const pieces: string[] = [];
+  let length = from;
+  let pos = start;
+  for (let index = first; index < last; index++) {
+    const block = doc.child(index);
+    for (const { offset, text: blockText, node } of textsOf(block)) {
+      nextStarts.push(length);
+      nextPositions.push(pos + offset);
+      nextBlocks?.push(node);
+      pieces.push(blockText, '\0');
+      length += blockText.length + 1;
+    }
+    pos += block.nodeSize;
+  }
+  const textShift = length - to;
+  const positionShift = pos - beforeEnd;
+  for (let index = endText; index < starts.length; index++) {
+    nextStarts.push(starts[index] + textShift);
+    nextPositions.push(positions[index] + positionShift);
+    nextBlocks?.push(blocks![index]);
+  }
+  return { text: text.slice(0, from) + pieces.join('') + text.slice(to), starts: nextStarts, positions: nextPositions, blocks: nextBlocks };
+}
+
+/**
+ * Gives the changed document its search text from the text before the change, when it can: for
+ * a transaction made out of batch replacements (a replace-all then need not read thousands of
+ * blocks again) and for a change of a few top-level blocks (typing need not have the whole text
+ * built again before the next query). Answers whether the document has its search text.
+ */
+export function carrySearchText(tr: Transaction): boolean {
+  if (searchTexts.has(tr.doc)) return true;
   let current: SearchText | null | undefined = searchTexts.get(tr.before);
-  for (const step of tr.steps) {
-    if (!current || !(step instanceof BatchReplaceStep)) return;
-    current = replacedSearchText(current, step.replacements);
+  if (!current) return false;
+  if (tr.steps.length > 0 && tr.steps.every((step) => step instanceof BatchReplaceStep)) {
+    for (const step of tr.steps as BatchReplaceStep[]) current = current && replacedSearchText(current, step.replacements);
+  } else {
+    current = editedSearchText(current, tr.before, tr.doc);
   }
   if (current) searchTexts.set(tr.doc, current);
+  return Boolean(current);
 }
 
 /**
