@@ -5,7 +5,7 @@
 // the real shell (WebKitGTK). Bar: no frame over 16 ms.
 // Run from spa/ after scripts/build.sh (the shell part is skipped without a built shell):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/library/documentsPanel.ts
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, cpus, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -106,9 +106,53 @@ function webProcesses(root: number): number[] {
   return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && below(pid)).map(([pid]) => pid);
 }
 
+const PERF_HZ = 1999;
+
+/** Where a sample of the page thread was: the library it ran in, or the kernel, or the script's compiled code. */
+function sampleKind(dso: string): string {
+  if (dso.includes('kernel')) return 'kernel';
+  if (dso.includes('libwebkit2gtk')) return 'WebKit';
+  if (dso.includes('libjavascriptcoregtk')) return 'JSC';
+  if (dso.includes('perf-') || dso.includes('[unknown]')) return 'JS code';
+  if (dso.includes('libc.so')) return 'libc';
+  return 'other';
+}
+
+/**
+ * The perf samples of the page thread (the web process's main thread) put in the page's frames: where each frame
+ * over the bar spent its time, by library, in ms, beside the mean of all the frames.
+ */
+function perfFrameKinds(file: string, tid: number, frames: Array<[number, number, number?]>, label: string) {
+  const script = spawnSync('perf', ['script', '-i', file, '--tid', String(tid), '-F', 'time,ip,dso', '-G'], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  const samples = script.stdout
+    .split('\n')
+    .map((text) => /^\s*([0-9.]+):\s+[0-9a-f]+\s+\((.*)\)/.exec(text))
+    .filter((match) => match !== null)
+    .map((match) => ({ at: Number(match[1]) * 1000, kind: sampleKind(match[2]) }));
+  const perFrame = frames.map(([start, end]) => {
+    const kinds = new Map<string, number>();
+    for (const sample of samples) if (sample.at >= start && sample.at < end) kinds.set(sample.kind, (kinds.get(sample.kind) ?? 0) + 1000 / PERF_HZ);
+    return kinds;
+  });
+  const describe = (kinds: Map<string, number>, divide = 1) =>
+    [...kinds]
+      .sort((a, b) => b[1] - a[1])
+      .map(([kind, ms]) => `${kind} ${(ms / divide).toFixed(1)}`)
+      .join(', ');
+  const all = new Map<string, number>();
+  for (const kinds of perFrame) for (const [kind, ms] of kinds) all.set(kind, (all.get(kind) ?? 0) + ms);
+  console.log(`  ${label}, perf samples of the page thread per frame (ms): mean ${describe(all, frames.length)}`);
+  const slow = frames
+    .map(([start, end], index) => ({ index, wall: end - start, kinds: perFrame[index] }))
+    .filter(({ wall }) => wall > FRAME_BAR_MS)
+    .map(({ index, wall, kinds }) => `#${index + 1} ${wall.toFixed(0)}: ${describe(kinds)}`);
+  if (slow.length > 0) console.log(`    frames over the bar: ${slow.join('; ')}`);
+}
+
 /** Records the web process's samples with `perf` (with call graphs) until stopped: the scroll's native profile. */
 function startPerf(pid: number, file: string) {
-  const perf = spawn('perf', ['record', '-F', '1999', '-g', '-p', String(pid), '-o', file], { stdio: ['ignore', 'ignore', 'inherit'] });
+  // Stamped with the wall clock, so that the samples can be put in the page's frames.
+  const perf = spawn('perf', ['record', '-F', String(PERF_HZ), '-k', 'CLOCK_REALTIME', '-g', '-p', String(pid), '-o', file], { stdio: ['ignore', 'ignore', 'inherit'] });
   const exited = new Promise<void>((resolve) => perf.once('exit', () => resolve()));
   let stopped = false;
   return {
@@ -266,6 +310,7 @@ if (!engines.includes('shell')) {
       frameThreadTimes(clock, 'scrolling: page thread CPU time of each frame', answer.scrollFrames);
       frameThreadTimes(clock, 'plain list: page thread CPU time of each frame', answer.plainFrameTimes);
     }
+    if (web && process.env.PERF_FILE && 'scrollFrames' in answer) perfFrameKinds(process.env.PERF_FILE, web, answer.scrollFrames, 'scrolling');
     const [scrolled, plain, end] = ['scroll', 'plain', 'end'].map((phase) => samples.get(phase));
     if (scrolled && plain && end && 'scrollWork' in answer) {
       // The web view paints without compositing, on the page's own thread; its IPC queue sends each painted update to the shell.
