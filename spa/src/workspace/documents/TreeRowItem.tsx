@@ -71,7 +71,6 @@ export const TreeRowItem = memo(function TreeRowItem({ row, elementId, selected,
   // Everything a row looks like comes from a few classes of the tree's own stylesheet (documentsTree.css), with no
   // inline style: rows of the same kind, depth and state resolve to the same style, which both engines reuse. The
   // stylesheet indents as deep as folders may nest (and their documents one more); anything deeper stays at that depth.
-  // Only a row showing a drop line above or below it is positioned, for that line.
   const state = `${highlighted ? ' vt-tree-highlighted' : active ? ' vt-tree-active' : ''}${editing ? ' vt-tree-editing' : ''}`;
   return (
     <div
@@ -85,7 +84,7 @@ export const TreeRowItem = memo(function TreeRowItem({ row, elementId, selected,
       draggable={!editing}
       className={`vt-tree-row vt-tree-${row.kind} vt-tree-d${Math.min(row.depth, MAX_FOLDER_DEPTH)}${row.guides > 0 ? ` vt-tree-guides vt-tree-g${Math.min(row.guides, MAX_FOLDER_DEPTH)}` : ''}${row.kind === 'folder' && row.expanded ? ' vt-tree-open' : ''}${state}${
         mark === 'into' ? ' vt-tree-into' : ''
-      }${mark === 'before' || mark === 'after' ? ' relative' : ''}${focused ? ' vt-tree-focused' : ''}`}
+      }${focused ? ' vt-tree-focused' : ''}`}
       onClick={(event) => api.click(row, { shift: event.shiftKey, toggle: event.metaKey || event.ctrlKey })}
       onMouseEnter={() => setHovered(true)}
       onMouseLeave={() => setHovered(false)}
