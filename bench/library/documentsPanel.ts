@@ -5,6 +5,7 @@
 // the real shell (WebKitGTK). Bar: no frame over 16 ms.
 // Run from spa/ after scripts/build.sh (the shell part is skipped without a built shell):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/library/documentsPanel.ts
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, cpus, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -14,6 +15,7 @@ import { build } from 'vite';
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 import { addBuiltStyles } from '../browserPage';
 import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
+import { startThreadClock, type ThreadClock } from '../threadClock';
 import type { Figures, FirstRenderResult, PanelResult } from './documentsPanelPage';
 
 const spa = resolve(import.meta.dirname, '../../spa');
@@ -104,6 +106,64 @@ function webProcesses(root: number): number[] {
   return [...names].filter(([pid, name]) => name.startsWith('WebKitWebProces') && below(pid)).map(([pid]) => pid);
 }
 
+const PERF_HZ = 1999;
+
+/** Where a sample of the page thread was: the library it ran in, or the kernel, or the script's compiled code. */
+function sampleKind(dso: string): string {
+  if (dso.includes('kernel')) return 'kernel';
+  if (dso.includes('libwebkit2gtk')) return 'WebKit';
+  if (dso.includes('libjavascriptcoregtk')) return 'JSC';
+  if (dso.includes('perf-') || dso.includes('[unknown]')) return 'JS code';
+  if (dso.includes('libc.so')) return 'libc';
+  return 'other';
+}
+
+/**
+ * The perf samples of the page thread (the web process's main thread) put in the page's frames: where each frame
+ * over the bar spent its time, by library, in ms, beside the mean of all the frames.
+ */
+function perfFrameKinds(file: string, tid: number, frames: Array<[number, number, number?]>, label: string) {
+  const script = spawnSync('perf', ['script', '-i', file, '--tid', String(tid), '-F', 'time,ip,dso', '-G'], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  const samples = script.stdout
+    .split('\n')
+    .map((text) => /^\s*([0-9.]+):\s+[0-9a-f]+\s+\((.*)\)/.exec(text))
+    .filter((match) => match !== null)
+    .map((match) => ({ at: Number(match[1]) * 1000, kind: sampleKind(match[2]) }));
+  const perFrame = frames.map(([start, end]) => {
+    const kinds = new Map<string, number>();
+    for (const sample of samples) if (sample.at >= start && sample.at < end) kinds.set(sample.kind, (kinds.get(sample.kind) ?? 0) + 1000 / PERF_HZ);
+    return kinds;
+  });
+  const describe = (kinds: Map<string, number>, divide = 1) =>
+    [...kinds]
+      .sort((a, b) => b[1] - a[1])
+      .map(([kind, ms]) => `${kind} ${(ms / divide).toFixed(1)}`)
+      .join(', ');
+  const all = new Map<string, number>();
+  for (const kinds of perFrame) for (const [kind, ms] of kinds) all.set(kind, (all.get(kind) ?? 0) + ms);
+  console.log(`  ${label}, perf samples of the page thread per frame (ms): mean ${describe(all, frames.length)}`);
+  const slow = frames
+    .map(([start, end], index) => ({ index, wall: end - start, kinds: perFrame[index] }))
+    .filter(({ wall }) => wall > FRAME_BAR_MS)
+    .map(({ index, wall, kinds }) => `#${index + 1} ${wall.toFixed(0)}: ${describe(kinds)}`);
+  if (slow.length > 0) console.log(`    frames over the bar: ${slow.join('; ')}`);
+}
+
+/** Records the web process's samples with `perf` (with call graphs) until stopped: the scroll's native profile. */
+function startPerf(pid: number, file: string) {
+  // Stamped with the wall clock, so that the samples can be put in the page's frames.
+  const perf = spawn('perf', ['record', '-F', String(PERF_HZ), '-k', 'CLOCK_REALTIME', '-g', '-p', String(pid), '-o', file], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const exited = new Promise<void>((resolve) => perf.once('exit', () => resolve()));
+  let stopped = false;
+  return {
+    stop: async () => {
+      if (!stopped) perf.kill('SIGINT');
+      stopped = true;
+      await exited;
+    },
+  };
+}
+
 /** Where the web process's CPU went per frame of a phase, busiest threads first. */
 function perFrame(before: Map<string, number>, after: Map<string, number>, frames: number): string {
   return [...after]
@@ -112,6 +172,41 @@ function perFrame(before: Map<string, number>, after: Map<string, number>, frame
     .sort((a, b) => b[1] - a[1])
     .map(([name, ms]) => `${name} ${ms.toFixed(1)}`)
     .join(', ');
+}
+
+/**
+ * The page thread's CPU time in each frame (read from outside the page; the page's own clock counts the waits for a
+ * core that a loaded machine adds), and the frames over the bar by wall time with their CPU time and wait.
+ */
+function frameThreadTimes(clock: ThreadClock, label: string, frames: Array<[number, number, number?]>) {
+  const times = frames.map(([start, end]) => clock.between(start, end));
+  const read = times.filter((time) => time !== null);
+  if (read.length === 0) {
+    console.log(`  ${label}: the page thread's CPU time could not be read`);
+    return;
+  }
+  const f = figuresOf(read.map((time) => time.cpu));
+  const gaps = read.map((time) => time.gap).sort((a, b) => a - b);
+  console.log(
+    `  ${label.padEnd(42)} median ${f.median.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms (n=${f.count}), ${f.over} over ${FRAME_BAR_MS} ms ` +
+      `(samples within ${gaps[Math.floor(gaps.length * 0.95)].toFixed(1)} ms of 95% of the frames' ends)`,
+  );
+  const slow = frames
+    .map(([start, end, mounted], index) => ({ index, wall: end - start, mounted, time: times[index] }))
+    .filter(({ wall, time }) => wall > FRAME_BAR_MS || (time?.cpu ?? 0) > FRAME_BAR_MS)
+    .map(({ index, wall, mounted, time }) => `#${index + 1} ${wall.toFixed(0)}${time ? `=cpu ${time.cpu.toFixed(1)}+waited ${time.waited.toFixed(1)}` : ''}${mounted === undefined ? '' : ` (${mounted} rows)`}`);
+  if (slow.length > 0) console.log(`    frames over the bar by wall or CPU time (wall = CPU + wait for a core + the rest unaccounted): ${slow.join(' ')}`);
+}
+
+function figuresOf(samples: number[]) {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return {
+    median: sorted[Math.floor(sorted.length / 2)],
+    p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))],
+    max: sorted[sorted.length - 1],
+    count: sorted.length,
+    over: sorted.filter((ms) => ms > FRAME_BAR_MS).length,
+  };
 }
 
 /**
@@ -188,18 +283,34 @@ if (!engines.includes('shell')) {
       window.PanelBench.run(pause, ${JSON.stringify(firstOnly)}, ${JSON.stringify(expandAtMost)}).then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
     const [web] = webProcesses(shell.driver.pid);
     const samples = new Map<string, Map<string, number>>();
+    // The page's thread (the web process's main thread) is sampled from the scroll to the end of the plain list.
+    let clock: ThreadClock | null = null;
+    let perf: { stop: () => Promise<void> } | null = null;
     let answer: PanelResult | FirstRenderResult | { error: string } | null = null;
-    while (!answer) {
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      const at = (await shell.execute(`return window.panelBenchGo === window.panelBenchAt ? null : window.panelBenchAt ?? null;`)) as string | null;
-      if (at) {
-        if (web) samples.set(at, threadTimes(web));
-        await shell.execute(`window.panelBenchGo = window.panelBenchAt;`);
+    try {
+      while (!answer) {
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        const at = (await shell.execute(`return window.panelBenchGo === window.panelBenchAt ? null : window.panelBenchAt ?? null;`)) as string | null;
+        if (at) {
+          if (web) samples.set(at, threadTimes(web));
+          if (web && at === 'scroll') clock = startThreadClock(web);
+          if (web && at === 'scroll' && process.env.PERF_FILE) perf = startPerf(web, process.env.PERF_FILE);
+          if (at === 'plain') await perf?.stop();
+          await shell.execute(`window.panelBenchGo = window.panelBenchAt;`);
+        }
+        answer = (await shell.execute(`return window.panelBenchResult ?? null;`)) as PanelResult | FirstRenderResult | { error: string } | null;
       }
-      answer = (await shell.execute(`return window.panelBenchResult ?? null;`)) as PanelResult | FirstRenderResult | { error: string } | null;
+    } finally {
+      await clock?.stop();
+      await perf?.stop();
     }
     if ('error' in answer) throw new Error(answer.error);
     report('Shell (WebKitGTK)', answer);
+    if (clock && 'scrollFrames' in answer) {
+      frameThreadTimes(clock, 'scrolling: page thread CPU time of each frame', answer.scrollFrames);
+      frameThreadTimes(clock, 'plain list: page thread CPU time of each frame', answer.plainFrameTimes);
+    }
+    if (web && process.env.PERF_FILE && 'scrollFrames' in answer) perfFrameKinds(process.env.PERF_FILE, web, answer.scrollFrames, 'scrolling');
     const [scrolled, plain, end] = ['scroll', 'plain', 'end'].map((phase) => samples.get(phase));
     if (scrolled && plain && end && 'scrollWork' in answer) {
       // The web view paints without compositing, on the page's own thread; its IPC queue sends each painted update to the shell.

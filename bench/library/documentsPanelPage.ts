@@ -66,8 +66,15 @@ export interface PanelResult {
   scrollScript: Figures;
   scrollStyleLayout: Figures;
   scrollRest: Figures;
-  /** Each scroll frame over the bar: its number, then its work as script + style and layout + the rest. */
+  /** Each scroll frame over the bar: its number, then its work as script + style and layout + the rest, and the rows it mounted. */
   scrollOver: string;
+  /**
+   * Each scroll frame's start and end on the wall clock (ms since the epoch, `performance.timeOrigin` based) and the
+   * rows it mounted, so that the shell's benchmark can read the page thread's CPU time over each from outside.
+   */
+  scrollFrames: Array<[start: number, end: number, mounted: number]>;
+  /** The same for the plain list's frames. */
+  plainFrameTimes: Array<[start: number, end: number]>;
   lastRowShown: boolean;
   /** The same scroll of a plain list of static text rows: the engine's own cost, for reference. */
   plainWork: Figures;
@@ -222,7 +229,7 @@ function firstRender(mount: () => void, shown: () => boolean): Promise<FirstRend
  * For reference, the engine's own cost of the same scroll: a plain list of static text rows as tall as the
  * expanded tree, with no script, scrolled 400 px a frame for `frames` frames.
  */
-async function plainListScroll(column: HTMLElement, rows: number, frames: number): Promise<{ work: Figures; frames: Figures }> {
+async function plainListScroll(column: HTMLElement, rows: number, frames: number): Promise<{ work: Figures; frames: Figures; times: Array<[number, number]> }> {
   const list = document.createElement('div');
   list.className = 'min-h-0 flex-1 overflow-y-auto text-sm';
   list.innerHTML = Array.from({ length: rows }, (_, index) => `<div class="h-[30px] truncate px-3 leading-[30px]">Notes ${index} on the quiet river</div>`).join('');
@@ -231,16 +238,20 @@ async function plainListScroll(column: HTMLElement, rows: number, frames: number
   await nextFrame();
   const work: number[] = [];
   const deltas: number[] = [];
+  const times: Array<[number, number]> = [];
   let last = await nextFrame();
   for (let frame = 0; frame < frames && list.scrollTop + list.clientHeight < list.scrollHeight - 1; frame++) {
     list.scrollTop += 400;
-    work.push(await frameWork());
+    let start = 0;
+    const done = await frameWork((at) => (start = at));
+    work.push(done);
+    times.push([performance.timeOrigin + start, performance.timeOrigin + start + done]);
     const now = performance.now();
     deltas.push(now - last);
     last = now;
   }
   list.remove();
-  return { work: figures(work), frames: figures(deltas) };
+  return { work: figures(work), frames: figures(deltas), times };
 }
 
 /**
@@ -366,20 +377,31 @@ export async function run(
   const scrollStyleLayout: number[] = [];
   const scrollRest: number[] = [];
   const scrollOver: string[] = [];
+  const scrollFrames: Array<[number, number, number]> = [];
+  // Rows mounted in each frame: the row elements the frame adds to the tree.
+  let mounted = 0;
+  const mounts = new MutationObserver((records) => {
+    for (const record of records) for (const node of record.addedNodes) if (node instanceof HTMLElement && node.dataset.treeRow !== undefined) mounted += 1;
+  });
+  mounts.observe(tree, { childList: true, subtree: true });
   let last = await nextFrame();
   while (tree.scrollTop + tree.clientHeight < tree.scrollHeight - 1 && deltas.length < 5000) {
     tree.scrollTop += 400;
+    mounted = 0;
     const work = await frameWork((start) => (frameStart = start));
     scrollWork.push(work);
     scrollScript.push(split.script);
     scrollStyleLayout.push(split.styleLayout);
     scrollRest.push(work - split.script - split.styleLayout);
-    if (work > FRAME_BAR_MS) scrollOver.push(`#${scrollWork.length} ${work.toFixed(1)}=${split.script.toFixed(1)}+${split.styleLayout.toFixed(1)}+${(work - split.script - split.styleLayout).toFixed(1)}`);
+    scrollFrames.push([performance.timeOrigin + frameStart, performance.timeOrigin + frameStart + work, mounted]);
+    if (work > FRAME_BAR_MS)
+      scrollOver.push(`#${scrollWork.length} ${work.toFixed(1)}=${split.script.toFixed(1)}+${split.styleLayout.toFixed(1)}+${(work - split.script - split.styleLayout).toFixed(1)} (${mounted} rows mounted)`);
     const now = performance.now();
     deltas.push(now - last);
     last = now;
   }
   tree.removeEventListener('scroll', splitFrame);
+  mounts.disconnect();
   performance.mark('panel-scroll-end');
   await nextFrame();
   // The last row in tree order: the last top-level folder lists its subfolders first, then its own documents.
@@ -404,6 +426,8 @@ export async function run(
     scrollStyleLayout: figures(scrollStyleLayout),
     scrollRest: figures(scrollRest),
     scrollOver: scrollOver.join(' '),
+    scrollFrames,
+    plainFrameTimes: plain.times,
     lastRowShown,
     plainWork: plain.work,
     plainFrames: plain.frames,
