@@ -14,6 +14,7 @@ import { build } from 'vite';
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { startShell } from '../../shell/e2e/webdriver.mjs';
 import { addBuiltStyles } from '../browserPage';
+import { figures } from '../find/figures';
 import { describeTasks, RENDERER_TRACE_CATEGORIES, rendererTasks } from '../rendererTrace';
 import { startThreadClock, type ThreadClock } from '../threadClock';
 import type { Figures, FirstRenderResult, PanelResult } from './documentsPanelPage';
@@ -198,15 +199,9 @@ function frameThreadTimes(clock: ThreadClock, label: string, frames: Array<[numb
   if (slow.length > 0) console.log(`    frames over the bar by wall or CPU time (wall = CPU + wait for a core + the rest unaccounted): ${slow.join(' ')}`);
 }
 
+/** The summary of a set of frame timings, with how many are over the bar. */
 function figuresOf(samples: number[]) {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return {
-    median: sorted[Math.floor(sorted.length / 2)],
-    p95: sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))],
-    max: sorted[sorted.length - 1],
-    count: sorted.length,
-    over: sorted.filter((ms) => ms > FRAME_BAR_MS).length,
-  };
+  return { ...figures(samples), over: samples.filter((ms) => ms > FRAME_BAR_MS).length };
 }
 
 /**

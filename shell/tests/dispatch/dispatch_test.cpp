@@ -3,30 +3,16 @@
 #include "framework/app.hpp"
 #include "framework/window.hpp"
 
+#include "queued_runtime.hpp"
+
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <optional>
 
 using namespace vt;
+using vt::testing::QueuedRuntime;
 
 namespace {
-
-// Keeps spawned tasks until the test runs them, so "answered later" shows.
-class QueuedRuntime final : public Runtime {
-  public:
-    void spawn(std::function<void()> task) override { pool.push_back(std::move(task)); }
-    void spawn_blocking(std::function<void()> task) override { pool.push_back(std::move(task)); }
-    void run_on_main(std::function<void()> task) override { task(); }
-    void run_pool() {
-        while (!pool.empty()) {
-            auto task = std::move(pool.front());
-            pool.pop_front();
-            task();
-        }
-    }
-    std::deque<std::function<void()>> pool;
-};
 
 struct Dispatched {
     bool handled = false;

@@ -3,12 +3,14 @@
 #include "framework/app.hpp"
 #include "lib/dispatch.hpp"
 
+#include "queued_runtime.hpp"
+
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <optional>
 
 using namespace vt;
+using vt::testing::QueuedRuntime;
 
 namespace {
 
@@ -78,21 +80,6 @@ TEST(LocalModeKey, refuses_no_length_and_no_iterations) {
 }
 
 namespace {
-
-class QueuedRuntime final : public Runtime {
-  public:
-    void spawn(std::function<void()> task) override { pool.push_back(std::move(task)); }
-    void spawn_blocking(std::function<void()> task) override { pool.push_back(std::move(task)); }
-    void run_on_main(std::function<void()> task) override { task(); }
-    void run_pool() {
-        while (!pool.empty()) {
-            auto task = std::move(pool.front());
-            pool.pop_front();
-            task();
-        }
-    }
-    std::deque<std::function<void()>> pool;
-};
 
 class LocalModeKeyCommand : public ::testing::Test {
   protected:
