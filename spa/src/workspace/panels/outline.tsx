@@ -1,9 +1,9 @@
 import type { Editor } from '@tiptap/core';
 import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
 import type { Transaction } from '@tiptap/pm/state';
+import { AddMarkStep, RemoveMarkStep, ReplaceAroundStep, ReplaceStep } from '@tiptap/pm/transform';
 import { PanelRightClose } from 'lucide-react';
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
-import { editInsideOneBlock } from '../../editor/document/blockEdit';
 import { afterNextPaint } from '../../editor/idle';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 
@@ -52,14 +52,18 @@ function headingsIn(block: ProseMirrorNode): readonly HeadingPart[] {
   return parts;
 }
 
-/** The non-empty headings of the document, in order. */
-export function collectOutline(editor: Editor | null): OutlineEntry[] {
-  if (!editor || editor.isDestroyed) return [];
+/** The non-empty headings of a document, in order. */
+export function readOutline(doc: ProseMirrorNode): OutlineEntry[] {
   const entries: OutlineEntry[] = [];
-  editor.state.doc.forEach((block, blockPos) => {
+  doc.forEach((block, blockPos) => {
     for (const { level, text, offset } of headingsIn(block)) entries.push({ level, text, pos: blockPos + offset });
   });
   return entries;
+}
+
+/** The non-empty headings of the editor's document, in order. */
+export function collectOutline(editor: Editor | null): OutlineEntry[] {
+  return !editor || editor.isDestroyed ? [] : readOutline(editor.state.doc);
 }
 
 /**
@@ -79,17 +83,87 @@ export function mergeOutline(current: OutlineEntry[], next: OutlineEntry[]): Out
   return kept.length === current.length && kept.every((entry, index) => entry === current[index]) ? current : kept;
 }
 
+/** Steps whose maps say where they changed the document; marks change no heading's text. */
+const MAPPED_STEPS = [ReplaceStep, ReplaceAroundStep, AddMarkStep, RemoveMarkStep];
+
+/** The most top-level blocks a change may span and still be read alone. */
+const MOST_BLOCKS_READ_AGAIN = 64;
+
 /**
- * Moves the headings after a change made inside one top-level block that holds no heading
- * before or after it (typing in prose), as the change moved them; answers false for any other
- * change, which needs the document's headings read again.
+ * The range of the changed document that holds everything the transaction's steps replaced
+ * (empty when they replaced nothing); null when a step may have changed a node elsewhere, as a
+ * change of attributes does.
  */
-export function shiftOutline(outline: readonly OutlineEntry[], tr: Transaction): boolean {
-  const edit = editInsideOneBlock(tr);
-  if (!edit || headingsIn(edit.before).length > 0 || headingsIn(edit.after).length > 0) return false;
-  const moved = tr.doc.content.size - tr.before.content.size;
-  for (const entry of outline) if (entry.pos > edit.start) entry.pos += moved;
-  return true;
+function changedRange(tr: Transaction): { from: number; to: number } | null {
+  let from = -1;
+  let to = -1;
+  for (let index = 0; index < tr.steps.length; index++) {
+    const step = tr.steps[index];
+    if (!MAPPED_STEPS.some((kind) => step instanceof kind)) return null;
+    const map = tr.mapping.maps[index];
+    if (from >= 0) {
+      from = map.map(from, -1);
+      to = map.map(to, 1);
+    }
+    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+      from = from < 0 ? newStart : Math.min(from, newStart);
+      to = Math.max(to, newEnd);
+    });
+  }
+  return from < 0 ? { from: 0, to: 0 } : { from, to };
+}
+
+/** The index of the first entry at or after `pos`. */
+function firstEntryFrom(outline: readonly OutlineEntry[], pos: number): number {
+  let low = 0;
+  let high = outline.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (outline[middle].pos < pos) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+/**
+ * The outline of `tr.doc`, given `outline`, the outline of `tr.before`: only the top-level
+ * blocks the transaction changed are read again, and the headings after them move as it moved
+ * them. Answers `outline` itself (its entries' positions brought up to date) when no heading's
+ * level or text changed, and null when the change is too wide or of a kind whose extent the
+ * steps do not tell, which needs the document read again.
+ */
+export function followOutline(outline: OutlineEntry[], tr: Transaction): OutlineEntry[] | null {
+  const range = changedRange(tr);
+  if (!range) return null;
+  const doc = tr.doc;
+  const moved = doc.content.size - tr.before.content.size;
+  if (range.from === range.to && moved === 0) return outline;
+  // Widen the range to whole top-level blocks: everything before it is as it was, everything
+  // after it is as it was, `moved` further on.
+  const $from = doc.resolve(range.from);
+  const start = $from.depth > 0 ? $from.before(1) : range.from;
+  const $to = doc.resolve(range.to);
+  const end = $to.depth > 0 ? $to.after(1) : range.to;
+  const read: OutlineEntry[] = [];
+  let blocks = 0;
+  for (let index = $from.index(0), blockPos = start; blockPos < end; index++) {
+    if (++blocks > MOST_BLOCKS_READ_AGAIN) return null;
+    const block = doc.child(index);
+    for (const { level, text, offset } of headingsIn(block)) read.push({ level, text, pos: blockPos + offset });
+    blockPos += block.nodeSize;
+  }
+  const first = firstEntryFrom(outline, start);
+  const after = firstEntryFrom(outline, end - moved);
+  const unchanged = after - first === read.length && read.every(({ level, text }, index) => outline[first + index].level === level && outline[first + index].text === text);
+  if (unchanged) {
+    read.forEach(({ pos }, index) => (outline[first + index].pos = pos));
+    for (let index = after; index < outline.length; index++) outline[index].pos += moved;
+    return outline;
+  }
+  // The entries after the change are copied rather than moved: keeping entries by place may give
+  // an old entry another entry's place.
+  const shifted = outline.slice(after).map(({ level, text, pos }) => ({ level, text, pos: pos + moved }));
+  return mergeOutline(outline, [...outline.slice(0, first), ...read, ...shifted]);
 }
 
 /** The outline of the editor's document, kept up to date on every update. */
@@ -105,11 +179,13 @@ export function useDocumentOutline(editor: Editor | null): OutlineEntry[] {
       read = editor && !editor.isDestroyed ? editor.state.doc : null;
       if (next !== shown.current) setOutline((shown.current = next));
     };
-    // Typing in prose only moves the headings after it: no pass over the body's blocks.
+    // An edit reads again only the blocks it changed: no pass over the body's blocks.
     const follow = ({ transaction }: { transaction: Transaction }) => {
       const current = transaction.before === read && transaction.doc === editor?.state.doc;
-      if (current && shiftOutline(shown.current, transaction)) read = transaction.doc;
-      else refresh();
+      const next = current ? followOutline(shown.current, transaction) : null;
+      if (!next) return refresh();
+      read = transaction.doc;
+      if (next !== shown.current) setOutline((shown.current = next));
     };
     if (!editor) {
       refresh();
