@@ -95,6 +95,8 @@ const MOST_BLOCKS_READ_AGAIN = 64;
  * change of attributes does.
  */
 function changedRange(tr: Transaction): { from: number; to: number } | null {
+  // A transaction of many steps (a replace-all) mostly spans too many blocks: it is read in full.
+  if (tr.steps.length > MOST_BLOCKS_READ_AGAIN) return null;
   let from = -1;
   let to = -1;
   for (let index = 0; index < tr.steps.length; index++) {
