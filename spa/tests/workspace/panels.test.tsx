@@ -110,6 +110,26 @@ describe('outline', () => {
     editor.destroy();
   });
 
+  it('jumps to where a heading now is after an edit of a heading above it moved it', () => {
+    const editor = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(editor, '# Top\n\ntext\n\n## Next\n\n### Last\n');
+    const { result } = renderHook(() => useDocumentOutline(editor));
+    const jumped: number[] = [];
+    const panel = () => (
+      <I18nProvider>
+        <OutlinePanel outline={result.current} onJump={(pos) => jumped.push(pos)} onCollapse={() => undefined} />
+      </I18nProvider>
+    );
+    const { rerender } = render(panel());
+    act(() => void editor.commands.insertContentAt(1, 'The '));
+    rerender(panel());
+    expect(result.current.map((entry) => entry.text)).toEqual(['The Top', 'Next', 'Last']);
+    act(() => fireEvent.click(screen.getByRole('button', { name: 'Last' })));
+    act(() => fireEvent.click(screen.getByRole('button', { name: 'Next' })));
+    expect(jumped.map((pos) => editor.state.doc.nodeAt(pos)?.textContent)).toEqual(['Last', 'Next']);
+    editor.destroy();
+  });
+
   it("lists the first editor's headings once its body is painted, and the next editor's at once", async () => {
     const first = new Editor({ extensions: createEditorExtensions('') });
     setMarkdown(first, '# One\n\ntext');
