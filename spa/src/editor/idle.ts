@@ -15,22 +15,33 @@ export const whenIdle: (task: () => void, timeoutMs: number) => () => void =
       };
 
 /**
+ * Runs `task` once the coming frame has been painted: asked for as that frame begins, a task
+ * queued then runs after its paint. Returns what cancels it.
+ */
+export function afterPaint(task: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(task, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    if (timer !== null) clearTimeout(timer);
+  };
+}
+
+/**
  * Runs `task` once the next frame has been painted (after the frame that follows it, so that
  * it never falls between that frame and what waits for its paint): what the page had ready when
  * this was asked shows first, without the work that the first look does not need. Returns what
  * cancels it.
  */
 export function afterNextPaint(task: () => void): () => void {
-  let frame: number | null = null;
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  frame = requestAnimationFrame(() => {
-    frame = requestAnimationFrame(() => {
-      frame = null;
-      timer = setTimeout(task, 0);
-    });
+  let cancelPaint = () => {};
+  const frame = requestAnimationFrame(() => {
+    cancelPaint = afterPaint(task);
   });
   return () => {
-    if (frame !== null) cancelAnimationFrame(frame);
-    if (timer !== null) clearTimeout(timer);
+    cancelAnimationFrame(frame);
+    cancelPaint();
   };
 }

@@ -5,6 +5,7 @@ import { FolderTree, ListTree, PanelLeftOpen, PanelRightOpen } from 'lucide-reac
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { DesktopSessionErrorPanel, isDesktopAccountMismatch } from '../accounts/pages/DesktopSessionErrorPanel';
 import { pruneScrollMemory } from '../editor/document/scrollMemory';
+import { afterPaint } from '../editor/idle';
 import type { Document, EditorTabs } from '../frame/api/operations/library';
 import { isDesktopApp } from '../frame/desktop/bridge';
 import { formatMessage } from '../frame/i18n/formatMessage';
@@ -63,12 +64,7 @@ function usePanelAfterBody(docInHand: boolean, bodyReady: boolean): boolean {
       return () => window.clearTimeout(limit);
     }
     // The body is laid out and painted in the coming frame; the panel follows it.
-    let timer = 0;
-    const frame = requestAnimationFrame(() => (timer = window.setTimeout(() => setWaiting(false), 0)));
-    return () => {
-      cancelAnimationFrame(frame);
-      window.clearTimeout(timer);
-    };
+    return afterPaint(() => setWaiting(false));
   }, [waiting, bodyReady]);
   return waiting;
 }

@@ -1,5 +1,6 @@
 import { FilePlus2, FolderPlus, FolderTree, PanelLeftClose, Upload } from 'lucide-react';
 import { startTransition, useCallback, useEffect, useMemo, useReducer, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent, type PointerEvent } from 'react';
+import { afterPaint } from '../../editor/idle';
 import { ContextMenu, type ContextMenuItem } from '../../editor/toolbar/ContextMenu';
 import type { DocumentSummary, Folder, TreeItem } from '../../frame/api/operations/library';
 import { formatMessage } from '../../frame/i18n/formatMessage';
@@ -119,15 +120,7 @@ function useTreeAfterFirstFrame(hasItems: boolean): boolean {
   const [shown, setShown] = useState(false);
   useEffect(() => {
     if (shown || !hasItems) return;
-    let task = 0;
-    const frame = requestAnimationFrame(() => {
-      // Called as the frame begins; the task runs once it is painted.
-      task = window.setTimeout(() => startTransition(() => setShown(true)), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      window.clearTimeout(task);
-    };
+    return afterPaint(() => startTransition(() => setShown(true)));
   }, [shown, hasItems]);
   return shown;
 }
