@@ -98,7 +98,7 @@ export class BatchStepMap extends StepMap {
 }
 
 /** The first index in 0..length for which the monotone test holds (length when none). */
-function firstIndex(length: number, test: (index: number) => boolean): number {
+export function firstIndex(length: number, test: (index: number) => boolean): number {
   let low = 0;
   let high = length;
   while (low < high) {

@@ -4,6 +4,7 @@ import type { ReplaceStep } from '@tiptap/pm/transform';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { decorationSetOfBlocks } from '../views/blockDecorations';
 import { BatchReplaceStep, leavesOnly, type TextBlockPlace } from './batchReplaceStep';
+import { firstIndex } from './batchStepMap';
 import { eachMatch, queryPattern, type TextMatch } from './findTextMatches';
 import { MatchList, MatchListBuilder } from './matchList';
 import type { BlockSpan } from './nearScreenBlocks';
@@ -192,16 +193,7 @@ function replacedSearchText({ text, starts, positions }: SearchText, replacement
 }
 
 /** The first index in the sorted `values` holding at least `value` (their length when none does). */
-function firstAtLeast(values: readonly number[], value: number): number {
-  let low = 0;
-  let high = values.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (values[middle] < value) low = middle + 1;
-    else high = middle;
-  }
-  return low;
-}
+const firstAtLeast = (values: readonly number[], value: number) => firstIndex(values.length, (index) => values[index] >= value);
 
 /** Above this many replaced top-level blocks, a change's search text is left to be built again in idle time. */
 const CARRIED_BLOCKS = 64;
