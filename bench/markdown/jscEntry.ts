@@ -3,10 +3,12 @@
 import { createEditorExtensions } from '../../spa/src/editor/extensions';
 import { createMarkdownCodec } from '../../spa/src/editor/markdown/codec';
 import { createDocumentMarkdownIt } from '../../spa/src/editor/markdown/parser';
+import { decodeParsedBody } from '../../spa/src/editor/markdown/parsedBody';
 import { mixedMarkdown } from './corpus';
 
 declare const preciseTime: () => number;
 declare const print: (text: string) => void;
+declare const read: (path: string) => string;
 // The shell hands the command line's script arguments over as a global `arguments`.
 const scriptArgs = (globalThis as unknown as { arguments: string[] }).arguments;
 
@@ -20,6 +22,17 @@ if (mode === 'tokens') {
   for (let i = 0; i < repeat; i++) {
     const start = now();
     md.parse(text, { frontMatter: true });
+    times.push(now() - start);
+  }
+} else if (mode === 'json' || mode === 'parsed') {
+  // The stored form comes from a file written beforehand: building the document from it
+  // runs as cold as it does in the first load after start-up.
+  const stored = read(scriptArgs[2]);
+  const codec = createMarkdownCodec(createEditorExtensions(''));
+  for (let i = 0; i < repeat; i++) {
+    const start = now();
+    if (mode === 'json') codec.schema.nodeFromJSON(JSON.parse(stored));
+    else decodeParsedBody(codec.schema, stored);
     times.push(now() - start);
   }
 } else {
