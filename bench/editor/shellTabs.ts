@@ -117,6 +117,8 @@ const START_SCRIPT = `
       // The body in the editor's view (its node views made), before style and layout.
       const applied = performance.getEntriesByName('vantrel:document-applied').pop();
       stamps.applied = applied ? performance.timeOrigin + applied.startTime : null;
+      // Whether the body was built from a reading kept by an earlier start rather than read.
+      stamps.keptReadingTaken = performance.getEntriesByName('vantrel:parsed-body-taken').length > 0;
       stamps.marks = performance.getEntriesByType('mark').map((mark) => [mark.name, performance.timeOrigin + mark.startTime]);
       done(stamps);
     }, 0));
@@ -128,6 +130,7 @@ type StartStamps = Record<'offered' | 'unlocked' | 'editorOffered' | 'shown' | '
   read: number | null;
   built: number | null;
   applied: number | null;
+  keptReadingTaken: boolean;
   marks: Array<[string, number]>;
 };
 
@@ -213,7 +216,7 @@ try {
   await shell.close({ keepProfile: true });
 
   // Restarts: the 1 MB document comes back as the active tab.
-  const starts: Array<{ launch: number; stamps: StartStamps; started: number }> = [];
+  const starts: Array<{ launch: number; stamps: StartStamps; started: number; keptIn: number | null }> = [];
   for (let run = 0; run < RUNS; run++) {
     if (run > 0) {
       await closeWindow(shell);
@@ -223,7 +226,14 @@ try {
     shell = await startShell({ profile, timeouts: { script: 600000 } });
     const started = shellStartedAt(shell);
     const stamps: StartStamps = await shell.executeAsync(START_SCRIPT, [PASSWORD, titles[0]]);
-    starts.push({ launch: started - launched, stamps, started });
+    // A start that had to read the body keeps its reading once the page is idle: the next start
+    // finds it only if this one lives until then. The main-thread time of writing it out is printed.
+    let keptIn: number | null = null;
+    if (!stamps.keptReadingTaken) {
+      await shell.waitFor(`performance.getEntriesByName('vantrel:parsed-body-kept').length > 0`, 60000);
+      keptIn = await shell.execute(`return performance.getEntriesByName('vantrel:parsed-body-encoded').pop()?.duration ?? null;`);
+    }
+    starts.push({ launch: started - launched, stamps, started, keptIn });
   }
   const oneLivePss = START_ONLY ? [] : (await sleep(1500), processTreeMemory(shell));
 
@@ -248,8 +258,13 @@ try {
   console.log('Editor page in the shell, local library, dialect 1 MB document');
   console.log(`  load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);
   console.log(`  process start to editable restored tab, painted  median ${total(median).toFixed(0)} ms of ${starts.length} (${starts.map((run) => total(run).toFixed(0)).join(', ')}) (bar 1500 ms)`);
+  const read = starts.filter((run) => !run.stamps.keptReadingTaken);
+  const fromKept = starts.filter((run) => run.stamps.keptReadingTaken);
+  const medianTotal = (runs: typeof starts) => (runs.length === 0 ? 'none' : `median ${total(sortedBy(runs, total)[Math.floor(runs.length / 2)]).toFixed(0)} ms (${runs.map((run) => total(run).toFixed(0)).join(', ')})`);
+  console.log(`    body read from its Markdown (no kept reading): ${medianTotal(read)}; built from the reading kept by the start before: ${medianTotal(fromKept)}`);
   for (const run of starts) {
-    console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}`);
+    const kept = run.stamps.keptReadingTaken ? 'kept reading taken' : `body read, its reading kept after paint (${run.keptIn?.toFixed(0) ?? 'n/a'} ms of the page's thread to write it out)`;
+    console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}; ${kept}`);
     if (MARKS) console.log(`      marks: ${run.stamps.marks.map(([name, at]) => `${name} ${(at - run.started).toFixed(0)}`).join('; ')}`);
   }
   if (!START_ONLY) {

@@ -3,6 +3,7 @@ import type { DocumentEditorServices } from '../editor/document/documentEditorSe
 import type { DesktopImageServices } from '../editor/services/editorServices';
 import { isDesktopApp } from '../frame/desktop/bridge';
 import { loadDesktopStore } from '../frame/api/desktopStore';
+import { desktopParsedBodies } from '../frame/query/parsedBodies';
 import { fetchImageToBucket, uploadImage } from '../frame/api/operations/images';
 import { errorText, lookupText } from '../frame/i18n/errorText';
 import { formatMessage } from '../frame/i18n/formatMessage';
@@ -27,7 +28,7 @@ export function useDocumentEditorServices(): DocumentEditorServices {
     () => ({
       texts: t.editor,
       errorText: (code: string) => lookupText(t.errors, code),
-      ...(isDesktopApp() ? { desktopImages } : {}),
+      ...(isDesktopApp() ? { desktopImages, parsedBodies: desktopParsedBodies } : {}),
       uploadImage: async (file: File) => {
         const stored = await uploadImage(file, { purpose: 'persistent' });
         return { url: stored.url, animationFlattened: stored.flattenedAnimation === true };

@@ -1,3 +1,4 @@
+import type { ParsedBodyCache } from '../markdown/parsedBody';
 import type { EditorSurfaceServices } from '../services/editorServices';
 
 /** An image the page stored for the editor. */
@@ -30,4 +31,6 @@ export interface DocumentEditorServices extends EditorSurfaceServices {
   hasOpenModal: () => boolean;
   /** The application's confirmation; answers true to go on. */
   confirm: (message: string) => Promise<boolean>;
+  /** Kept readings of long bodies, where the page keeps them. */
+  parsedBodies?: ParsedBodyCache;
 }

@@ -4,6 +4,7 @@ import { Slice, type Fragment, type Node as ProseMirrorNode, type Schema } from 
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { WELL_FORMED_TABLES_META } from '../tables/changedTableFixing';
 import { createMarkdownCodec, type MarkdownCodec } from './codec';
+import { decodeParsedBody } from './parsedBody';
 import { stopMarkdownWarmUp } from './readerWarmUp';
 import type { MarkdownDocumentBuilder } from './documentBuilder';
 
@@ -71,13 +72,27 @@ export const VERSION_FROM_ELSEWHERE_META = 'vantrel:version-from-elsewhere';
 /** The user-timing mark of the latest body read into an editor document; start-up measurements read it. */
 const DOCUMENT_BUILT_MARK = 'vantrel:document-built';
 
+/** The kept reading of a body, or null when it is missing or cannot be used (that is reported). */
+function keptDocument(editor: Editor, kept: string | null): ProseMirrorNode | null {
+  if (kept === null) return null;
+  try {
+    return decodeParsedBody(editor.schema, kept);
+  } catch (failure) {
+    console.warn('A kept reading of the body could not be used; the body is read again', failure instanceof Error ? failure.name : typeof failure);
+    return null;
+  }
+}
+
 /**
- * Replaces the document with the given body. Loading is not reported as a change and is
- * not an undo step: undo right after opening would otherwise empty the document.
+ * Replaces the document with the given body, built from `kept` (a reading of exactly this
+ * body written by `encodeParsedBody`) when it can be, else read from the Markdown. Loading
+ * is not reported as a change and is not an undo step: undo right after opening would
+ * otherwise empty the document. Answers the document put in, and whether it was read.
  */
-export function setMarkdown(editor: Editor, markdown: string): void {
-  stopMarkdownWarmUp();
-  const parsed = codecOf(editor).parse(markdown);
+export function setMarkdown(editor: Editor, markdown: string, kept: string | null = null): { doc: ProseMirrorNode; read: boolean } {
+  const fromKept = keptDocument(editor, kept);
+  if (!fromKept) stopMarkdownWarmUp();
+  const parsed = fromKept ?? codecOf(editor).parse(markdown);
   // Only the latest is kept, so a long session does not collect one per load.
   performance.clearMarks(DOCUMENT_BUILT_MARK);
   performance.mark(DOCUMENT_BUILT_MARK);
@@ -94,6 +109,7 @@ export function setMarkdown(editor: Editor, markdown: string): void {
     // The parsed document itself: a round trip through JSON copies every node of a long body twice.
     .setContent(parsed, { emitUpdate: false })
     .run();
+  return { doc: parsed, read: !fromKept };
 }
 
 /**

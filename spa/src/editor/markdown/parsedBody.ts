@@ -3,8 +3,8 @@ import { Fragment, type Mark, type Node as ProseMirrorNode, type Schema } from '
 /**
  * A body as the reader built it, written as compact plain data so that a later load can
  * rebuild the same document without reading the Markdown again. Raise the version with any
- * change to the reader, the schema or this form: entries written before it are then read as
- * missing and the body is read from its Markdown.
+ * change to the reader, the normalisation of a body on loading, the schema or this form:
+ * entries written before it are then read as missing and the body is read from its Markdown.
  */
 export const PARSED_BODY_VERSION = 1;
 
@@ -107,4 +107,15 @@ export function decodeParsedBody(schema: Schema, text: string): ProseMirrorNode 
     return nodeTypes[head].create(body.attrs[encoded[1] as number], Fragment.fromArray(children), marks.length === 0 ? undefined : marks);
   };
   return decode(body.doc);
+}
+
+/**
+ * Where the editor finds a kept reading of a stored body and leaves a fresh one. `markdown`
+ * is always the body exactly as stored, before the editor's load normalises it.
+ */
+export interface ParsedBodyCache {
+  /** The reading kept for exactly this body of the document, as `encodeParsedBody` wrote it; null when none is. */
+  take(docId: string, markdown: string): string | null;
+  /** Keeps the document read from this body, out of the way of typing; failures are the cache's to report. */
+  keep(docId: string, markdown: string, doc: ProseMirrorNode): void;
 }

@@ -33,6 +33,7 @@ import {
 import { getStorageUsage } from '../api/operations/engagement';
 import { createShare, revokeShare, type ShareSettings } from '../api/operations/share';
 import { withCreatedDocument } from './createdDocument';
+import { prepareParsedBody } from './parsedBodies';
 import { beginDeferredTreeRefresh, invalidateDeferrable, invalidateTreeDeferrable } from './deferredTreeRefresh';
 import { DOCUMENTS_REFETCH_INTERVAL_MS, queryKeys } from './keys';
 import { reorderCachedDocuments } from './reorder';
@@ -63,8 +64,11 @@ function documentQuery(docId: string) {
   return queryOptions({
     queryKey: queryKeys.document(docId),
     queryFn: async () => {
-      const { document } = await getDocument(docId);
+      const reading = getDocument(docId);
+      const kept = prepareParsedBody(docId, reading);
+      const { document } = await reading;
       markDocumentRead();
+      await kept;
       return document;
     },
     retry: false,

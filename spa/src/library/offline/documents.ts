@@ -8,6 +8,7 @@ import { codedError } from './errors';
 import { NEW_DESKTOP_DOCUMENT_THEME } from '../../editor/themes/newDocumentTheme';
 import { offlineWriteQueue } from './queue';
 import { documentFromRow, readDocumentRow, readWrittenDocumentRow, sealForAccount } from './rows';
+import { dropParsedBody } from './parsedBodies';
 import { insertRemoteDocument } from './remoteDocuments';
 import { applyImageUrlMappings, announceImageUrlMappings } from './imageUrlMappings';
 import { countUnsynced } from './unsynced';
@@ -179,9 +180,10 @@ export async function desktopPermanentlyDeleteDocument(docId: string, confirmati
       if (!(failure instanceof RemoteRequestError && failure.status === 404)) throw failure;
     }
   }
-  await offlineWriteQueue(() =>
-    scope.db.execute('DELETE FROM offline_documents WHERE account_id = $1 AND doc_id = $2', [scope.accountId, docId]),
-  );
+  await offlineWriteQueue(async () => {
+    await scope.db.execute('DELETE FROM offline_documents WHERE account_id = $1 AND doc_id = $2', [scope.accountId, docId]);
+    await dropParsedBody(scope.db, scope.accountId, docId);
+  });
   // Images only this document used go too (the service's copy is released); a failure leaves them for the next maintenance.
   cleanupCachedImages(scope.accountId).catch((failure: unknown) => console.warn('Desktop image cleanup failed', failure));
   armSync(scope, 0);

@@ -1,4 +1,5 @@
 import { decryptDesktopLocalValue } from '../localMode/localMode';
+import { dropParsedBodiesBut } from './parsedBodies';
 import { sealForAccount } from './rows';
 import { storeScope } from './storeScope';
 import type { EditorTabs } from './types';
@@ -43,5 +44,7 @@ export async function desktopPutEditorTabs(tabs: EditorTabs): Promise<EditorTabs
      ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value`,
     [scope.accountId, EDITOR_TABS_KEY, value],
   );
+  // Readings are kept for open documents only.
+  await dropParsedBodiesBut(scope.db, scope.accountId, tabs.tabs);
   return tabs;
 }
