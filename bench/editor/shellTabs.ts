@@ -227,11 +227,23 @@ try {
     const started = shellStartedAt(shell);
     const stamps: StartStamps = await shell.executeAsync(START_SCRIPT, [PASSWORD, titles[0]]);
     // A start that had to read the body keeps its reading once the page is idle: the next start
-    // finds it only if this one lives until then. The main-thread time of writing it out is printed.
+    // finds it only if this one lives until then. While it is kept, the longest time the page's
+    // thread could not take a task is printed (the body is read again in a worker).
     let keptIn: number | null = null;
     if (!stamps.keptReadingTaken) {
-      await shell.waitFor(`performance.getEntriesByName('vantrel:parsed-body-kept').length > 0`, 60000);
-      keptIn = await shell.execute(`return performance.getEntriesByName('vantrel:parsed-body-encoded').pop()?.duration ?? null;`);
+      keptIn = await shell.executeAsync(
+        `const done = arguments[0];
+         let last = performance.now();
+         let longest = 0;
+         const probe = () => {
+           const now = performance.now();
+           longest = Math.max(longest, now - last);
+           last = now;
+           if (performance.getEntriesByName('vantrel:parsed-body-kept').length > 0) done(longest);
+           else setTimeout(probe, 0);
+         };
+         probe();`,
+      );
     }
     starts.push({ launch: started - launched, stamps, started, keptIn });
   }
@@ -263,7 +275,7 @@ try {
   const medianTotal = (runs: typeof starts) => (runs.length === 0 ? 'none' : `median ${total(sortedBy(runs, total)[Math.floor(runs.length / 2)]).toFixed(0)} ms (${runs.map((run) => total(run).toFixed(0)).join(', ')})`);
   console.log(`    body read from its Markdown (no kept reading): ${medianTotal(read)}; built from the reading kept by the start before: ${medianTotal(fromKept)}`);
   for (const run of starts) {
-    const kept = run.stamps.keptReadingTaken ? 'kept reading taken' : `body read, its reading kept after paint (${run.keptIn?.toFixed(0) ?? 'n/a'} ms of the page's thread to write it out)`;
+    const kept = run.stamps.keptReadingTaken ? 'kept reading taken' : `body read, its reading kept after paint (page thread held at most ${run.keptIn?.toFixed(0) ?? 'n/a'} ms at a time meanwhile)`;
     console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}; ${kept}`);
     if (MARKS) console.log(`      marks: ${run.stamps.marks.map(([name, at]) => `${name} ${(at - run.started).toFixed(0)}`).join('; ')}`);
   }

@@ -2,6 +2,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { registerWindowCloseFlush } from '../frame/desktop/windowClose';
 import { queryKeys } from '../frame/query/keys';
+import { keepParsedBodyCurrent } from '../frame/query/parsedBodies';
 import { registerDesktopSyncPreparation } from '../frame/ui/desktopPreparation';
 import { DocumentSaver } from './documentSaver';
 
@@ -17,7 +18,10 @@ export function useDocumentSaver(account: string | null): DocumentSaver {
       new DocumentSaver({
         account,
         onTitleSaved: () => void queryClient.invalidateQueries({ queryKey: queryKeys.documents }),
-        onSaved: (document) => queryClient.setQueryData(queryKeys.document(document.docId), document),
+        onSaved: (document) => {
+          queryClient.setQueryData(queryKeys.document(document.docId), document);
+          keepParsedBodyCurrent(document);
+        },
       }),
   );
   useEffect(() => {

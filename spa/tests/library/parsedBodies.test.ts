@@ -3,7 +3,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
 import { PARSED_BODY_VERSION, decodeParsedBody, encodeParsedBody } from '../../src/editor/markdown/parsedBody';
-import { MIN_KEPT_BODY_CHARS, desktopParsedBodies, markdownDigest, prepareParsedBody } from '../../src/frame/query/parsedBodies';
+import { markdownDigest, readForKeeping } from '../../src/editor/markdown/keptReading';
+import {
+  KEEP_AFTER_SAVE_MS,
+  MIN_KEPT_BODY_CHARS,
+  desktopParsedBodies,
+  keepParsedBodyCurrent,
+  prepareParsedBody,
+  setKeptReadingWorker,
+} from '../../src/frame/query/parsedBodies';
 import { configureDesktopLocalMode } from '../../src/library/localMode/localMode';
 import {
   desktopCreateDocument,
@@ -42,6 +50,17 @@ describe('kept readings of long bodies in the local library', () => {
     await configureDesktopLocalMode('local library password');
     // The shell's page: the store is reached directly, nothing goes through the bridge.
     window.__VANTREL_IPC__ = { invoke: () => Promise.reject(new Error('no bridge in this test')) };
+    // The platform's thread: the worker's own reading runs here, answering as the worker does.
+    setKeptReadingWorker(() => {
+      const worker = {
+        onmessage: null as ((event: { data: unknown }) => void) | null,
+        onerror: null,
+        terminate: () => undefined,
+        postMessage: (markdown: string) =>
+          void readForKeeping(codec, markdown).then((reading) => worker.onmessage?.({ data: { ok: true, ...reading } })),
+      };
+      return worker as unknown as Worker;
+    });
   });
   afterEach(() => {
     delete window.__VANTREL_IPC__;
@@ -65,8 +84,8 @@ describe('kept readings of long bodies in the local library', () => {
     expect(kept).not.toBeNull();
     const fromKept = new Editor({ extensions: createEditorExtensions('') });
     const fromMarkdown = new Editor({ extensions: createEditorExtensions('') });
-    expect(setMarkdown(fromKept, markdown, kept).read).toBe(false);
-    expect(setMarkdown(fromMarkdown, markdown).read).toBe(true);
+    expect(setMarkdown(fromKept, markdown, kept)).toBe(false);
+    expect(setMarkdown(fromMarkdown, markdown)).toBe(true);
     expect(fromKept.state.doc.toJSON()).toEqual(fromMarkdown.state.doc.toJSON());
     expect(codec.serialize(fromKept.state.doc)).toBe(codec.serialize(fromMarkdown.state.doc));
     // Each reading is handed over once.
@@ -91,11 +110,12 @@ describe('kept readings of long bodies in the local library', () => {
     const stale = JSON.parse(encodeParsedBody(codec.parse(BODY))) as { version: number };
     stale.version = PARSED_BODY_VERSION - 1;
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const read = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(read, BODY);
     for (const kept of [JSON.stringify(stale), '{"version":1,"doc":'] as const) {
       const editor = new Editor({ extensions: createEditorExtensions('') });
-      const loaded = setMarkdown(editor, BODY, kept);
-      expect(loaded.read).toBe(true);
-      expect(loaded.doc.toJSON()).toEqual(codec.parse(BODY).toJSON());
+      expect(setMarkdown(editor, BODY, kept)).toBe(true);
+      expect(editor.state.doc.toJSON()).toEqual(read.state.doc.toJSON());
     }
     expect(decodeParsedBody(codec.schema, JSON.stringify(stale))).toBeNull();
     // Reported by the kind of failure alone: the message of a failed JSON read quotes the body.
@@ -117,9 +137,35 @@ describe('kept readings of long bodies in the local library', () => {
 
   it('are written after a load that read the body, for the next load to take', async () => {
     const { document } = await desktopCreateDocument({ title: 'Long', content: BODY });
-    desktopParsedBodies.keep(document.docId, BODY, codec.parse(BODY));
+    desktopParsedBodies.keep(document.docId, BODY);
     await vi.waitFor(async () => expect(await desktopReadParsedBody(document.docId)).not.toBeNull(), { timeout: 10_000 });
     const { kept } = await takeOnLoad(document.docId);
     expect(decodeParsedBody(codec.schema, kept!)!.eq(codec.parse(BODY))).toBe(true);
+  });
+
+  it('follow a saved body once saves have stopped', async () => {
+    const { document } = await desktopCreateDocument({ title: 'Long', content: BODY });
+    await keepReadingOf(document.docId, BODY);
+    const { document: saved } = await desktopUpdateDocument(document.docId, { title: 'Long', content: `${BODY}\n\nMore.`, expectedRevision: 1 });
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    keepParsedBodyCurrent(saved);
+    await vi.advanceTimersByTimeAsync(KEEP_AFTER_SAVE_MS - 1);
+    expect((await desktopReadParsedBody(document.docId))!.digest).toBe(await markdownDigest(BODY));
+    // Then the page's first idle moment, or at the latest ten seconds on.
+    await vi.advanceTimersByTimeAsync(10_001);
+    vi.useRealTimers();
+    await vi.waitFor(async () => expect((await desktopReadParsedBody(document.docId))!.digest).toBe(await markdownDigest(saved.content)), {
+      timeout: 10_000,
+    });
+    expect((await takeOnLoad(document.docId)).kept).not.toBeNull();
+  });
+
+  it('leave the entry kept before when the body cannot be read in a worker, and say so', async () => {
+    setKeptReadingWorker(null);
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { document } = await desktopCreateDocument({ title: 'Long', content: BODY });
+    desktopParsedBodies.keep(document.docId, BODY);
+    await vi.waitFor(() => expect(warn).toHaveBeenCalledWith('The kept reading of a document could not be kept', 'Error'), { timeout: 10_000 });
+    expect(await desktopReadParsedBody(document.docId)).toBeNull();
   });
 });

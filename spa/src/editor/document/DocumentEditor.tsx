@@ -239,8 +239,7 @@ export function DocumentEditor(props: DocumentEditorProps) {
     const stored = latest.current.document.content;
     const normalised = joinImageBeforeHeading(stored);
     const { parsedBodies } = latest.current.services;
-    const loaded = setMarkdown(editor, normalised, parsedBodies?.take(doc.docId, stored) ?? null);
-    if (loaded.read) parsedBodies?.keep(doc.docId, stored, loaded.doc);
+    if (setMarkdown(editor, normalised, parsedBodies?.take(doc.docId, stored) ?? null)) parsedBodies?.keep(doc.docId, stored);
     // Only the latest is kept, so a long session does not collect one per load.
     performance.clearMarks(DOCUMENT_APPLIED_MARK);
     performance.mark(DOCUMENT_APPLIED_MARK);

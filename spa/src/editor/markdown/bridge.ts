@@ -87,9 +87,9 @@ function keptDocument(editor: Editor, kept: string | null): ProseMirrorNode | nu
  * Replaces the document with the given body, built from `kept` (a reading of exactly this
  * body written by `encodeParsedBody`) when it can be, else read from the Markdown. Loading
  * is not reported as a change and is not an undo step: undo right after opening would
- * otherwise empty the document. Answers the document put in, and whether it was read.
+ * otherwise empty the document. Answers whether the body was read.
  */
-export function setMarkdown(editor: Editor, markdown: string, kept: string | null = null): { doc: ProseMirrorNode; read: boolean } {
+export function setMarkdown(editor: Editor, markdown: string, kept: string | null = null): boolean {
   const fromKept = keptDocument(editor, kept);
   if (!fromKept) stopMarkdownWarmUp();
   const parsed = fromKept ?? codecOf(editor).parse(markdown);
@@ -109,7 +109,7 @@ export function setMarkdown(editor: Editor, markdown: string, kept: string | nul
     // The parsed document itself: a round trip through JSON copies every node of a long body twice.
     .setContent(parsed, { emitUpdate: false })
     .run();
-  return { doc: parsed, read: !fromKept };
+  return !fromKept;
 }
 
 /**

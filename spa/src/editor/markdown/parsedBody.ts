@@ -110,12 +110,12 @@ export function decodeParsedBody(schema: Schema, text: string): ProseMirrorNode 
 }
 
 /**
- * Where the editor finds a kept reading of a stored body and leaves a fresh one. `markdown`
- * is always the body exactly as stored, before the editor's load normalises it.
+ * Where the editor finds a kept reading of a stored body and leaves word of a body read.
+ * `markdown` is always the body exactly as stored, before the editor's load normalises it.
  */
 export interface ParsedBodyCache {
   /** The reading kept for exactly this body of the document, as `encodeParsedBody` wrote it; null when none is. */
   take(docId: string, markdown: string): string | null;
-  /** Keeps the document read from this body, out of the way of typing; failures are the cache's to report. */
-  keep(docId: string, markdown: string, doc: ProseMirrorNode): void;
+  /** The document's body had to be read: its reading is kept for the next load, out of the way of typing. */
+  keep(docId: string, markdown: string): void;
 }

@@ -1,9 +1,11 @@
 // The editor's kept readings of long bodies in the shell's library: read beside the
-// document itself, handed to the editor only for exactly the text they were read from, and
-// written after a load that had to read, once the page is idle.
-import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+// document itself, handed to the editor only for exactly the body they were read from, and
+// written out of the way of typing: after a load that had to read the body, once the page
+// is idle, and some time after the last save of one, the body read again in a worker.
 import { afterNextPaint, whenIdle } from '../../editor/idle';
-import { encodeParsedBody, type ParsedBodyCache } from '../../editor/markdown/parsedBody';
+import { markdownDigest, type KeptReading } from '../../editor/markdown/keptReading';
+import type { KeptReadingAnswer } from '../../editor/markdown/keptReading.worker';
+import type { ParsedBodyCache } from '../../editor/markdown/parsedBody';
 import { loadDesktopStore } from '../api/desktopStore';
 import type { Document } from '../api/operations/library';
 import { isDesktopApp } from '../desktop/bridge';
@@ -11,22 +13,30 @@ import { isDesktopApp } from '../desktop/bridge';
 /** Shorter bodies read in a few tens of milliseconds: a kept reading would save less than it costs to keep. */
 export const MIN_KEPT_BODY_CHARS = 50_000;
 const IDLE_WAIT_MS = 10_000;
+/** Saves come in bursts while someone writes: the body is read again once they have stopped for this long. */
+export const KEEP_AFTER_SAVE_MS = 30_000;
 /** User-timing marks of the cache's work, read by the start-up benchmark. */
 export const PARSED_BODY_TAKEN_MARK = 'vantrel:parsed-body-taken';
 export const PARSED_BODY_KEPT_MARK = 'vantrel:parsed-body-kept';
-const PARSED_BODY_ENCODED_MEASURE = 'vantrel:parsed-body-encoded';
+
+type ReadingWorkerFactory = () => Worker;
+
+let createReadingWorker: ReadingWorkerFactory | null =
+  typeof Worker === 'undefined'
+    ? null
+    : () => new Worker(new URL('../../editor/markdown/keptReading.worker.ts', import.meta.url), { type: 'module', name: 'keptReading.worker' });
+
+/** Lets tests choose how the reading worker is made (null: there is none). */
+export function setKeptReadingWorker(factory: ReadingWorkerFactory | null): void {
+  createReadingWorker = factory;
+}
 
 /** Readings read with their document, waiting for its editor: each is taken once. */
 const ready = new Map<string, { markdown: string; body: string }>();
-
-function hex(bytes: ArrayBuffer): string {
-  return Array.from(new Uint8Array(bytes), (byte) => byte.toString(16).padStart(2, '0')).join('');
-}
-
-/** SHA-256 of the body's UTF-8 text, in hex. */
-export async function markdownDigest(markdown: string): Promise<string> {
-  return hex(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(markdown)));
-}
+/** Per document, the coming write of the latest body to keep, and what cancels it. */
+const coming = new Map<string, () => void>();
+/** Writes run one at a time: each worker holds a whole document while it reads. */
+let writing: Promise<void> = Promise.resolve();
 
 function reportFailure(what: string, failure: unknown): void {
   // The failure's kind only: its message may quote the document.
@@ -51,13 +61,65 @@ export async function prepareParsedBody(docId: string, reading: Promise<{ docume
   }
 }
 
-async function write(docId: string, markdown: string, doc: ProseMirrorNode): Promise<void> {
-  const start = performance.now();
-  const body = encodeParsedBody(doc);
-  performance.measure(PARSED_BODY_ENCODED_MEASURE, { start, end: performance.now() });
-  const store = await loadDesktopStore();
-  await store.desktopWriteParsedBody(docId, { digest: await markdownDigest(markdown), body });
+function readInWorker(markdown: string): Promise<KeptReading> {
+  const create = createReadingWorker;
+  if (!create) return Promise.reject(new Error('No worker to read the body in'));
+  return new Promise((resolve, reject) => {
+    const worker = create();
+    worker.onmessage = (event: MessageEvent<KeptReadingAnswer>) => {
+      worker.terminate();
+      const answer = event.data;
+      if (answer.ok) resolve({ digest: answer.digest, body: answer.body });
+      else reject(new Error(answer.error));
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      worker.terminate();
+      reject(new Error('The reading worker failed'));
+    };
+    worker.postMessage(markdown);
+  });
+}
+
+async function write(docId: string, markdown: string): Promise<void> {
+  const reading = await readInWorker(markdown);
+  await (await loadDesktopStore()).desktopWriteParsedBody(docId, reading);
   performance.mark(PARSED_BODY_KEPT_MARK);
+}
+
+/** Keeps the reading of `markdown` once `wait` lets it run; a later body of the same document replaces it. */
+function scheduleKeeping(docId: string, markdown: string, wait: (task: () => void) => () => void): void {
+  if (markdown.length < MIN_KEPT_BODY_CHARS) return;
+  coming.get(docId)?.();
+  const cancel = wait(() => {
+    coming.delete(docId);
+    writing = writing.then(() => write(docId, markdown)).catch((failure: unknown) => reportFailure('kept', failure));
+  });
+  coming.set(docId, cancel);
+}
+
+/** Once the page is idle, at the latest `IDLE_WAIT_MS` after `start` lets it. */
+function whenIdleAfter(start: (task: () => void) => () => void): (task: () => void) => () => void {
+  return (task) => {
+    let cancelIdle = () => {};
+    const cancelStart = start(() => {
+      cancelIdle = whenIdle(task, IDLE_WAIT_MS);
+    });
+    return () => {
+      cancelStart();
+      cancelIdle();
+    };
+  };
+}
+
+const afterSaves = (task: () => void) => {
+  const timer = setTimeout(task, KEEP_AFTER_SAVE_MS);
+  return () => clearTimeout(timer);
+};
+
+/** Keeps the reading of a document's saved body current, some time after its last save. */
+export function keepParsedBodyCurrent(document: Document): void {
+  if (isDesktopApp()) scheduleKeeping(document.docId, document.content, whenIdleAfter(afterSaves));
 }
 
 export const desktopParsedBodies: ParsedBodyCache = {
@@ -68,13 +130,8 @@ export const desktopParsedBodies: ParsedBodyCache = {
     performance.mark(PARSED_BODY_TAKEN_MARK);
     return kept.body;
   },
-  keep(docId, markdown, doc) {
-    if (markdown.length < MIN_KEPT_BODY_CHARS) return;
+  keep(docId, markdown) {
     // After the body is on screen, in a moment nothing else wants.
-    afterNextPaint(() =>
-      whenIdle(() => {
-        write(docId, markdown, doc).catch((failure: unknown) => reportFailure('kept', failure));
-      }, IDLE_WAIT_MS),
-    );
+    scheduleKeeping(docId, markdown, whenIdleAfter(afterNextPaint));
   },
 };
