@@ -216,7 +216,7 @@ try {
   await shell.close({ keepProfile: true });
 
   // Restarts: the 1 MB document comes back as the active tab.
-  const starts: Array<{ launch: number; stamps: StartStamps; started: number; keptIn: number | null }> = [];
+  const starts: Array<{ launch: number; stamps: StartStamps; started: number; kept: { longest: number; took: number } | null }> = [];
   for (let run = 0; run < RUNS; run++) {
     if (run > 0) {
       await closeWindow(shell);
@@ -227,25 +227,28 @@ try {
     const started = shellStartedAt(shell);
     const stamps: StartStamps = await shell.executeAsync(START_SCRIPT, [PASSWORD, titles[0]]);
     // A start that had to read the body keeps its reading once the page is idle: the next start
-    // finds it only if this one lives until then. While it is kept, the longest time the page's
-    // thread could not take a task is printed (the body is read again in a worker).
-    let keptIn: number | null = null;
+    // finds it only if this one lives until then. From the start of keeping it to its end, the
+    // longest time the page's thread could not take a task is printed (the body is read again
+    // in a worker), with how long keeping it took.
+    let kept: { longest: number; took: number } | null = null;
     if (!stamps.keptReadingTaken) {
-      keptIn = await shell.executeAsync(
+      kept = await shell.executeAsync(
         `const done = arguments[0];
+         const mark = (name) => performance.getEntriesByName(name).pop();
          let last = performance.now();
          let longest = 0;
          const probe = () => {
            const now = performance.now();
-           longest = Math.max(longest, now - last);
+           if (mark('vantrel:parsed-body-keeping')) longest = Math.max(longest, now - last);
            last = now;
-           if (performance.getEntriesByName('vantrel:parsed-body-kept').length > 0) done(longest);
+           const keptMark = mark('vantrel:parsed-body-kept');
+           if (keptMark) done({ longest, took: keptMark.startTime - mark('vantrel:parsed-body-keeping').startTime });
            else setTimeout(probe, 0);
          };
          probe();`,
       );
     }
-    starts.push({ launch: started - launched, stamps, started, keptIn });
+    starts.push({ launch: started - launched, stamps, started, kept });
   }
   const oneLivePss = START_ONLY ? [] : (await sleep(1500), processTreeMemory(shell));
 
@@ -275,8 +278,8 @@ try {
   const medianTotal = (runs: typeof starts) => (runs.length === 0 ? 'none' : `median ${total(sortedBy(runs, total)[Math.floor(runs.length / 2)]).toFixed(0)} ms (${runs.map((run) => total(run).toFixed(0)).join(', ')})`);
   console.log(`    body read from its Markdown (no kept reading): ${medianTotal(read)}; built from the reading kept by the start before: ${medianTotal(fromKept)}`);
   for (const run of starts) {
-    const kept = run.stamps.keptReadingTaken ? 'kept reading taken' : `body read, its reading kept after paint (page thread held at most ${run.keptIn?.toFixed(0) ?? 'n/a'} ms at a time meanwhile)`;
-    console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}; ${kept}`);
+    const keeping = run.stamps.keptReadingTaken ? 'kept reading taken' : `body read; keeping its reading after paint took ${run.kept?.took.toFixed(0)} ms, the page's thread held at most ${run.kept?.longest.toFixed(0)} ms at a time meanwhile`;
+    console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}; ${keeping}`);
     if (MARKS) console.log(`      marks: ${run.stamps.marks.map(([name, at]) => `${name} ${(at - run.started).toFixed(0)}`).join('; ')}`);
   }
   if (!START_ONLY) {

@@ -16,7 +16,9 @@ const IDLE_WAIT_MS = 10_000;
 /** Saves come in bursts while someone writes: the body is read again once they have stopped for this long. */
 export const KEEP_AFTER_SAVE_MS = 30_000;
 /** User-timing marks of the cache's work, read by the start-up benchmark. */
+export const PARSED_BODY_READY_MARK = 'vantrel:parsed-body-ready';
 export const PARSED_BODY_TAKEN_MARK = 'vantrel:parsed-body-taken';
+export const PARSED_BODY_KEEPING_MARK = 'vantrel:parsed-body-keeping';
 export const PARSED_BODY_KEPT_MARK = 'vantrel:parsed-body-kept';
 
 type ReadingWorkerFactory = () => Worker;
@@ -38,6 +40,12 @@ const coming = new Map<string, () => void>();
 /** Writes run one at a time: each worker holds a whole document while it reads. */
 let writing: Promise<void> = Promise.resolve();
 
+/** Only the latest of each mark is kept, so a long session does not collect one per load. */
+function markLatest(name: string): void {
+  performance.clearMarks(name);
+  performance.mark(name);
+}
+
 function reportFailure(what: string, failure: unknown): void {
   // The failure's kind only: its message may quote the document.
   console.warn(`The kept reading of a document could not be ${what}`, failure instanceof Error ? failure.name : typeof failure);
@@ -54,7 +62,9 @@ export async function prepareParsedBody(docId: string, reading: Promise<{ docume
   try {
     const [kept, { document }] = await Promise.all([loadDesktopStore().then((store) => store.desktopReadParsedBody(docId)), reading]);
     if (!kept || document.content.length < MIN_KEPT_BODY_CHARS) return;
-    if (kept.digest === (await markdownDigest(document.content))) ready.set(docId, { markdown: document.content, body: kept.body });
+    if (kept.digest !== (await markdownDigest(document.content))) return;
+    ready.set(docId, { markdown: document.content, body: kept.body });
+    markLatest(PARSED_BODY_READY_MARK);
   } catch (failure) {
     // The document's own read reports its failures.
     if (await reading.then(() => true, () => false)) reportFailure('read', failure);
@@ -82,9 +92,10 @@ function readInWorker(markdown: string): Promise<KeptReading> {
 }
 
 async function write(docId: string, markdown: string): Promise<void> {
+  markLatest(PARSED_BODY_KEEPING_MARK);
   const reading = await readInWorker(markdown);
   await (await loadDesktopStore()).desktopWriteParsedBody(docId, reading);
-  performance.mark(PARSED_BODY_KEPT_MARK);
+  markLatest(PARSED_BODY_KEPT_MARK);
 }
 
 /** Keeps the reading of `markdown` once `wait` lets it run; a later body of the same document replaces it. */
@@ -127,7 +138,7 @@ export const desktopParsedBodies: ParsedBodyCache = {
     const kept = ready.get(docId);
     ready.delete(docId);
     if (kept?.markdown !== markdown) return null;
-    performance.mark(PARSED_BODY_TAKEN_MARK);
+    markLatest(PARSED_BODY_TAKEN_MARK);
     return kept.body;
   },
   keep(docId, markdown) {
