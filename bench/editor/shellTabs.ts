@@ -216,7 +216,13 @@ try {
   await shell.close({ keepProfile: true });
 
   // Restarts: the 1 MB document comes back as the active tab.
-  const starts: Array<{ launch: number; stamps: StartStamps; started: number; kept: { longest: number; took: number } | null }> = [];
+  const starts: Array<{
+    launch: number;
+    stamps: StartStamps;
+    started: number;
+    kept: { longest: number; took: number } | null;
+    heldAfterPaint: number | null;
+  }> = [];
   for (let run = 0; run < RUNS; run++) {
     if (run > 0) {
       await closeWindow(shell);
@@ -231,7 +237,24 @@ try {
     // longest time the page's thread could not take a task is printed (the body is read again
     // in a worker), with how long keeping it took.
     let kept: { longest: number; took: number } | null = null;
-    if (!stamps.keptReadingTaken) {
+    let heldAfterPaint: number | null = null;
+    if (stamps.keptReadingTaken) {
+      // For comparison: the same look at the page's thread over the two seconds after paint of a start that keeps nothing.
+      heldAfterPaint = await shell.executeAsync(
+        `const done = arguments[0];
+         const end = performance.now() + 2000;
+         let last = performance.now();
+         let longest = 0;
+         const probe = () => {
+           const now = performance.now();
+           longest = Math.max(longest, now - last);
+           last = now;
+           if (now > end) done(longest);
+           else setTimeout(probe, 0);
+         };
+         probe();`,
+      );
+    } else {
       kept = await shell.executeAsync(
         `const done = arguments[0];
          const mark = (name) => performance.getEntriesByName(name).pop();
@@ -248,7 +271,7 @@ try {
          probe();`,
       );
     }
-    starts.push({ launch: started - launched, stamps, started, kept });
+    starts.push({ launch: started - launched, stamps, started, kept, heldAfterPaint });
   }
   const oneLivePss = START_ONLY ? [] : (await sleep(1500), processTreeMemory(shell));
 
@@ -278,7 +301,9 @@ try {
   const medianTotal = (runs: typeof starts) => (runs.length === 0 ? 'none' : `median ${total(sortedBy(runs, total)[Math.floor(runs.length / 2)]).toFixed(0)} ms (${runs.map((run) => total(run).toFixed(0)).join(', ')})`);
   console.log(`    body read from its Markdown (no kept reading): ${medianTotal(read)}; built from the reading kept by the start before: ${medianTotal(fromKept)}`);
   for (const run of starts) {
-    const keeping = run.stamps.keptReadingTaken ? 'kept reading taken' : `body read; keeping its reading after paint took ${run.kept?.took.toFixed(0)} ms, the page's thread held at most ${run.kept?.longest.toFixed(0)} ms at a time meanwhile`;
+    const keeping = run.stamps.keptReadingTaken
+      ? `kept reading taken; the page's thread held at most ${run.heldAfterPaint?.toFixed(0)} ms at a time in the 2 s after paint`
+      : `body read; keeping its reading after paint took ${run.kept?.took.toFixed(0)} ms, the page's thread held at most ${run.kept?.longest.toFixed(0)} ms at a time meanwhile`;
     console.log(`    ms from process start: ${phases(run)}; WebDriver's launch before it ${run.launch.toFixed(0)}; ${keeping}`);
     if (MARKS) console.log(`      marks: ${run.stamps.marks.map(([name, at]) => `${name} ${(at - run.started).toFixed(0)}`).join('; ')}`);
   }
