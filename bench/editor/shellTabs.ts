@@ -10,7 +10,8 @@
 // soon as it shows, so WebDriver's round trips fall on none of the phases.
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/editor/shellTabs.ts
-// RUNS sets the number of timed starts (default 3), KEYSTROKES the typed keys
+// RUNS sets the number of timed starts (default 3; they alternate between reading the
+// body and building it from the reading the start before kept), KEYSTROKES the typed keys
 // (0 leaves typing out). START_ONLY=1 times the start-ups alone, on a library of
 // the one document (no memory, tab switching or typing); MARKS=1 prints every
 // user-timing mark the page set by the time it painted, from process start.
@@ -215,7 +216,17 @@ try {
   await closeWindow(shell);
   await shell.close({ keepProfile: true });
 
-  // Restarts: the 1 MB document comes back as the active tab.
+  // Restarts: the 1 MB document comes back as the active tab. Starts alternate: one reads the
+  // body and keeps its reading, the next builds the body from that reading, which is then
+  // forgotten so that the one after reads the body again.
+  const forgetKeptReadings = () =>
+    shell.executeAsync(
+      `const done = arguments[0];
+       const ipc = window.__VANTREL_IPC__;
+       ipc.invoke('plugin:sql|load', { db: 'sqlite:vantrel-offline.db' })
+         .then((db) => ipc.invoke('plugin:sql|execute', { db, query: "DELETE FROM offline_meta WHERE key LIKE 'parsed-body:%'", values: [] }))
+         .then(() => done(null), (error) => done(String(error)));`,
+    );
   const starts: Array<{
     launch: number;
     stamps: StartStamps;
@@ -225,6 +236,10 @@ try {
   }> = [];
   for (let run = 0; run < RUNS; run++) {
     if (run > 0) {
+      if (starts[run - 1].stamps.keptReadingTaken) {
+        const failure = await forgetKeptReadings();
+        if (failure) throw new Error(`could not forget the kept reading: ${failure}`);
+      }
       await closeWindow(shell);
       await shell.close({ keepProfile: true });
     }
