@@ -16,10 +16,10 @@ const IDLE_WAIT_MS = 10_000;
 /** Saves come in bursts while someone writes: the body is read again once they have stopped for this long. */
 export const KEEP_AFTER_SAVE_MS = 30_000;
 /** User-timing marks of the cache's work, read by the start-up benchmark. */
-export const PARSED_BODY_READY_MARK = 'vantrel:parsed-body-ready';
-export const PARSED_BODY_TAKEN_MARK = 'vantrel:parsed-body-taken';
-export const PARSED_BODY_KEEPING_MARK = 'vantrel:parsed-body-keeping';
-export const PARSED_BODY_KEPT_MARK = 'vantrel:parsed-body-kept';
+const PARSED_BODY_READY_MARK = 'vantrel:parsed-body-ready';
+const PARSED_BODY_TAKEN_MARK = 'vantrel:parsed-body-taken';
+const PARSED_BODY_KEEPING_MARK = 'vantrel:parsed-body-keeping';
+const PARSED_BODY_KEPT_MARK = 'vantrel:parsed-body-kept';
 
 type ReadingWorkerFactory = () => Worker;
 

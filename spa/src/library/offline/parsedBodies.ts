@@ -3,6 +3,7 @@
 // document, sealed like the document itself, holding the digest of the exact text it was
 // read from: a reader holding other text takes it as missing. Entries are kept only for
 // documents open in the editor's tabs.
+import type { KeptReading } from '../../editor/markdown/keptReading';
 import { decryptDesktopLocalValue } from '../localMode/localMode';
 import { deleteMeta, readMeta } from './meta';
 import { offlineWriteQueue } from './queue';
@@ -12,16 +13,10 @@ import { storeScope } from './storeScope';
 
 const KEY_PREFIX = 'parsed-body:';
 
-export interface StoredParsedBody {
-  /** The digest of the Markdown the body was read from. */
-  digest: string;
-  body: string;
-}
-
 const keyOf = (docId: string) => `${KEY_PREFIX}${docId}`;
 
 /** The kept reading of a document, or null when there is none. A value that cannot be opened throws. */
-export async function desktopReadParsedBody(docId: string): Promise<StoredParsedBody | null> {
+export async function desktopReadParsedBody(docId: string): Promise<KeptReading | null> {
   const scope = await storeScope();
   const stored = await readMeta(scope.db, scope.accountId, keyOf(docId));
   if (stored === null) return null;
@@ -32,7 +27,7 @@ export async function desktopReadParsedBody(docId: string): Promise<StoredParsed
 }
 
 /** Keeps the reading of a document; it replaces the one kept before. */
-export async function desktopWriteParsedBody(docId: string, entry: StoredParsedBody): Promise<void> {
+export async function desktopWriteParsedBody(docId: string, entry: KeptReading): Promise<void> {
   const scope = await storeScope();
   const value = await sealForAccount(scope.accountId, `${entry.digest}\n${entry.body}`, scope.key);
   await offlineWriteQueue(() =>

@@ -26,7 +26,7 @@ export {
 } from './folders';
 export { desktopDeleteMany, desktopMoveMany, desktopUnsyncedTrashLoss } from './tree';
 export { desktopGetEditorTabs, desktopPutEditorTabs } from './editorTabs';
-export { desktopReadParsedBody, desktopWriteParsedBody, type StoredParsedBody } from './parsedBodies';
+export { desktopReadParsedBody, desktopWriteParsedBody } from './parsedBodies';
 export { isDesktopLocalModeSelected } from '../localMode/localMode';
 export type * from './types';
 export {
