@@ -1,5 +1,7 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import tailwindcss from '@tailwindcss/vite';
+import { editorReadingBuildDefine } from './tooling/editorReadingBuild';
 import { viewportStyleSheetPlugin } from './tooling/viewportStyleSheet';
 
 // The site owner's verification token is a build setting; this default is the
@@ -13,6 +15,7 @@ export default defineConfig({
   publicDir: '../public',
   plugins: [tailwindcss(), viewportStyleSheetPlugin()],
   esbuild: { jsx: 'automatic' },
+  define: editorReadingBuildDefine(fileURLToPath(new URL('.', import.meta.url))),
   // Import archives and images are processed in module workers.
   worker: { format: 'es' },
   build: {

@@ -1,7 +1,10 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
+import { editorReadingBuildDefine } from './tooling/editorReadingBuild';
 
 export default defineConfig({
   esbuild: { jsx: 'automatic' },
+  define: editorReadingBuildDefine(fileURLToPath(new URL('.', import.meta.url))),
   test: {
     include: ['tests/**/*.test.ts', 'tests/**/*.test.tsx'],
     environment: 'happy-dom',

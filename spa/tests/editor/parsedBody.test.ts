@@ -35,8 +35,9 @@ describe('a parsed body written as plain data', () => {
   });
 
   it('is read as missing when written by another version', () => {
-    const stored = JSON.parse(encodeParsedBody(codec.parse('text'))) as { version: number };
-    stored.version = PARSED_BODY_VERSION + 1;
+    const stored = JSON.parse(encodeParsedBody(codec.parse('text'))) as { version: string };
+    expect(stored.version).toBe(PARSED_BODY_VERSION);
+    stored.version = '1:an earlier build';
     expect(decodeParsedBody(codec.schema, JSON.stringify(stored))).toBeNull();
   });
 

@@ -2,7 +2,7 @@ import { Editor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
-import { PARSED_BODY_VERSION, decodeParsedBody, encodeParsedBody } from '../../src/editor/markdown/parsedBody';
+import { decodeParsedBody, encodeParsedBody } from '../../src/editor/markdown/parsedBody';
 import { markdownDigest, readForKeeping } from '../../src/editor/markdown/keptReading';
 import {
   KEEP_AFTER_SAVE_MS,
@@ -107,8 +107,8 @@ describe('kept readings of long bodies in the local library', () => {
   });
 
   it('are read again from the Markdown when written by another version, or unreadable', async () => {
-    const stale = JSON.parse(encodeParsedBody(codec.parse(BODY))) as { version: number };
-    stale.version = PARSED_BODY_VERSION - 1;
+    const stale = JSON.parse(encodeParsedBody(codec.parse(BODY))) as { version: string };
+    stale.version = '1:an earlier build';
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     const read = new Editor({ extensions: createEditorExtensions('') });
     setMarkdown(read, BODY);

@@ -1,12 +1,16 @@
 import { Fragment, type Mark, type Node as ProseMirrorNode, type Schema } from '@tiptap/pm/model';
 
+/** Set by the build: a digest of the editor's sources and libraries (see tooling/editorReadingBuild.ts). */
+declare const __EDITOR_READING_BUILD__: string | undefined;
+
 /**
  * A body as the reader built it, written as compact plain data so that a later load can
- * rebuild the same document without reading the Markdown again. Raise the version with any
- * change to the reader, the normalisation of a body on loading, the schema or this form:
- * entries written before it are then read as missing and the body is read from its Markdown.
+ * rebuild the same document without reading the Markdown again. The version names this
+ * form and the build that wrote it: any change to the reader, the normalisation of a body on
+ * loading, the schema or this form makes a new build, whose loads then take entries written
+ * before it as missing and read the body from its Markdown.
  */
-export const PARSED_BODY_VERSION = 1;
+export const PARSED_BODY_VERSION = `1:${typeof __EDITOR_READING_BUILD__ === 'string' ? __EDITOR_READING_BUILD__ : 'unbuilt'}`;
 
 // Each element is [type, attrs, marks, ...children]; each text is its string, or [-marks, string]
 // when marked. Type names, attribute objects and mark sets are listed once and referred to by
@@ -14,7 +18,7 @@ export const PARSED_BODY_VERSION = 1;
 type EncodedNode = string | [number, string] | (number | EncodedNode)[];
 
 interface EncodedBody {
-  version: number;
+  version: string;
   nodeTypes: string[];
   markTypes: string[];
   attrs: Record<string, unknown>[];
