@@ -52,6 +52,21 @@ describe('estimated block lines', () => {
     expect(estimatedLines(code, 100)).toBe(3);
     expect(estimatedLines(list, 100)).toBeGreaterThanOrEqual(2);
   });
+
+  it.each([
+    ['a list item per line, with half a gap between items', '- first\n- second\n- third', 4],
+    ['a nested list inside its item', '- first\n  - inner\n- second', 4],
+    ['a table row as tall as its tallest cell, cells sharing the width', `| a | b |\n| - | - |\n| ${'x'.repeat(120)} | y |`, 4.5],
+    ['a quote stacking its paragraphs', `> ${'q'.repeat(150)}\n>\n> two`, 3.5],
+    ['a rule', '---', 2],
+    ['a formula', '$$\nx^2\n$$', 3],
+    ['a short heading', '# Title', 1],
+  ])('estimates %s', (_name, markdown, lines) => {
+    const other = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(other, markdown);
+    expect(estimatedLines(other.state.doc.child(0), 100)).toBe(lines);
+    other.destroy();
+  });
 });
 
 const BLOCKS = WINDOW_MIN_BLOCKS * 2;

@@ -95,40 +95,40 @@ const BLOCK_GAP_LINES = 1;
 /**
  * How many lines a block roughly fills at `charsPerLine` characters per line: text wraps,
  * code keeps its own lines, a table row is as tall as its tallest cell, and containers
- * stack their children.
+ * stack their children. Every top-level block of a long body is estimated when it is loaded,
+ * so this walks children by index and reads the node types directly: the closures of
+ * `forEach` and the node's own getters made it several times slower in the web view's engine.
  */
 export function estimatedLines(node: ProseMirrorNode, charsPerLine: number): number {
-  if (node.isTextblock) {
-    // Counted from the children, without joining the block's text: every block of a long body is estimated.
-    if (node.type.spec.code) return codeLines(node);
-    let lines = Math.max(1, Math.ceil(node.content.size / charsPerLine));
-    node.forEach((child) => {
-      if (child.type.name === 'image') lines += ATOM_LINES.image;
-    });
+  const { type, content } = node;
+  const count = content.childCount;
+  if (type.isTextblock) {
+    // Counted from the children, without joining the block's text.
+    if (type.spec.code) return codeLines(node);
+    let lines = Math.max(1, Math.ceil(content.size / charsPerLine));
+    for (let index = 0; index < count; index++) if (content.child(index).type.name === 'image') lines += ATOM_LINES.image;
     return lines;
   }
-  if (node.isAtom || node.isLeaf) return ATOM_LINES[node.type.name] ?? OTHER_ATOM_LINES;
-  if (node.type.spec.tableRole === 'row') {
+  if (type.isLeaf || type.spec.atom) return ATOM_LINES[type.name] ?? OTHER_ATOM_LINES;
+  if (type.spec.tableRole === 'row') {
+    const cellChars = Math.max(8, Math.floor(charsPerLine / Math.max(1, count)));
     let tallest = 1;
-    node.forEach((cell) => {
-      tallest = Math.max(tallest, estimatedLines(cell, Math.max(8, Math.floor(charsPerLine / Math.max(1, node.childCount)))));
-    });
+    for (let index = 0; index < count; index++) tallest = Math.max(tallest, estimatedLines(content.child(index), cellChars));
     return tallest;
   }
   let lines = 0;
-  node.forEach((child, _offset, index) => {
-    lines += estimatedLines(child, charsPerLine) + (index > 0 ? BLOCK_GAP_LINES / 2 : 0);
-  });
+  for (let index = 0; index < count; index++) lines += estimatedLines(content.child(index), charsPerLine) + (index > 0 ? BLOCK_GAP_LINES / 2 : 0);
   return Math.max(1, lines);
 }
 
 /** The lines of a code block: one more than the line breaks in its text. */
 function codeLines(node: ProseMirrorNode): number {
+  const { content } = node;
   let lines = 1;
-  node.forEach((child) => {
-    const text = child.text ?? '';
+  for (let index = 0; index < content.childCount; index++) {
+    const text = content.child(index).text ?? '';
     for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) lines += 1;
-  });
+  }
   return lines;
 }
 

@@ -108,15 +108,23 @@ function topLevelBlockColours(tokenizer: CodeTokenizer, nodeName: string, block:
   return coloursOf(tokens, block, false);
 }
 
+/**
+ * Whether a top-level block is or holds a code block. Every block of a body is asked when it is
+ * loaded, so children are walked by index: `descendants` and its closures cost several times
+ * more in the web view's engine.
+ */
 function holdsCode(nodeName: string, block: ProseMirrorNode): boolean {
   if (block.type.name === nodeName) return true;
-  if (block.isTextblock || block.isAtom) return false;
-  let found = false;
-  block.descendants((node) => {
-    if (node.type.name === nodeName) found = true;
-    return !found && !node.isTextblock;
-  });
-  return found;
+  return !block.isTextblock && !block.isAtom && containsCode(nodeName, block);
+}
+
+function containsCode(nodeName: string, node: ProseMirrorNode): boolean {
+  const { content } = node;
+  for (let index = 0; index < content.childCount; index++) {
+    const child = content.child(index);
+    if (child.type.name === nodeName || (!child.type.isTextblock && containsCode(nodeName, child))) return true;
+  }
+  return false;
 }
 
 export const codeHighlightKey = new PluginKey<DecorationSet>('vantrelCodeHighlight');
