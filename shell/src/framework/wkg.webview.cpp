@@ -66,10 +66,14 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 // back, at each check, only what costs nothing to rebuild: free allocator
 // pages, unused font data, dead cached resources. The strict threshold, past
 // which it also throws away compiled JavaScript, stays at half the limit.
+// Each check reads the process's memory figures from /proc and parses them
+// line by line on the page's own thread: with the editor page and a large
+// library open that takes about 30 ms, a dropped frame whenever it lands in
+// one, so the checks come every five seconds rather than every second.
 constexpr unsigned memory_limit_mb = 3072;
 constexpr double release_free_memory_above = 200.0 / memory_limit_mb;
 constexpr double release_compiled_code_above = 0.5;
-constexpr double memory_check_interval_s = 1.0;
+constexpr double memory_check_interval_s = 5.0;
 
 WebKitWebContext* create_context_for(WebKitWebsiteDataManager* data_manager) {
     g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
