@@ -106,8 +106,9 @@ export function setMarkdown(editor: Editor, markdown: string, kept: string | nul
       tr.setMeta(WELL_FORMED_TABLES_META, true);
       return true;
     })
-    // The parsed document itself: a round trip through JSON copies every node of a long body twice.
-    .setContent(parsed, { emitUpdate: false })
+    // The parsed blocks themselves: a round trip through JSON copies every node of a long body
+    // twice, and a whole document node would have to be fitted into the old one block by block.
+    .setContent(parsed.content, { emitUpdate: false })
     .run();
   return !fromKept;
 }
