@@ -60,6 +60,11 @@ function textPositions(editor: Editor): number[] {
   return positions;
 }
 
+/** Positions after an inserted character move on by one, so that later keys still land in text. */
+function followInsertion(positions: number[], at: number): void {
+  for (let index = 0; index < positions.length; index++) if (positions[index] > at) positions[index]++;
+}
+
 export async function run() {
   const body = mixedMarkdown(1_000_000).text;
   const editor = mountEditor(body);
@@ -90,6 +95,7 @@ export async function run() {
   for (let i = 0; i < 21; i++) {
     const at = referencePositions[(i * 7919) % referencePositions.length];
     plainKeystrokes.push(timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
+    followInsertion(referencePositions, at);
   }
 
   // A query with about 10,000 matches, then typing in the body while it is active.
@@ -104,6 +110,7 @@ export async function run() {
   for (let i = 0; i < 41; i++) {
     const at = positions[(i * 7919) % positions.length];
     bodyKeystrokes.push(timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
+    followInsertion(positions, at);
   }
 
   await phase('replace-all and undo');
