@@ -72,8 +72,8 @@ export async function run() {
   await nextFrame();
   await nextFrame();
 
-  // As the open find bar does: the search text is built in idle time, before the first key,
-  // which a person types a moment after opening the bar.
+  // As the open find bar does while the keys below are typed: the search text is built in idle
+  // time, before the first key, which a person types a moment after opening the bar.
   const stopPreparing = keepPageSearchPrepared(editor);
   await settled();
   await phase('query keystrokes');
@@ -86,7 +86,6 @@ export async function run() {
     }
   }
 
-  stopPreparing();
   await phase('plain keystrokes');
   // For reference: typing in the body with no query, the editor's own cost on this body.
   setPageSearchQuery(editor, '');
@@ -113,6 +112,7 @@ export async function run() {
     followInsertion(positions, at);
   }
 
+  stopPreparing();
   await phase('replace-all and undo');
   // Replace-all and its undo, each as one step.
   const replaceAll: number[] = [];
