@@ -60,6 +60,11 @@ function textPositions(editor: Editor): number[] {
   return positions;
 }
 
+/** Positions after an inserted character move on by one, so that later keys still land in text. */
+function followInsertion(positions: number[], at: number): void {
+  for (let index = 0; index < positions.length; index++) if (positions[index] > at) positions[index]++;
+}
+
 export async function run() {
   const body = mixedMarkdown(1_000_000).text;
   const editor = mountEditor(body);
@@ -67,8 +72,8 @@ export async function run() {
   await nextFrame();
   await nextFrame();
 
-  // As the open find bar does: the search text is built in idle time, before the first key,
-  // which a person types a moment after opening the bar.
+  // As the open find bar does while the keys below are typed: the search text is built in idle
+  // time, before the first key, which a person types a moment after opening the bar.
   const stopPreparing = keepPageSearchPrepared(editor);
   await settled();
   await phase('query keystrokes');
@@ -81,7 +86,6 @@ export async function run() {
     }
   }
 
-  stopPreparing();
   await phase('plain keystrokes');
   // For reference: typing in the body with no query, the editor's own cost on this body.
   setPageSearchQuery(editor, '');
@@ -90,6 +94,7 @@ export async function run() {
   for (let i = 0; i < 21; i++) {
     const at = referencePositions[(i * 7919) % referencePositions.length];
     plainKeystrokes.push(timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
+    followInsertion(referencePositions, at);
   }
 
   // A query with about 10,000 matches, then typing in the body while it is active.
@@ -104,8 +109,10 @@ export async function run() {
   for (let i = 0; i < 41; i++) {
     const at = positions[(i * 7919) % positions.length];
     bodyKeystrokes.push(timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
+    followInsertion(positions, at);
   }
 
+  stopPreparing();
   await phase('replace-all and undo');
   // Replace-all and its undo, each as one step.
   const replaceAll: number[] = [];

@@ -4,6 +4,7 @@
 // its work (with the bar's rendering) up to the end of the layout it causes, and from the event to the next
 // frame's paint. Typing in the body is measured with the busy query and with none, in turns, so
 // that the difference between the two is what find adds to the editor's own keystroke.
+// KEY_DETAIL=1 lists every body key with its parts and the editor listeners that took a millisecond or more.
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/find/shell.ts
 import { loadavg } from 'node:os';
@@ -27,7 +28,18 @@ interface Timing {
   painted: number;
   apply: number;
   view: number;
+  /** The change's own call (the editor's dispatch with its listeners), the tasks queued before its layout (renders), the layout. */
+  call: number;
+  settle: number;
+  layout: number;
+  /** The wall clock at its start, to line it up with the web process's own logs (JSC_logGC=1). */
+  wall: number;
+  /** With KEY_DETAIL, the editor's event listeners that took a millisecond or more. */
+  listeners: string;
 }
+
+/** A body keystroke: where it was typed, by top-level block and text block, and whether that block was drawn. */
+type BodyKey = Timing & { place: string; at: number };
 
 type Shell = {
   execute(script: string, args?: unknown[]): Promise<any>;
@@ -65,19 +77,41 @@ const PAGE_HELPERS = `
   };
   if (!window.__findBenchMeasured) {
     window.__findBenchMeasured = true;
+    window.__findBenchListeners = [];
+    // With KEY_DETAIL, every editor event listener that takes a millisecond or more is named.
+    if (${Boolean(process.env.KEY_DETAIL)}) {
+      editor.emit = function (event, ...args) {
+        for (const callback of this.callbacks[event] ?? []) {
+          const begin = performance.now();
+          callback.apply(this, args);
+          const spent = performance.now() - begin;
+          if (spent >= 1) window.__findBenchListeners.push(event + ' ' + spent.toFixed(0) + ' ms: ' + String(callback).slice(0, 70).replace(/\s+/g, ' '));
+        }
+        return this;
+      };
+    }
     measure(Object.getPrototypeOf(editor.state), 'applyTransaction', 'apply');
     measure(Object.getPrototypeOf(editor.view), 'updateState', 'view');
   }
   const timed = async (task) => {
     parts.apply = parts.view = 0;
+    window.__findBenchListeners = [];
+    const wall = Date.now();
     const start = performance.now();
     task();
+    const called = performance.now();
     await afterMicrotasks();
+    const settled = performance.now();
     document.body.offsetHeight;
-    const laidOut = performance.now() - start;
+    const end = performance.now();
+    const laidOut = end - start;
     const { apply, view } = parts;
     await nextFrame();
-    return { laidOut, painted: performance.now() - start, apply, view };
+    return { laidOut, painted: performance.now() - start, apply, view, call: called - start, settle: settled - called, layout: end - settled, wall, listeners: window.__findBenchListeners.join(' ; ') };
+  };
+  // Positions after an inserted character move on by one, so that later keys still land in text.
+  const followInsertion = (positions, at) => {
+    for (let index = 0; index < positions.length; index++) if (positions[index] > at) positions[index]++;
   };
   const textPositions = () => {
     const positions = [];
@@ -124,7 +158,12 @@ try {
            setField(queryField(), active ? busy.query : '');
            await nextFrame();
            const at = positions[(i * 7919) % positions.length];
-           (active ? busyKeys : plainKeys).push(await timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at))));
+           const $at = editor.state.doc.resolve(at);
+           const shown = $at.depth > 0 ? editor.view.nodeDOM($at.before(1)) : null;
+           const place = ($at.depth > 0 ? $at.node(1).type.name : '-') + '/' + $at.parent.type.name + (shown && shown.classList && shown.classList.contains('vt-block-placeholder') ? '' : ' drawn');
+           const timing = await timed(() => editor.view.dispatch(editor.state.tr.insertText('x', at)));
+           (active ? busyKeys : plainKeys).push({ ...timing, place, at });
+           followInsertion(positions, at);
          }
        }
        // Replace-all through the bar's button, then the editor's undo.
@@ -150,7 +189,7 @@ try {
        done({ query, busy, busyKeys, plainKeys, replaceAll, undo, replaced });
      })().catch((error) => done({ error: String(error) }));`,
     [BODY_KEYSTROKES, REPLACE_RUNS],
-  )) as Record<'query' | 'busyKeys' | 'plainKeys' | 'replaceAll' | 'undo', Timing[]> & { busy: { query: string; total: number }; replaced: number; error?: string };
+  )) as Record<'query' | 'replaceAll' | 'undo', Timing[]> & Record<'busyKeys' | 'plainKeys', BodyKey[]> & { busy: { query: string; total: number }; replaced: number; error?: string };
   if (find.error) throw new Error(find.error);
 
   // Dragging a column of a 50-row table, in a document of its own.
@@ -192,7 +231,7 @@ try {
       `  ${label.padEnd(62)} median ${f.median.toFixed(1)} ms, p95 ${f.p95.toFixed(1)} ms, max ${f.max.toFixed(1)} ms (n=${f.count}; bar ${bar} ms)  ${f[judge] < bar ? 'ok' : 'OVER BAR'}`,
     );
   };
-  const median = (timings: Timing[], key: keyof Timing) => figures(timings.map((t) => t[key])).median;
+  const median = (timings: Timing[], key: 'laidOut' | 'painted' | 'apply' | 'view') => figures(timings.map((t) => t[key])).median;
   /** The figures of one scenario: to layout (judged), to the next frame, and the editor's share. */
   const scenario = (label: string, timings: Timing[], bar: number, painted = true) => {
     line(`${label}, to layout`, timings.map((t) => t.laidOut), bar);
@@ -203,7 +242,17 @@ try {
   scenario('each keystroke in the query field', find.query, KEYSTROKE_BAR_MS);
   scenario(`body keystroke, "${find.busy.query}" active (${find.busy.total} matches)`, find.busyKeys, KEYSTROKE_BAR_MS);
   scenario('body keystroke, no query (reference, no bar)', find.plainKeys, Infinity);
-  const added = (key: keyof Timing) => (median(find.busyKeys, key) - median(find.plainKeys, key)).toFixed(1);
+  if (process.env.KEY_DETAIL) {
+    for (const [label, keys] of [['with the query', find.busyKeys], ['with none', find.plainKeys]] as const) {
+      console.log(`  body keys ${label}, in order: wall clock, to layout (call = state + view + listeners | queued tasks | layout), to the next frame, place`);
+      for (const k of keys) {
+        const parts = `${k.call.toFixed(0)} = ${k.apply.toFixed(0)} + ${k.view.toFixed(0)} + ${(k.call - k.apply - k.view).toFixed(0)} | ${k.settle.toFixed(0)} | ${k.layout.toFixed(0)}`;
+        console.log(`    ${k.wall} ${k.laidOut.toFixed(0).padStart(4)} ms (${parts}), ${k.painted.toFixed(0)} ms, ${k.place} at ${k.at}`);
+        if (k.listeners) console.log(`      ${k.listeners}`);
+      }
+    }
+  }
+  const added = (key: 'laidOut' | 'painted' | 'apply' | 'view') => (median(find.busyKeys, key) - median(find.plainKeys, key)).toFixed(1);
   console.log(
     `  what find adds to a body keystroke (difference of medians): ${added('laidOut')} ms to layout, ${added('painted')} ms to the next frame, ` +
       `${added('apply')} ms editor state, ${added('view')} ms editor view`,

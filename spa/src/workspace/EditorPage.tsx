@@ -21,7 +21,7 @@ import { EditorImportDropZone } from './EditorImportDropZone';
 import { usePageImport } from '../library/pages/libraryImport';
 import { EditorPane } from './EditorPane';
 import { PanelDrawer } from './panels/PanelDrawer';
-import { OutlinePanel, jumpToHeading, useDocumentOutline } from './panels/outline';
+import { EditorOutlinePanel, jumpToHeading } from './panels/outline';
 import { PANEL_OPEN_KEYS, PANEL_WIDTH_KEYS, usePersistentFlag } from './panels/persistentFlag';
 import { ResizablePanel } from './panels/ResizablePanel';
 import { useSelectionMemory } from './selectionMemory';
@@ -164,7 +164,6 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
   const activeEditor = tabs.activeDocId ? (editors.current.get(tabs.activeDocId) ?? null) : null;
   const [docInHand] = useState(() => routeDocId !== undefined && queryClient.getQueryData(queryKeys.document(routeDocId)) !== undefined);
   const panelWaits = usePanelAfterBody(docInHand, activeEditor !== null);
-  const outline = useDocumentOutline(outlineOpen || outlineDrawer ? activeEditor : null);
   const selection = useSelectionMemory(tabs.activeDocId, activeEditor, (element) => element.closest(`[${EDITOR_TAB_BAR_ATTRIBUTE}]`) !== null);
 
   const openDocument = useCallback(
@@ -488,7 +487,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
   };
   const outlinePanel = (
     <ResizablePanel storageKey={PANEL_WIDTH_KEYS.outline} {...OUTLINE_WIDTH} ariaLabel={texts.resizeOutline} bordered={false} className="border-r border-neutral-200 dark:border-neutral-800">
-      <OutlinePanel outline={outline} onJump={jump} onCollapse={() => setOutlineOpen(false)} />
+      <EditorOutlinePanel editor={activeEditor} onJump={jump} onCollapse={() => setOutlineOpen(false)} />
     </ResizablePanel>
   );
   const expandOutline = (
@@ -610,7 +609,7 @@ function Workspace({ account, mismatch }: { account: string; mismatch: unknown }
       )}
       {outlineDrawer && (
         <PanelDrawer side="right" label={texts.outlinePanel} closeLabel={texts.collapsePanel} onClose={() => setOutlineDrawer(false)}>
-          <OutlinePanel outline={outline} onJump={jump} onCollapse={() => setOutlineDrawer(false)} />
+          <EditorOutlinePanel editor={activeEditor} onJump={jump} onCollapse={() => setOutlineDrawer(false)} />
         </PanelDrawer>
       )}
     </main>

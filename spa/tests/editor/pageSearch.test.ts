@@ -187,6 +187,32 @@ describe('finding in the document', () => {
   });
 
   it.each([
+    ['a few blocks far apart', 3],
+    ['more blocks than are carried over', 80],
+  ])('carries the prepared search text through many keys typed in %s before the next query', async (_name, edited) => {
+    editor = surfaceEditor(Array.from({ length: 120 }, (_, index) => (index % 3 === 0 ? `- item ${index} ca` : `block ${index} ca`)).join('\n\n'));
+    const stop = keepPageSearchPrepared(editor);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    setPageSearchQuery(editor, 'cat');
+    clearPageSearch(editor);
+    const step = Math.floor(editor.state.doc.childCount / edited);
+    for (let key = 0; key < 2 * edited; key++) {
+      const index = (key % edited) * step;
+      editor.view.dispatch(editor.state.tr.insertText(key < edited ? 't' : ' cat', endOf(editor.state.doc, index, '').from));
+    }
+    stop();
+    setPageSearchQuery(editor, 'cat');
+    const found = pageSearchKey.getState(editor.state)!.ranges;
+    expect(found).toHaveLength(2 * edited);
+    expect(textBlocksOf(editor.state.doc, found)).toEqual(locateInTextBlocks(editor.state.doc, found));
+    const fresh = surfaceEditor('');
+    fresh.commands.setContent(editor.getJSON());
+    setPageSearchQuery(fresh, 'cat');
+    expect(found).toEqual(pageSearchKey.getState(fresh.state)!.ranges);
+    fresh.destroy();
+  });
+
+  it.each([
     ['typing inside a block', (e: Editor) => e.view.dispatch(e.state.tr.insertText('cat', 3))],
     ['joining two blocks into a new match', (e: Editor) => e.view.dispatch(e.state.tr.delete(8, 10))],
     ['splitting a block', (e: Editor) => e.view.dispatch(e.state.tr.split(20))],

@@ -169,6 +169,8 @@ export function clearPageSearch(editor: Editor): void {
 
 /** Idle work is done by this long after it was asked for, however busy the page. */
 const IDLE_TIMEOUT_MS = 200;
+/** An edit's search text is put together once typing has paused this long. */
+const TYPING_PAUSE_MS = 500;
 
 /**
  * Keeps the searchable text of the editor's document built in idle time, now and after each
@@ -180,20 +182,19 @@ export function keepPageSearchPrepared(editor: Editor): () => void {
     cancel = null;
     if (!editor.isDestroyed) prepareSearchText(editor.state.doc);
   };
-  const schedule = () => {
+  const schedule = (pause: number) => {
     cancel?.();
-    cancel = whenIdle(prepare, IDLE_TIMEOUT_MS);
-  };
-  // Most changes (typing, a replace-all) carry the text over at once, which costs far less than building it again.
-  const follow = ({ transaction }: { transaction: Transaction }) => {
-    if (carrySearchText(transaction) && transaction.doc === editor.state.doc) {
-      cancel?.();
-      cancel = null;
-    } else {
-      schedule();
+    if (pause === 0) {
+      cancel = whenIdle(prepare, IDLE_TIMEOUT_MS);
+      return;
     }
+    const timer = setTimeout(() => (cancel = whenIdle(prepare, IDLE_TIMEOUT_MS)), pause);
+    cancel = () => clearTimeout(timer);
   };
-  schedule();
+  // Most changes (typing, a replace-all) carry the text over, which costs far less than building
+  // it again; typing carries it only once asked, so each key leaves it to the pause after it.
+  const follow = ({ transaction }: { transaction: Transaction }) => schedule(carrySearchText(transaction) ? TYPING_PAUSE_MS : 0);
+  schedule(0);
   editor.on('update', follow);
   return () => {
     cancel?.();

@@ -125,9 +125,20 @@ interface SearchText {
 /** Per document, so that every keystroke in the query field searches the same text. */
 const searchTexts = new WeakMap<ProseMirrorNode, SearchText>();
 
-function searchTextOf(doc: ProseMirrorNode): SearchText {
-  let found = searchTexts.get(doc);
-  if (found) return found;
+/**
+ * An edited document's search text, still to be made from an earlier document's: typing puts
+ * none of the text together, and any number of edits until a query asks for it are carried in
+ * one pass.
+ */
+interface CarriedText {
+  from: ProseMirrorNode;
+  text: SearchText;
+}
+
+const carriedTexts = new WeakMap<ProseMirrorNode, CarriedText>();
+
+/** The search text built from the text of every top-level block. */
+function builtSearchText(doc: ProseMirrorNode): SearchText {
   const parts: string[] = [];
   const starts: number[] = [];
   const positions: number[] = [];
@@ -143,8 +154,16 @@ function searchTextOf(doc: ProseMirrorNode): SearchText {
     }
   });
   parts.push('');
-  found = { text: parts.join('\0'), starts, positions, blocks };
+  return { text: parts.join('\0'), starts, positions, blocks };
+}
+
+function searchTextOf(doc: ProseMirrorNode): SearchText {
+  let found = searchTexts.get(doc);
+  if (found) return found;
+  const carried = carriedTexts.get(doc);
+  found = (carried && editedSearchText(carried.text, carried.from, doc)) ?? builtSearchText(doc);
   searchTexts.set(doc, found);
+  carriedTexts.delete(doc);
   return found;
 }
 
@@ -195,11 +214,11 @@ function replacedSearchText({ text, starts, positions }: SearchText, replacement
 /** The first index in the sorted `values` holding at least `value` (their length when none does). */
 const firstAtLeast = (values: readonly number[], value: number) => firstIndex(values.length, (index) => values[index] >= value);
 
-/** Above this many replaced top-level blocks, a change's search text is left to be built again in idle time. */
+/** Above this many replaced top-level blocks, a changed document's search text is built again from every block's. */
 const CARRIED_BLOCKS = 64;
 
 /**
- * The search text of `doc`, a change of `before` whose search text is given, when the change
+ * The search text of `doc`, made by changes of `before` whose search text is given, when they
  * replaced at most a few top-level blocks (typing, a new paragraph): the texts of the replaced
  * blocks are put in place of the old ones and the ones after them are moved. Null otherwise.
  */
@@ -250,21 +269,23 @@ function editedSearchText({ text, starts, positions, blocks }: SearchText, befor
 
 /**
  * Gives the changed document its search text from the text before the change, when it can: for
- * a transaction made out of batch replacements (a replace-all then need not read thousands of
- * blocks again) and for a change of a few top-level blocks (typing need not have the whole text
- * built again before the next query). Answers whether the document has its search text.
+ * a transaction made out of batch replacements at once (a replace-all then need not read
+ * thousands of blocks again), for any other change once the text is asked for, from the text
+ * of the last document that had it (typing then costs nothing here, and a query after it reads
+ * again only the blocks edited since). Answers whether the document has its search text.
  */
 export function carrySearchText(tr: Transaction): boolean {
-  if (searchTexts.has(tr.doc)) return true;
-  let current: SearchText | null | undefined = searchTexts.get(tr.before);
-  if (!current) return false;
+  if (searchTexts.has(tr.doc) || carriedTexts.has(tr.doc)) return true;
+  const built = searchTexts.get(tr.before);
   if (tr.steps.length > 0 && tr.steps.every((step) => step instanceof BatchReplaceStep)) {
+    let current: SearchText | null = built ?? (carriedTexts.has(tr.before) ? searchTextOf(tr.before) : null);
     for (const step of tr.steps as BatchReplaceStep[]) current = current && replacedSearchText(current, step.replacements);
-  } else {
-    current = editedSearchText(current, tr.before, tr.doc);
+    if (current) searchTexts.set(tr.doc, current);
+    return Boolean(current);
   }
-  if (current) searchTexts.set(tr.doc, current);
-  return Boolean(current);
+  const carried = built ? { from: tr.before, text: built } : carriedTexts.get(tr.before);
+  if (carried) carriedTexts.set(tr.doc, carried);
+  return Boolean(carried);
 }
 
 /**
@@ -273,7 +294,7 @@ export function carrySearchText(tr: Transaction): boolean {
  * range does not lie inside one text block made of leaves.
  */
 export function textBlocksOf(doc: ProseMirrorNode, ranges: readonly TextMatch[]): TextBlockPlace[] | null {
-  const found = searchTexts.get(doc);
+  const found = carriedTexts.has(doc) ? searchTextOf(doc) : searchTexts.get(doc);
   if (!found?.blocks) return null;
   const { blocks, positions } = found;
   const places: TextBlockPlace[] = [];

@@ -260,3 +260,11 @@ export function OutlinePanel({ outline, onJump, onCollapse }: { outline: Outline
     </nav>
   );
 }
+
+/**
+ * The outline panel of an editor's document. It holds the outline itself, so that an edited
+ * heading renders the panel again, not the page around it.
+ */
+export function EditorOutlinePanel({ editor, onJump, onCollapse }: { editor: Editor | null; onJump: (pos: number) => void; onCollapse: () => void }) {
+  return <OutlinePanel outline={useDocumentOutline(editor)} onJump={onJump} onCollapse={onCollapse} />;
+}
