@@ -203,6 +203,12 @@ function toggled(list: number[], index: number): number[] {
   return list.includes(index) ? list.filter((item) => item !== index) : [...list, index].sort((x, y) => x - y);
 }
 
+/** Text positions in `count` text blocks spread over the body from `a`, the last first (so each applies before the ones ahead of it move). */
+function spreadPositions(doc: ProseMirrorNode, a: number, count: number): number[] {
+  const positions = Array.from({ length: count }, (_, k) => textPosition(doc, (a + k / count) % 1, 0.5));
+  return [...new Set(positions)].sort((x, y) => y - x);
+}
+
 /** The transaction of one random step, or null when it does not apply to this body. */
 function transaction(state: EditorState, { kind, a, b }: Step): Transaction | null {
   const { doc, tr } = state;
@@ -218,6 +224,15 @@ function transaction(state: EditorState, { kind, a, b }: Step): Transaction | nu
       return count > 1 ? tr.delete(starts[index], starts[index] + doc.child(index).nodeSize) : null;
     case 'insertBlock':
       return tr.insert(index < count ? starts[index] : doc.content.size, paragraph(b < 0.5 ? '' : 'new block'));
+    case 'typeInMany':
+      // One transaction changing blocks all over the body, as a replace-all does.
+      for (const at of spreadPositions(doc, a, 2 + Math.floor(b * 12))) tr.insertText('x', at);
+      return tr;
+    case 'typeInManyAndDraw': {
+      for (const at of spreadPositions(doc, a, 2 + Math.floor(b * 12))) tr.insertText('x', at);
+      const other = Math.floor(b * count);
+      return draw({ node: toggled(drawing.node, other), detached: toggled(drawing.detached, (other + 1) % count) });
+    }
     case 'split':
       return tr.split(textPosition(doc, a, b));
     case 'deleteAcross': {
@@ -255,7 +270,7 @@ function transaction(state: EditorState, { kind, a, b }: Step): Transaction | nu
   }
 }
 
-const stepKinds = ['type', 'deleteBlock', 'insertBlock', 'split', 'deleteAcross', 'retype', 'recreate', 'flag', 'nodeDecoration', 'insideDecoration', 'widget', 'spanning', 'decorationsAndType', 'select', 'detach', 'detach'];
+const stepKinds = ['type', 'typeInMany', 'typeInManyAndDraw', 'deleteBlock', 'insertBlock', 'split', 'deleteAcross', 'retype', 'recreate', 'flag', 'nodeDecoration', 'insideDecoration', 'widget', 'spanning', 'decorationsAndType', 'select', 'detach', 'detach'];
 
 describe('updating the view of a long body', () => {
   it('draws what a new view draws, through random edits and decoration changes', () => {
@@ -308,6 +323,33 @@ describe('updating the view of a long body', () => {
     const index = [...Array(doc.childCount).keys()].find((at) => doc.child(at) === kept[0])!;
     expect(doc.child(index + 1)).toBe(kept[1]);
     expect(doc.childCount).toBe(41);
+  });
+
+  it('redraws only the changed blocks when one transaction changes blocks all over the body', () => {
+    const view = mount(EditorState.create({ doc: body(400), plugins }));
+    const drawn = Array.from({ length: 400 }, (_, index) => index).filter((index) => index % 9 === 0);
+    view.dispatch(view.state.tr.setMeta(drawingKey, { ...noDrawing, node: drawn, inline: drawn, detached: drawn.map((index) => index + 4) }));
+    const before = view.state.doc;
+    const elements = Array.from({ length: before.childCount }, (_, index) => view.nodeDOM(blockStarts(before)[index]));
+    const tr = view.state.tr;
+    for (const at of spreadPositions(before, 0.01, 60)) tr.insertText('x', at);
+    const forChild = vi.spyOn(DecorationSet.prototype, 'forChild');
+    view.dispatch(tr);
+    const { doc } = view.state;
+    const changed = new Set<ProseMirrorNode>();
+    doc.forEach((block, _pos, index) => {
+      if (block !== before.child(index)) changed.add(block);
+    });
+    expect(changed.size).toBeGreaterThan(40);
+    // Asked for the decorations of the changed blocks alone, among the top-level ones.
+    const topLevel = new Set(Array.from({ length: doc.childCount }, (_, index) => doc.child(index)));
+    const asked = new Set(forChild.mock.calls.map(([, node]) => node).filter((node) => topLevel.has(node)));
+    expect(asked).toEqual(changed);
+    expectDrawnAsNew(view);
+    // The unchanged blocks keep their elements.
+    doc.forEach((block, pos, index) => {
+      if (!changed.has(block)) expect(view.nodeDOM(pos)).toBe(elements[index]);
+    });
   });
 
   it.each([
