@@ -31,6 +31,19 @@ function highlighted(): { index: number; current: boolean; text: string }[] {
 
 const undo = () => editor.commands.undo();
 
+/** Searches the editor for `query` with the text it carried over, checks that equals a search of a fresh copy, and answers the ranges. */
+function expectFoundAsFresh(query: string) {
+  setPageSearchQuery(editor, query);
+  const found = pageSearchKey.getState(editor.state)!.ranges;
+  expect(textBlocksOf(editor.state.doc, found)).toEqual(locateInTextBlocks(editor.state.doc, found));
+  const fresh = surfaceEditor('');
+  fresh.commands.setContent(editor.getJSON());
+  setPageSearchQuery(fresh, query);
+  expect(found).toEqual(pageSearchKey.getState(fresh.state)!.ranges);
+  fresh.destroy();
+  return found;
+}
+
 /** An insertion of `text` at the end of the first text block inside the top-level block `index`. */
 function endOf(doc: ProseMirrorNode, index: number, text: string): { from: number; to: number; text: string } {
   let pos = 0;
@@ -176,14 +189,7 @@ describe('finding in the document', () => {
     stop();
     // Carried at once: the document's text blocks are known before any idle time.
     expect(textBlocksOf(editor.state.doc, [])).toEqual([]);
-    setPageSearchQuery(editor, 'cat');
-    const found = pageSearchKey.getState(editor.state)!.ranges;
-    expect(textBlocksOf(editor.state.doc, found)).toEqual(locateInTextBlocks(editor.state.doc, found));
-    const fresh = surfaceEditor('');
-    fresh.commands.setContent(editor.getJSON());
-    setPageSearchQuery(fresh, 'cat');
-    expect(found).toEqual(pageSearchKey.getState(fresh.state)!.ranges);
-    fresh.destroy();
+    expectFoundAsFresh('cat');
   });
 
   it.each([
@@ -201,15 +207,7 @@ describe('finding in the document', () => {
       editor.view.dispatch(editor.state.tr.insertText(key < edited ? 't' : ' cat', endOf(editor.state.doc, index, '').from));
     }
     stop();
-    setPageSearchQuery(editor, 'cat');
-    const found = pageSearchKey.getState(editor.state)!.ranges;
-    expect(found).toHaveLength(2 * edited);
-    expect(textBlocksOf(editor.state.doc, found)).toEqual(locateInTextBlocks(editor.state.doc, found));
-    const fresh = surfaceEditor('');
-    fresh.commands.setContent(editor.getJSON());
-    setPageSearchQuery(fresh, 'cat');
-    expect(found).toEqual(pageSearchKey.getState(fresh.state)!.ranges);
-    fresh.destroy();
+    expect(expectFoundAsFresh('cat')).toHaveLength(2 * edited);
   });
 
   it.each([
