@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { bytesToBase64 } from '../../src/library/localMode/base64';
 import {
   constantTimeEqual,
@@ -14,6 +14,7 @@ import {
   isLocalModeNetworkDisabled,
   leaveDesktopLocalMode,
   lockDesktopLocalMode,
+  readLocalModeConfigAtStartup,
   unlockDesktopLocalMode,
   verifyDesktopLocalModePassword,
 } from '../../src/library/localMode/localMode';
@@ -136,6 +137,19 @@ describe('local mode lifecycle', () => {
     const [a, b] = [await encryptDesktopLocalValue('same'), await encryptDesktopLocalValue('same')];
     expect(a).not.toBe(b);
     expect([await decryptDesktopLocalValue(a), await decryptDesktopLocalValue(b)]).toEqual(['same', 'same']);
+  });
+
+  it('gives the read made at start-up, failure included, to the first status only', async () => {
+    vi.spyOn(db, 'select').mockRejectedValueOnce(new Error('disk_io'));
+    readLocalModeConfigAtStartup();
+    await expect(desktopLocalModeStatus()).rejects.toThrow('disk_io');
+    expect(await desktopLocalModeStatus()).toEqual({ configured: false, selected: false, unlocked: false });
+  });
+
+  it('answers a status after a set-up with the set-up, not the read made at start-up', async () => {
+    readLocalModeConfigAtStartup();
+    await configureDesktopLocalMode(PASSWORD);
+    expect(await desktopLocalModeStatus()).toEqual({ configured: true, selected: true, unlocked: true });
   });
 
   it('answers unlock without a configuration with local_mode_not_configured', async () => {

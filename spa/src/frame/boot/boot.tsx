@@ -2,6 +2,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { RouterProvider } from '@tanstack/react-router';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { readLocalModeConfigAtStartup } from '../../library/localMode/localMode';
 import { isDesktopApp } from '../desktop/bridge';
 import { setDesktopMenuLocale } from '../desktop/menu';
 import { I18nProvider } from '../i18n/I18nProvider';
@@ -37,8 +38,14 @@ export async function boot(): Promise<void> {
       .then((desktopAuth) => desktopAuth.initializeDesktopAuth())
       .catch((failure: unknown) => console.error('Desktop sign-in could not start', failure));
     exposeShellTestHooks();
+    // The sign-in screen's local library card shows its status as it mounts.
+    readLocalModeConfigAtStartup();
   }
   const router = createAppRouter();
+  // The shell's page is never pre-rendered: the matched page's modules are asked for
+  // with the entry's run, not once the router resolves after mounting. A failure
+  // here is the router's to report when it loads the page itself.
+  if (isDesktopApp()) for (const preload of matchedRoutePreloads(router)) preload.catch(() => undefined);
   const root = document.getElementById('root');
   if (!root) throw new Error('The page has no #root element');
   return mountWhenReady(

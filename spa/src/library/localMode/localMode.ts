@@ -23,6 +23,8 @@ export interface LocalModeConfig {
 
 // The key lives in page memory only; a reload forgets it and the library is locked again.
 let heldKey: CryptoKey | null = null;
+// The configuration read as the page starts, kept for the first status asked for.
+let startupConfigRead: Promise<LocalModeConfig | null> | null = null;
 
 export function isDesktopLocalModeSelected(): boolean {
   try {
@@ -44,9 +46,22 @@ export async function readLocalModeConfig(): Promise<LocalModeConfig | null> {
   return rows[0] ?? null;
 }
 
+/**
+ * Reads the library's configuration as the page starts, so the sign-in screen's
+ * card has its status as it mounts rather than asking then. The first status
+ * asked for takes this read, failure included; later ones read afresh.
+ */
+export function readLocalModeConfigAtStartup(): void {
+  startupConfigRead = readLocalModeConfig();
+  // Its failure is reported to the status that takes it.
+  startupConfigRead.catch(() => undefined);
+}
+
 export async function desktopLocalModeStatus(): Promise<{ configured: boolean; selected: boolean; unlocked: boolean }> {
+  const configRead = startupConfigRead ?? readLocalModeConfig();
+  startupConfigRead = null;
   return {
-    configured: (await readLocalModeConfig()) !== null,
+    configured: (await configRead) !== null,
     selected: isDesktopLocalModeSelected(),
     unlocked: isDesktopLocalModeUnlocked(),
   };
@@ -60,6 +75,7 @@ function selectLocalMode(key: CryptoKey): void {
 export async function configureDesktopLocalMode(password: string): Promise<void> {
   if (password.length < MIN_PASSWORD_LENGTH) throw codedError('local_mode_password_too_short');
   if (await readLocalModeConfig()) throw codedError('local_mode_already_configured');
+  startupConfigRead = null;
   const salt = crypto.getRandomValues(new Uint8Array(SALT_BYTES));
   const { key, verifier } = await deriveLocalModeKeys(password, salt, LOCAL_MODE_ITERATIONS);
   const db = await openOfflineDatabase();
