@@ -53,6 +53,18 @@ const replacementsArbitrary = fc
     return steps;
   });
 
+/** The nodes whose content size is not the sum of their children's sizes. */
+function wrongSizes(node: ProseMirrorNode): string[] {
+  let sum = 0;
+  const wrong: string[] = [];
+  node.forEach((child) => {
+    sum += child.nodeSize;
+    wrong.push(...wrongSizes(child));
+  });
+  if (sum !== node.content.size) wrong.push(node.type.name);
+  return wrong;
+}
+
 describe('BatchReplaceStep', () => {
   it('applies, inverts and maps positions like the replace steps applied last to first', { timeout: 60_000 }, () => {
     fc.assert(
@@ -65,6 +77,8 @@ describe('BatchReplaceStep', () => {
           return;
         }
         expect(result.doc && result.doc.eq(expected)).toBe(true);
+        // Equality compares children only: each rebuilt node's size must add up as well.
+        expect(wrongSizes(result.doc!)).toEqual([]);
         expect(batch.invert(fixture).apply(result.doc!).doc!.eq(fixture)).toBe(true);
         const map = batch.getMap();
         const sequential = sequentialMapping(steps);

@@ -225,6 +225,39 @@ describe('code colours in a long body', () => {
       highlight.mockRestore();
     }
   });
+
+  it('after a change to every code block, colours the drawn ones exactly and the others once they are drawn', () => {
+    vi.useFakeTimers();
+    const highlight = vi.spyOn(codeLowlight, 'highlight');
+    const editor = windowedEditor();
+    try {
+      setMarkdown(editor, codeBody);
+      // A far block coloured while it was drawn, then left.
+      const far = BLOCKS - 10;
+      const select = (index: number) => editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, blockStart(editor, index))));
+      select(far);
+      expect(keywords(blockElements(editor)[far])).toEqual(['const']);
+      select(0);
+      const codeIndices = Array.from({ length: BLOCKS / 10 }, (_, n) => n * 10);
+      const tr = editor.state.tr;
+      for (const index of codeIndices) tr.insertText('let ', tr.mapping.map(blockStart(editor, index)));
+      highlight.mockClear();
+      editor.view.dispatch(tr);
+      vi.runAllTimers();
+      const drawnCode = drawnIndices(editor).filter((index) => index % 10 === 0);
+      expect(drawnCode.length).toBeGreaterThan(0);
+      for (const index of drawnCode) expect(keywords(blockElements(editor)[index])).toEqual(['let', 'const']);
+      // The blocks out of the page wait until they are drawn.
+      expect(highlight.mock.calls.length).toBe(drawnCode.length);
+      expect(drawnCode).not.toContain(far);
+      select(far);
+      expect(keywords(blockElements(editor)[far])).toEqual(['let', 'const']);
+    } finally {
+      editor.destroy();
+      highlight.mockRestore();
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe('printing a long body', () => {

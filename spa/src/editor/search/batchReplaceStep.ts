@@ -339,6 +339,20 @@ function replacedContent(block: ProseMirrorNode, start: number, replacements: re
   return Fragment.fromArray(pieces);
 }
 
+type FragmentConstructor = new (content: readonly ProseMirrorNode[], size: number) => Fragment;
+const SizedFragment = Fragment as unknown as FragmentConstructor;
+
+/**
+ * A fragment of block nodes whose total size is known. `Fragment.fromArray` adds up every
+ * child's size and looks for text nodes to join, a pass over the whole top level of a long body
+ * for each replace-all; blocks are never joined, and the size follows from the sizes the edits
+ * changed. The constructor taking the size is internal to the framework, so the tests compare
+ * the documents built here with the framework's own replacing.
+ */
+function fragmentOfBlocks(children: readonly ProseMirrorNode[], size: number): Fragment {
+  return new SizedFragment(children, size);
+}
+
 /**
  * The document with the given text blocks swapped in; untouched nodes are reused as they are.
  * Each node holding an edit is found by position among its parent's children, which long
@@ -350,13 +364,15 @@ function rebuildWithBlocks(doc: ProseMirrorNode, edits: readonly BlockEdit[]): P
   /** `node`'s content with the edits before `end` put in; its content starts at `contentStart`. */
   const rebuild = (node: ProseMirrorNode, contentStart: number, end: number): Fragment => {
     const children = node.content.content.slice();
+    let size = node.content.size;
     while (next < edits.length && edits[next].pos < end) {
       const { node: child, index, offset } = node.childAfter(edits[next].pos - contentStart);
       const pos = contentStart + offset;
       if (edits[next].pos === pos) children[index] = edits[next++].node;
       else children[index] = child!.copy(rebuild(child!, pos + 1, pos + child!.nodeSize));
+      size += children[index].nodeSize - child!.nodeSize;
     }
-    return Fragment.fromArray(children);
+    return fragmentOfBlocks(children, size);
   };
   return doc.copy(rebuild(doc, 0, doc.content.size));
 }

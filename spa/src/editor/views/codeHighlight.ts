@@ -74,6 +74,13 @@ interface BlockColours {
   provisional: boolean;
 }
 
+/** A top-level block a change put in place of another: the block, its index and its position. */
+interface ReplacedBlock {
+  block: ProseMirrorNode;
+  pos: number;
+  index: number;
+}
+
 const NO_COLOURS: BlockColours = { set: DecorationSet.empty, tokens: [], provisional: false };
 
 /**
@@ -192,14 +199,15 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
 
   /**
    * The top-level blocks a change replaced one for one (the same number of blocks before and
-   * after, as a replace-all leaves them), with their new positions; null for any other change.
+   * after, as a replace-all leaves them), with their indices and new positions; null for any
+   * other change.
    */
-  const replacedBlocks = ({ before, doc }: Transaction): Array<{ block: ProseMirrorNode; pos: number }> | null => {
+  const replacedBlocks = ({ before, doc }: Transaction): ReplacedBlock[] | null => {
     if (before.childCount !== doc.childCount) return null;
-    const replaced: Array<{ block: ProseMirrorNode; pos: number }> = [];
+    const replaced: ReplacedBlock[] = [];
     for (let index = 0, pos = 0; index < doc.childCount; index++) {
       const block = doc.child(index);
-      if (before.child(index) !== block) replaced.push({ block, pos });
+      if (before.child(index) !== block) replaced.push({ block, pos, index });
       pos += block.nodeSize;
     }
     return replaced;
@@ -254,16 +262,22 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
   /**
    * The colours of the blocks a change brought in: at once, or, when there are many, their
    * previous colours moved through the change (those whose block the change edited in place),
-   * finished in idle time.
+   * finished in idle time. Of blocks replaced one for one, only those the editor draws (as it
+   * drew them before the change) get moved colours: the others are highlighted when they come
+   * to be drawn, as after loading, and moving their colours would cost a replace-all in a long
+   * body tens of milliseconds.
    */
-  const colourChanged = (tr: Transaction, candidates: ReadonlyArray<{ block: ProseMirrorNode; pos: number }> | null) => {
+  const colourChanged = (tr: Transaction, candidates: readonly ReplacedBlock[] | null, previous: EditorState) => {
     const changed: Array<{ block: ProseMirrorNode; pos: number }> = [];
-    const consider = (block: ProseMirrorNode, pos: number) => {
+    const drawn = candidates && drawnTopLevelBlocks(previous);
+    const drawnIndices = drawn && new Set(drawn);
+    const consider = (block: ProseMirrorNode, pos: number, index: number) => {
       if (byBlock.has(block) || uncoloured.has(block)) return;
-      if (holdsCode(nodeName, block)) changed.push({ block, pos });
-      else byBlock.set(block, NO_COLOURS);
+      if (!holdsCode(nodeName, block)) byBlock.set(block, NO_COLOURS);
+      else if (drawnIndices && !drawnIndices.has(index)) uncoloured.add(block);
+      else changed.push({ block, pos });
     };
-    if (candidates) for (const { block, pos } of candidates) consider(block, pos);
+    if (candidates) for (const { block, pos, index } of candidates) consider(block, pos, index);
     else tr.doc.forEach(consider);
     if (changed.length <= AT_ONCE_LIMIT) return;
     const back = tr.mapping.invert();
@@ -340,7 +354,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
         const moved = afterProseEdit(tr, decorations);
         if (moved) return moved;
         const replaced = replacedBlocks(tr);
-        colourChanged(tr, replaced);
+        colourChanged(tr, replaced, before);
         const previous = placed.get(decorations);
         return replaced && previous ? withReplacedBlocks(tr, previous) : highlight(tr.doc);
       },
