@@ -83,6 +83,12 @@ async function createDocuments(count: number) {
   for (let index = 1; index <= count; index += 1) await desktopCreateDocument({ title: index === 2 ? '   ' : `Doc ${index}` });
 }
 
+/** The header's "New document" once an empty library's page is drawn, which offers a second one. */
+async function newDocumentButtonOfEmptyLibrary() {
+  await screen.findByRole('heading', { name: 'Start your first document' });
+  return screen.getAllByRole('button', { name: 'New document' })[0];
+}
+
 const enterLocalMode = () => configureDesktopLocalMode('local library password');
 
 describe('desktop home', () => {
@@ -210,7 +216,7 @@ describe('new document from a template', () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2026, 11, 15, 9));
     const router = await openApp('/');
-    fireEvent.click(await screen.findByRole('button', { name: 'New document' }));
+    fireEvent.click(await newDocumentButtonOfEmptyLibrary());
     const dialog = screen.getByRole('dialog', { name: 'Create from a template' });
     expect(document.activeElement).toBe(within(dialog).getAllByRole('button', { name: 'Close templates' }).at(-1));
     expect(document.body.style.overflow).toBe('hidden');
@@ -282,7 +288,7 @@ describe('new document from a template', () => {
       },
     }));
     await openApp('/');
-    fireEvent.click(await screen.findByRole('button', { name: 'New document' }));
+    fireEvent.click(await newDocumentButtonOfEmptyLibrary());
     fireEvent.click(screen.getByRole('button', { name: /^Blank document/ }));
     await vi.waitFor(() => expect(screen.getByRole('button', { name: /^Blank document/ }).hasAttribute('disabled')).toBe(true));
     fireEvent.keyDown(window, { key: 'Escape' });
