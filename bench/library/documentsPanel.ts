@@ -90,6 +90,11 @@ function threadTimes(pid: number): Map<string, number> {
   return times;
 }
 
+/** How many memory mappings a process has. */
+function mappingCount(pid: number): number {
+  return readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').filter((line) => line !== '').length;
+}
+
 /** The web processes started below a process (the WebDriver's shell). */
 function webProcesses(root: number): number[] {
   const parents = new Map<number, number>();
@@ -124,15 +129,17 @@ function sampleKind(dso: string): string {
  * over the bar spent its time, by library, in ms, beside the mean of all the frames.
  */
 function perfFrameKinds(file: string, tid: number, frames: Array<[number, number, number?]>, label: string) {
-  const script = spawnSync('perf', ['script', '-i', file, '--tid', String(tid), '-F', 'time,ip,dso', '-G'], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  const script = spawnSync('perf', ['script', '-i', file, '--tid', String(tid), '-F', 'time,ip,sym,dso', '-G'], { encoding: 'utf8', maxBuffer: 1 << 30 });
   const samples = script.stdout
     .split('\n')
-    .map((text) => /^\s*([0-9.]+):\s+[0-9a-f]+\s+\((.*)\)/.exec(text))
+    .map((text) => /^\s*([0-9.]+):\s+[0-9a-f]+\s+(.*)\s+\((.*)\)\s*$/.exec(text))
     .filter((match) => match !== null)
-    .map((match) => ({ at: Number(match[1]) * 1000, kind: sampleKind(match[2]) }));
-  const perFrame = frames.map(([start, end]) => {
+    // The kernel writing out /proc/self/smaps: WebKit's periodic memory check, which reads and parses it on this thread.
+    .map((match) => ({ at: Number(match[1]) * 1000, kind: sampleKind(match[3]), memoryCheck: match[2].includes('smap') }));
+  const inFrame = frames.map(([start, end]) => samples.filter((sample) => sample.at >= start && sample.at < end));
+  const perFrame = inFrame.map((inside) => {
     const kinds = new Map<string, number>();
-    for (const sample of samples) if (sample.at >= start && sample.at < end) kinds.set(sample.kind, (kinds.get(sample.kind) ?? 0) + 1000 / PERF_HZ);
+    for (const sample of inside) kinds.set(sample.kind, (kinds.get(sample.kind) ?? 0) + 1000 / PERF_HZ);
     return kinds;
   });
   const describe = (kinds: Map<string, number>, divide = 1) =>
@@ -146,7 +153,7 @@ function perfFrameKinds(file: string, tid: number, frames: Array<[number, number
   const slow = frames
     .map(([start, end], index) => ({ index, wall: end - start, kinds: perFrame[index] }))
     .filter(({ wall }) => wall > FRAME_BAR_MS)
-    .map(({ index, wall, kinds }) => `#${index + 1} ${wall.toFixed(0)}: ${describe(kinds)}`);
+    .map(({ index, wall, kinds }) => `#${index + 1} ${wall.toFixed(0)}${inFrame[index].some((sample) => sample.memoryCheck) ? ' (memory check)' : ''}: ${describe(kinds)}`);
   if (slow.length > 0) console.log(`    frames over the bar: ${slow.join('; ')}`);
 }
 
@@ -278,6 +285,8 @@ if (!engines.includes('shell')) {
       window.PanelBench.run(pause, ${JSON.stringify(firstOnly)}, ${JSON.stringify(expandAtMost)}).then((result) => (window.panelBenchResult = result), (error) => (window.panelBenchResult = { error: String(error) }));`);
     const [web] = webProcesses(shell.driver.pid);
     const samples = new Map<string, Map<string, number>>();
+    // The web process's mappings at each phase: WebKit's periodic memory check reads every one of them.
+    const mappings = new Map<string, number>();
     // The page's thread (the web process's main thread) is sampled from the scroll to the end of the plain list.
     let clock: ThreadClock | null = null;
     let perf: { stop: () => Promise<void> } | null = null;
@@ -288,6 +297,7 @@ if (!engines.includes('shell')) {
         const at = (await shell.execute(`return window.panelBenchGo === window.panelBenchAt ? null : window.panelBenchAt ?? null;`)) as string | null;
         if (at) {
           if (web) samples.set(at, threadTimes(web));
+          if (web) mappings.set(at, mappingCount(web));
           if (web && at === 'scroll') clock = startThreadClock(web);
           if (web && at === 'scroll' && process.env.PERF_FILE) perf = startPerf(web, process.env.PERF_FILE);
           if (at === 'plain') await perf?.stop();
@@ -306,6 +316,8 @@ if (!engines.includes('shell')) {
       frameThreadTimes(clock, 'plain list: page thread CPU time of each frame', answer.plainFrameTimes);
     }
     if (web && process.env.PERF_FILE && 'scrollFrames' in answer) perfFrameKinds(process.env.PERF_FILE, web, answer.scrollFrames, 'scrolling');
+    if (mappings.has('scroll') && mappings.has('plain'))
+      console.log(`  web process mappings (each memory check reads them all from /proc/self/smaps): ${mappings.get('scroll')} when the scroll starts, ${mappings.get('plain')} when it ends`);
     const [scrolled, plain, end] = ['scroll', 'plain', 'end'].map((phase) => samples.get(phase));
     if (scrolled && plain && end && 'scrollWork' in answer) {
       // The web view paints without compositing, on the page's own thread; its IPC queue sends each painted update to the shell.
