@@ -66,10 +66,16 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 // back, at each check, only what costs nothing to rebuild: free allocator
 // pages, unused font data, dead cached resources. The strict threshold, past
 // which it also throws away compiled JavaScript, stays at half the limit.
-// Each check reads the process's memory figures from /proc and parses them
-// line by line on the page's own thread: with the editor page and a large
-// library open that takes about 30 ms, a dropped frame whenever it lands in
-// one, so the checks come every five seconds rather than every second.
+// Each check reads /proc/self/smaps and parses it line by line on the page's
+// own thread, at some 7 us a mapping (writing it out and parsing it alike),
+// whatever the memory behind them. A web process starts with about 1,400
+// mappings, mostly its libraries; WebKit's allocator marks each run of pages
+// it hands back to the system with madvise, which splits the mapping around
+// it, so a page that has made and dropped many elements (the documents panel
+// scrolled through a large library) holds 3,000 to 4,500 and a check takes
+// 25 to 50 ms, a dropped frame whenever it lands in one. Nothing the shell
+// sets changes that count, so the checks come every five seconds rather than
+// every second.
 constexpr unsigned memory_limit_mb = 3072;
 constexpr double release_free_memory_above = 200.0 / memory_limit_mb;
 constexpr double release_compiled_code_above = 0.5;
