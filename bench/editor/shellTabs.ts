@@ -15,13 +15,16 @@
 // (0 leaves typing out). START_ONLY=1 times the start-ups alone, on a library of
 // the one document (no memory, tab switching or typing); MARKS=1 prints every
 // user-timing mark the page set by the time it painted, from process start.
+// FLOOR=1 prints the memory of the process tree after a restart unlocks that
+// library, on the home page, before the editor or any document is opened, and
+// ends there.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { join } from 'node:path';
 import MarkdownIt from 'markdown-it';
 // @ts-expect-error: plain JavaScript helpers of the shell's end-to-end suite
-import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressControl, setUpLocalLibrary } from '../../shell/e2e/editorActions.mjs';
+import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressControl, setUpLocalLibrary, unlockLocalLibrary } from '../../shell/e2e/editorActions.mjs';
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { makeProfile, startShell } from '../../shell/e2e/webdriver.mjs';
 import { mixedMarkdown } from '../markdown/corpus';
@@ -32,6 +35,7 @@ const KEYSTROKES = Number(process.env.KEYSTROKES ?? 300);
 const RUNS = Number(process.env.RUNS ?? 3);
 const START_ONLY = process.env.START_ONLY === '1';
 const MARKS = process.env.MARKS === '1';
+const FLOOR = process.env.FLOOR === '1';
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
 const percentile = (values: number[], p: number) => sorted(values)[Math.min(values.length - 1, Math.floor(values.length * p))];
@@ -193,7 +197,7 @@ try {
   // Four 1 MB documents: the first stays the active tab for the restart.
   await setUpLocalLibrary(shell, PASSWORD);
   await openEditor(shell);
-  const titles = START_ONLY ? ['Doc 1'] : ['Doc 1', 'Doc 2', 'Doc 3', 'Doc 4'];
+  const titles = START_ONLY || FLOOR ? ['Doc 1'] : ['Doc 1', 'Doc 2', 'Doc 3', 'Doc 4'];
   await fillVisibleDocument(shell, titles[0]);
   for (const title of titles.slice(1)) {
     const count = await shell.execute(`return document.querySelectorAll('[data-vantrel-editor-tab]').length;`);
@@ -206,7 +210,7 @@ try {
   let live: number[] = [];
   let remount = 0;
   let threeLivePss: ProcessMemory[] = [];
-  if (!START_ONLY) {
+  if (!START_ONLY && !FLOOR) {
     live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
     remount = await switchTo(shell, 0, titles[0]);
     await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
@@ -215,6 +219,20 @@ try {
   }
   await closeWindow(shell);
   await shell.close({ keepProfile: true });
+
+  if (FLOOR) {
+    shell = await startShell({ profile, timeouts: { script: 120000 } });
+    await unlockLocalLibrary(shell, PASSWORD);
+    await shell.waitFor(`document.querySelector('a[href$="/editor"]') !== null`, 15000);
+    await sleep(1500);
+    const floor = processTreeMemory(shell);
+    console.log('Shell process tree after unlocking the local library, before the editor');
+    console.log(`  load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);
+    console.log(`  PSS ${totalMb(floor).toFixed(0)} MB\n${describeMemory(floor)}`);
+    // The finally below does not run once the process exits.
+    await shell.close();
+    process.exit(0);
+  }
 
   // Restarts: the 1 MB document comes back as the active tab. Starts alternate: one reads the
   // body and keeps its reading, the next builds the body from that reading, which is then

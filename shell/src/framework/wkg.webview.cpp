@@ -100,6 +100,18 @@ void prepare_web_engine_environment() {
     // first web process is even started, which put 50 to 100 ms on every
     // start-up.
     g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    // Nothing in the shell draws with OpenGL, yet GTK picks the X visuals
+    // best suited to it as the display opens, which loads Mesa's GLX driver
+    // and LLVM into the shell.
+    g_setenv("GDK_GL", "disable", FALSE);
+    // Before it starts a web process WebKit looks up the GPU's render node
+    // for it, through an EGL display of its own: Mesa's driver and LLVM in
+    // the shell, about 11 MB of heap and 15 to 20 MB of their pages, for a
+    // node that only DMA-BUF buffers, WebGL and video would use, none of
+    // which this page does (the DMA-BUF renderer is off above). Naming no
+    // device skips the look-up; the web process then finds no such device
+    // and goes without one, as on a machine without a GPU.
+    g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "none", FALSE);
 }
 
 Result<void> create_web_context(App::Impl& impl) {
