@@ -122,6 +122,10 @@ void run() {
     auto sql =
         std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations),
                                                      build_config::sql_result_limit});
+    // The offline database opens and migrates on its worker while the rest
+    // of start-up runs; initialising the plug-in waits for it, before the
+    // page's profile exists.
+    sql->start_preloading();
     register_shell_plugins(builder, sql,
                            build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
     builder.plugin(sql);
