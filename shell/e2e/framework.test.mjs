@@ -153,6 +153,31 @@ describe('the shell', () => {
   });
 });
 
+// The page starts loading before the window and its menu are built; all the
+// same, the document of the first load has what the shell installs for it.
+test('the first load has the bridge, every start-up script and the menu hook', async () => {
+  const shell = await startShell();
+  try {
+    const seen = await shell.execute(`return {
+      loads: performance.getEntriesByType('navigation').map((entry) => entry.type),
+      bridge: typeof window.__VANTREL_IPC__?.invoke,
+      serviceOrigin: typeof window.__VANTREL_SERVICE_ORIGIN__,
+      automation: window.__VANTREL_AUTOMATION__,
+      menu: typeof window.__VANTREL_TEST_MENU__?.describe,
+    };`);
+    assert.deepEqual(seen, { loads: ['navigate'], bridge: 'function', serviceOrigin: 'string', automation: true, menu: 'function' });
+    const menu = await shell.executeAsync(`
+      const done = arguments[0];
+      window.__VANTREL_TEST_MENU__.describe().then((menu) => done(typeof menu), (error) => done(String(error)));`);
+    assert.equal(menu, 'object');
+    const version = await shell.invoke('plugin:app|version');
+    assert.equal(version.ok, true, version.error);
+    assert.equal(typeof version.value, 'string');
+  } finally {
+    await shell.close();
+  }
+});
+
 test('local storage survives a restart of the shell', async () => {
   const profile = makeProfile();
   const first = await startShell({ profile });

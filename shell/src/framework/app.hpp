@@ -27,8 +27,9 @@ class App;
 class ResourceTable;
 class Window;
 
-// Runs once on the main thread after window "main" exists. A failure ends
-// the process with a failure status.
+// Runs once on the main thread after window "main" exists, before the main
+// loop runs; the page is loading by then. A failure ends the process with a
+// failure status.
 using SetupHook = std::function<Result<void>(App&)>;
 
 // The shell's own commands, given the application they run in. Answers false
@@ -85,7 +86,8 @@ class App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Opens window "main", calls the set-up hook and runs the main loop.
+    // Starts loading the page, opens window "main" around it, calls the
+    // set-up hook and runs the main loop.
     // Returns the process exit status (non-zero when set-up failed).
     int run();
 
@@ -94,7 +96,8 @@ class App {
     Result<void> register_plugin(std::shared_ptr<Plugin> plugin);
 
     // JavaScript injected at document start into the top frame of every page
-    // load. Scripts added after the window exists apply from the next load.
+    // load. Each load installs the scripts there are when it starts, so one
+    // added during set-up applies to the first load too.
     void add_startup_script(std::string source);
 
     // A WebKit editing command on the web view ("Copy", "Paste", "Undo",

@@ -279,24 +279,24 @@ int App::run() {
                                             nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 
-    // The window is created once the loop runs, then set-up, then the page
-    // loads, so that anything set-up adds to the page is there from the start.
-    impl.runtime->run_on_main([this, &impl]() {
-        create_main_window(impl);
-        if (impl.setup) {
-            if (auto done = impl.setup(*this); !done) {
-                std::cerr << "error while running Vantrel: set-up failed: " << done.error() << std::endl;
-                impl.exit_status = setup_failure_status;
-                gtk_main_quit();
-                return;
-            }
+    // The page starts loading before anything else is built: its web process
+    // takes a few hundred milliseconds to start, while the window, its menu
+    // and set-up take a few dozen. The view has its settings, policy and
+    // scripts from creation. Nothing the page sends is handled before the loop
+    // runs, so the window and set-up are complete by the time it is.
+    impl.web_view = create_web_view(impl);
+    std::string url = std::string(app_origin) + "/" + impl.context.window.url;
+    webkit_web_view_load_uri(impl.web_view, url.c_str());
+    create_main_window(impl);
+    if (impl.setup) {
+        if (auto done = impl.setup(*this); !done) {
+            std::cerr << "error while running Vantrel: set-up failed: " << done.error() << std::endl;
+            return setup_failure_status;
         }
-        std::string url = std::string(app_origin) + "/" + impl.context.window.url;
-        webkit_web_view_load_uri(impl.web_view, url.c_str());
-        gtk_widget_show_all(impl.window);
-    });
+    }
+    gtk_widget_show_all(impl.window);
     gtk_main();
-    return impl.exit_status;
+    return 0;
 }
 
 // ---- native access ----

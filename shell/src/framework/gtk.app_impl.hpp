@@ -42,7 +42,6 @@ struct App::Impl {
     GtkWidget* layout = nullptr; // vertical box: [menu bar], web view
     GtkWidget* menu_bar = nullptr;
     WebKitWebView* web_view = nullptr; // owned by layout
-    int exit_status = 0;
     // The handle of window "main" given to commands; it outlives the widget.
     std::unique_ptr<Window> main_window;
 
@@ -67,6 +66,7 @@ void install_ipc_bridge(App::Impl& impl);
 
 // gtk.window.cpp
 std::unique_ptr<Window> make_main_window_handle(App::Impl& impl);
+// Window "main" around the web view, which exists already.
 void create_main_window(App::Impl& impl);
 
 } // namespace vt

@@ -324,7 +324,6 @@ void create_main_window(App::Impl& impl) {
 
     impl.layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(impl.window), impl.layout);
-    impl.web_view = create_web_view(impl);
     gtk_box_pack_end(GTK_BOX(impl.layout), GTK_WIDGET(impl.web_view), TRUE, TRUE, 0);
 
     g_object_set_data_full(G_OBJECT(impl.window), "vt-close-flush", std::make_unique<CloseFlush>().release(),

@@ -1,11 +1,11 @@
 #include "framework/thread_pool.hpp"
 
+#include <system_error>
+
 namespace vt {
 
-ThreadPool::ThreadPool(std::size_t threads) {
+ThreadPool::ThreadPool(std::size_t threads) : m_size(threads) {
     m_threads.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { work(); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -17,13 +17,32 @@ bool ThreadPool::post(std::function<void()> task) {
         std::lock_guard lock(m_mutex);
         if (!m_closed) {
             m_tasks.push_back(std::move(task));
-            m_ready.notify_one();
-            return true;
+            if (start_worker_if_needed()) {
+                m_ready.notify_one();
+                return true;
+            }
+            task = std::move(m_tasks.back());
+            m_tasks.pop_back();
         }
     }
     // Dropped outside the lock: its destructor may post elsewhere.
     task = nullptr;
     return false;
+}
+
+// Workers start as work arrives, up to the pool's size: a thread takes up to
+// half a millisecond to create, and most of a pool's workers have nothing to
+// do while the application starts.
+bool ThreadPool::start_worker_if_needed() {
+    if (m_tasks.size() <= m_waiting || m_threads.size() == m_size || m_stopping)
+        return true;
+    try {
+        m_threads.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        // The queued task waits for a worker there is, if any.
+        return !m_threads.empty();
+    }
+    return true;
 }
 
 bool ThreadPool::idle() {
@@ -55,7 +74,9 @@ void ThreadPool::work() {
         std::function<void()> task;
         {
             std::unique_lock lock(m_mutex);
+            ++m_waiting;
             m_ready.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+            --m_waiting;
             if (m_tasks.empty())
                 return;
             task = std::move(m_tasks.front());

@@ -122,6 +122,10 @@ void run() {
     auto sql =
         std::make_shared<SqlPlugin>(SqlPluginOptions{dirs.config, {offline_url}, std::move(migrations),
                                                      build_config::sql_result_limit});
+    // The offline database opens and migrates on its worker while the rest
+    // of start-up runs; initialising the plug-in waits for it, before the
+    // page's profile exists.
+    sql->start_preloading();
     register_shell_plugins(builder, sql,
                            build_config::development ? DevelopmentBuild::Yes : DevelopmentBuild::No);
     builder.plugin(sql);
@@ -174,6 +178,12 @@ void run() {
     });
 
     AppContext context = build_context_on_own_thread();
+    // Tells the page to offer its test hooks (sign-out, until a menu leads
+    // there); automation exists only in development builds.
+    if (context.automation) {
+        builder.startup_script(
+            "Object.defineProperty(window, '__VANTREL_AUTOMATION__', {value: true, configurable: false});");
+    }
 
     auto app = builder.build(std::move(context));
     if (!app)
@@ -189,16 +199,7 @@ void run() {
 Result<void> setup_desktop_app(App& app) {
     delete_obsolete_keychain_entry();
 
-    if (auto menu_and_updater = setup_menu_and_updater(app); !menu_and_updater)
-        return menu_and_updater;
-
-    // Tells the page to offer its test hooks (sign-out, until a menu leads
-    // there); automation exists only in development builds.
-    if (app.context().automation) {
-        app.add_startup_script(
-            "Object.defineProperty(window, '__VANTREL_AUTOMATION__', {value: true, configurable: false});");
-    }
-    return {};
+    return setup_menu_and_updater(app);
 }
 
 } // namespace vt

@@ -13,7 +13,8 @@ class App;
 // window has closed. Start-up failures end the process with status 101.
 void run();
 
-// Runs once on the main thread after window "main" exists.
+// Runs once on the main thread after window "main" exists: the menu and the
+// updater.
 Result<void> setup_desktop_app(App& app);
 
 // The Keychain stand-in, unless a development build names a directory for

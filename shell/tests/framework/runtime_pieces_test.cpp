@@ -5,6 +5,8 @@
 #include "inline_runtime.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <future>
 #include <gtest/gtest.h>
@@ -125,6 +127,27 @@ TEST(ThreadPool, runs_every_task_and_survives_one_that_throws) {
     EXPECT_EQ(done.load(), 100);
 }
 
+// Workers start as tasks arrive; tasks that need each other still all run at
+// once, up to the pool's size.
+TEST(ThreadPool, runs_as_many_tasks_at_once_as_its_size) {
+    std::mutex mutex;
+    std::condition_variable arrival;
+    int arrived = 0;
+    std::atomic<int> met{0};
+    {
+        ThreadPool pool(3);
+        for (int i = 0; i < 3; ++i) {
+            pool.post([&] {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                arrival.notify_all();
+                if (arrival.wait_for(lock, std::chrono::seconds(5), [&] { return arrived == 3; }))
+                    ++met;
+            });
+        }
+    }
+    EXPECT_EQ(met.load(), 3);
+}
 
 // An async task that hands work to the blocking pool while the runtime is
 // going away: the blocking pool must still be there to take it.

@@ -215,6 +215,26 @@ TEST(SqlPlugin, preload_fails_with_a_description_when_a_migration_fails) {
     EXPECT_EQ(initialized.error(), "sqlite:broken.db: migration 1 (broken) failed: near \"(\": syntax error");
 }
 
+// Start-up starts the preload early; initialising waits for it and reports
+// its failure as it would have found it.
+TEST(SqlPlugin, preloading_started_early_is_loaded_or_reported_by_initialize) {
+    TempDir dir;
+    SqlPlugin plugin(offline_options(dir.path()));
+    plugin.start_preloading();
+    EXPECT_FALSE(offline_sqlite_pool(plugin));
+    auto initialized = plugin.initialize();
+    ASSERT_TRUE(initialized) << initialized.error();
+    EXPECT_TRUE(offline_sqlite_pool(plugin));
+
+    std::filesystem::create_directories(dir.path() / "occupied" / "vantrel-offline.db");
+    SqlPlugin blocked(offline_options(dir.path() / "occupied"));
+    blocked.start_preloading();
+    auto refused = blocked.initialize();
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("sqlite:vantrel-offline.db: ")) << refused.error();
+    EXPECT_FALSE(offline_sqlite_pool(blocked));
+}
+
 TEST(SqlPlugin, an_oversized_answer_fails_its_own_call_and_the_connection_goes_on) {
     TempDir dir;
     auto options = options_for(dir.path());

@@ -54,19 +54,36 @@ SqlPlugin::~SqlPlugin() {
     }
 }
 
-Result<void> SqlPlugin::initialize() {
+void SqlPlugin::start_preloading() {
+    if (!m_preloading)
+        m_preloading = open_preloaded();
+}
+
+Result<std::vector<SqlPlugin::Preloading>> SqlPlugin::open_preloaded() const {
     if (auto created = create_config_dir(); !created)
-        return created;
+        return fail(created.error());
+    std::vector<Preloading> opening;
     for (const auto& url : m_options.preload) {
         auto file = resolve_database_url(url, m_options.config_dir);
         if (!file)
             return fail(file.error());
-        auto connection = SqlConnection::open(*file, migrations_for(url));
+        opening.push_back({url, SqlConnection::open(*file, migrations_for(url))});
+    }
+    return opening;
+}
+
+Result<void> SqlPlugin::initialize() {
+    start_preloading();
+    Result<std::vector<Preloading>>& preloading = *m_preloading;
+    if (!preloading)
+        return fail(preloading.error());
+    for (auto& [url, connection] : *preloading) {
         if (auto opened = connection->wait_until_open(); !opened)
             return fail(url + ": " + opened.error());
         std::unique_lock lock(m_mutex);
         m_connections[url] = std::move(connection);
     }
+    preloading->clear();
     return {};
 }
 

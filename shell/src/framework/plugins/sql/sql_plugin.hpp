@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ class SqlPlugin final : public Plugin {
     ~SqlPlugin() override;
 
     std::string name() const override { return "sql"; }
+    // Starts opening and migrating the preloaded databases, each on its
+    // connection's worker, so that initialize() waits only for what is left
+    // of it. Optional; before initialize() and from the same thread.
+    void start_preloading();
     Result<void> initialize() override;
     void invoke(const std::string& command, IpcCall call, IpcReply reply) override;
 
@@ -45,13 +50,21 @@ class SqlPlugin final : public Plugin {
     std::shared_ptr<SqlConnection> connection(const std::string& url) const;
 
   private:
+    struct Preloading {
+        std::string url;
+        std::shared_ptr<SqlConnection> connection;
+    };
+
     Result<void> create_config_dir() const;
+    Result<std::vector<Preloading>> open_preloaded() const;
     std::vector<Migration> migrations_for(const std::string& url) const;
     Result<std::shared_ptr<SqlConnection>> connection_for_call(const Json& args) const;
     void load(const Json& args, IpcReply reply);
     void close(const Json& args, IpcReply reply);
 
     SqlPluginOptions m_options;
+    // Set once the preloaded databases start opening.
+    std::optional<Result<std::vector<Preloading>>> m_preloading;
     mutable std::shared_mutex m_mutex;
     std::map<std::string, std::shared_ptr<SqlConnection>> m_connections;
 };
