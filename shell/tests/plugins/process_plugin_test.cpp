@@ -22,7 +22,9 @@ TEST(ProcessPlugin, restart_releases_first_then_starts_the_program_and_quits) {
     fs::create_directories(dir);
     const fs::path program = dir / "program";
     const fs::path marker = dir / "started";
-    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << marker.string() << "'\n";
+    // The marker appears whole, by a rename, so it is never read half written.
+    std::ofstream(program) << "#!/bin/sh\necho \"$#\" > '" << marker.string() << ".part' && mv '"
+                           << marker.string() << ".part' '" << marker.string() << "'\n";
     fs::permissions(program, fs::perms(0755));
 
     std::vector<std::string> steps;
