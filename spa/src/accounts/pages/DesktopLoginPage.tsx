@@ -8,6 +8,7 @@ import { queryKeys } from '../../frame/query/keys';
 import { prefetchActiveEditorTab } from '../../frame/query/library';
 import type { SessionData } from '../../frame/query/session';
 import { routeComponents } from '../../frame/routes/routeComponents';
+import { loadDesktopWorkspace } from '../../library/pages/desktopWorkspaceModule';
 import { BrandLogo } from '../../frame/ui/components/BrandLogo';
 import { Card } from '../../frame/ui/components/Card';
 import { PaperBackdrop } from '../../frame/ui/components/PaperBackdrop';
@@ -28,10 +29,12 @@ export const SIGN_IN_WAIT_MS = 300_000;
  * before: reading it as the screen shows would hold up the form's own start. Its Markdown
  * reader then warms up in idle moments, ahead of the restored tab's body. The offline store's
  * code is asked for first: the restored tab is read through it as soon as the library opens,
- * and loaded only then it waited behind the editor's code.
+ * and loaded only then it waited behind the editor's code. The signed-in home, where the
+ * library opens, comes with them.
  */
 function preloadEditor(): void {
   void loadDesktopStore().catch(() => undefined);
+  void loadDesktopWorkspace().catch(() => undefined);
   void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
   void import('../../editor/markdown/editorReaderWarmUp').then(({ warmUpEditorReading }) => warmUpEditorReading()).catch(() => undefined);
 }
@@ -75,6 +78,8 @@ export function DesktopLoginPage() {
   }, [texts, stopTimer]);
 
   const signIn = async () => {
+    // The signed-in home shows once the browser's sign-in comes back.
+    void loadDesktopWorkspace().catch(() => undefined);
     setError(null);
     setWaiting(true);
     setBusy(true);
