@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { loadDesktopStore } from '../../frame/api/desktopStore';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { queryKeys } from '../../frame/query/keys';
-import { prefetchActiveEditorTab } from '../../frame/query/library';
+import { prefetchActiveEditorTab, readActiveEditorTab } from '../../frame/query/library';
 import type { SessionData } from '../../frame/query/session';
 import { routeComponents } from '../../frame/routes/routeComponents';
 import { loadDesktopWorkspace } from '../../library/pages/desktopWorkspaceModule';
@@ -115,10 +115,14 @@ export function DesktopLoginPage() {
     }
     stopTimer();
     setWaiting(false);
-    await queryClient.invalidateQueries({ queryKey: queryKeys.session });
     // The restored tab's document is read while the page moves on, rather than once the editor asks
-    // for it; not before the session is read again, as the new session's account drops every query.
-    void prefetchActiveEditorTab(queryClient);
+    // for it, and asked for before the signed-in pages take the page's thread to draw: the tab set
+    // is read first, a moment with the page otherwise idle. The reads are cached once the session
+    // is read again, as the new session's account drops every query.
+    const restoredTab = readActiveEditorTab();
+    await restoredTab.tabs.catch(() => undefined);
+    await queryClient.invalidateQueries({ queryKey: queryKeys.session });
+    void prefetchActiveEditorTab(queryClient, restoredTab);
     if (window.location.pathname !== '/') await navigate({ to: '/' });
   };
 
