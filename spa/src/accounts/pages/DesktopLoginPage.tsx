@@ -27,13 +27,10 @@ export const SIGN_IN_WAIT_MS = 300_000;
  * The editor's code, most of the page's, is read once a password is being typed and while the
  * key is derived off the page thread, rather than after the click that opens the editor. Not
  * before: reading it as the screen shows would hold up the form's own start. Its Markdown
- * reader then warms up in idle moments, ahead of the restored tab's body. The offline store's
- * code is asked for first: the restored tab is read through it as soon as the library opens,
- * and loaded only then it waited behind the editor's code. The signed-in home, where the
- * library opens, comes with them.
+ * reader then warms up in idle moments, ahead of the restored tab's body. The signed-in home,
+ * where the library opens, comes with it.
  */
 function preloadEditor(): void {
-  void loadDesktopStore().catch(() => undefined);
   void loadDesktopWorkspace().catch(() => undefined);
   void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
   void import('../../editor/markdown/editorReaderWarmUp').then(({ warmUpEditorReading }) => warmUpEditorReading()).catch(() => undefined);
@@ -54,6 +51,10 @@ export function DesktopLoginPage() {
     if (timer.current !== null) clearTimeout(timer.current);
     timer.current = null;
   }, []);
+
+  // The restored tab is read through the offline store as soon as the library opens. Its code is
+  // small and asked for as the screen shows: asked for with the editor's, it waited behind it.
+  useEffect(() => void loadDesktopStore().catch(() => undefined), []);
 
   useEffect(() => {
     const authenticated = () => {
