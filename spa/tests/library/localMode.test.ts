@@ -152,6 +152,17 @@ describe('local mode lifecycle', () => {
     expect(await desktopLocalModeStatus()).toEqual({ configured: true, selected: true, unlocked: true });
   });
 
+  it('unlocks with the configuration the status read, reading nothing more before the key', async () => {
+    await configureDesktopLocalMode(PASSWORD);
+    leaveDesktopLocalMode();
+    readLocalModeConfigAtStartup();
+    await desktopLocalModeStatus();
+    const select = vi.spyOn(db, 'select');
+    await expect(unlockDesktopLocalMode('wrong password')).rejects.toThrow('local_mode_password_invalid');
+    await unlockDesktopLocalMode(PASSWORD);
+    expect(select).not.toHaveBeenCalled();
+  });
+
   it('answers unlock without a configuration with local_mode_not_configured', async () => {
     await expect(unlockDesktopLocalMode(PASSWORD)).rejects.toThrow('local_mode_not_configured');
   });

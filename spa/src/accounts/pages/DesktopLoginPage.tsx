@@ -5,9 +5,10 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { loadDesktopStore } from '../../frame/api/desktopStore';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { queryKeys } from '../../frame/query/keys';
-import { prefetchActiveEditorTab } from '../../frame/query/library';
+import { prefetchActiveEditorTab, readActiveEditorTab } from '../../frame/query/library';
 import type { SessionData } from '../../frame/query/session';
 import { routeComponents } from '../../frame/routes/routeComponents';
+import { loadDesktopWorkspace } from '../../library/pages/desktopWorkspaceModule';
 import { BrandLogo } from '../../frame/ui/components/BrandLogo';
 import { Card } from '../../frame/ui/components/Card';
 import { PaperBackdrop } from '../../frame/ui/components/PaperBackdrop';
@@ -26,12 +27,11 @@ export const SIGN_IN_WAIT_MS = 300_000;
  * The editor's code, most of the page's, is read once a password is being typed and while the
  * key is derived off the page thread, rather than after the click that opens the editor. Not
  * before: reading it as the screen shows would hold up the form's own start. Its Markdown
- * reader then warms up in idle moments, ahead of the restored tab's body. The offline store's
- * code is asked for first: the restored tab is read through it as soon as the library opens,
- * and loaded only then it waited behind the editor's code.
+ * reader then warms up in idle moments, ahead of the restored tab's body. The signed-in home,
+ * where the library opens, comes with it.
  */
 function preloadEditor(): void {
-  void loadDesktopStore().catch(() => undefined);
+  void loadDesktopWorkspace().catch(() => undefined);
   void routeComponents.EditorPage.preload?.()?.catch(() => undefined);
   void import('../../editor/markdown/editorReaderWarmUp').then(({ warmUpEditorReading }) => warmUpEditorReading()).catch(() => undefined);
 }
@@ -51,6 +51,10 @@ export function DesktopLoginPage() {
     if (timer.current !== null) clearTimeout(timer.current);
     timer.current = null;
   }, []);
+
+  // The restored tab is read through the offline store as soon as the library opens. Its code is
+  // small and asked for as the screen shows: asked for with the editor's, it waited behind it.
+  useEffect(() => void loadDesktopStore().catch(() => undefined), []);
 
   useEffect(() => {
     const authenticated = () => {
@@ -75,6 +79,8 @@ export function DesktopLoginPage() {
   }, [texts, stopTimer]);
 
   const signIn = async () => {
+    // The signed-in home shows once the browser's sign-in comes back.
+    void loadDesktopWorkspace().catch(() => undefined);
     setError(null);
     setWaiting(true);
     setBusy(true);
@@ -110,10 +116,14 @@ export function DesktopLoginPage() {
     }
     stopTimer();
     setWaiting(false);
-    await queryClient.invalidateQueries({ queryKey: queryKeys.session });
     // The restored tab's document is read while the page moves on, rather than once the editor asks
-    // for it; not before the session is read again, as the new session's account drops every query.
-    void prefetchActiveEditorTab(queryClient);
+    // for it, and asked for before the signed-in pages take the page's thread to draw: the tab set
+    // is read first, a moment with the page otherwise idle. The reads are cached once the session
+    // is read again, as the new session's account drops every query.
+    const restoredTab = readActiveEditorTab();
+    await restoredTab.tabs.catch(() => undefined);
+    await queryClient.invalidateQueries({ queryKey: queryKeys.session });
+    void prefetchActiveEditorTab(queryClient, restoredTab);
     if (window.location.pathname !== '/') await navigate({ to: '/' });
   };
 

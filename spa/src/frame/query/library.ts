@@ -59,18 +59,21 @@ function markDocumentRead(): void {
   performance.mark(DOCUMENT_READ_MARK);
 }
 
+/** A document with the editor's kept reading of its body, when there is one for it. */
+async function readDocument(docId: string): Promise<Document> {
+  const reading = getDocument(docId);
+  const kept = prepareParsedBody(docId, reading);
+  const { document } = await reading;
+  markDocumentRead();
+  await kept;
+  return document;
+}
+
 /** One document as the editor reads it: once, kept until it is set or removed. */
 function documentQuery(docId: string) {
   return queryOptions({
     queryKey: queryKeys.document(docId),
-    queryFn: async () => {
-      const reading = getDocument(docId);
-      const kept = prepareParsedBody(docId, reading);
-      const { document } = await reading;
-      markDocumentRead();
-      await kept;
-      return document;
-    },
+    queryFn: () => readDocument(docId),
     retry: false,
     staleTime: Infinity,
     refetchOnWindowFocus: false,
@@ -107,15 +110,50 @@ export function useEditorTabs(enabled = true) {
   return useQuery({ ...editorTabsQuery, enabled });
 }
 
+/** The tab set and its active tab's document, being read from the library before the cache holds them. */
+export interface ActiveEditorTabRead {
+  tabs: Promise<EditorTabs>;
+  /** The document read with the tab set when it was the active one, or a fresh read. */
+  document(docId: string): Promise<Document>;
+}
+
 /**
- * Reads the tab set and the document of its active tab into the cache, as the editor page
- * will on opening, so that a library just opened has them ready before the editor is.
- * Failures are left to the editor page, which reads again and reports them.
+ * Starts reading the tab set and, as soon as it is known, its active tab's document, without
+ * the cache: reads started before the session that owns them is cached are not dropped with
+ * the queries of the session before. Failures wait for whoever takes the reads.
  */
-export async function prefetchActiveEditorTab(queryClient: QueryClient): Promise<void> {
+export function readActiveEditorTab(): ActiveEditorTabRead {
+  const tabs = getEditorTabs();
+  const active = tabs.then(({ activeDocId }) => (activeDocId ? { docId: activeDocId, document: readDocument(activeDocId) } : null));
+  active.then((started) => started?.document.catch(() => undefined), () => undefined);
+  return {
+    tabs,
+    async document(docId) {
+      const started = await active.catch(() => null);
+      return started?.docId === docId ? started.document : readDocument(docId);
+    },
+  };
+}
+
+/** A query function whose first call takes an answer already on its way and later ones read afresh. */
+function takingFirst<T>(ahead: Promise<T>, read: () => Promise<T>): () => Promise<T> {
+  let first: Promise<T> | null = ahead;
+  return () => {
+    const answer = first ?? read();
+    first = null;
+    return answer;
+  };
+}
+
+/**
+ * Puts the tab set and the document of its active tab, as `read` answers them, into the cache,
+ * as the editor page will read them on opening, so that a library just opened has them ready
+ * before the editor is. Failures are left to the editor page, which reads again and reports them.
+ */
+export async function prefetchActiveEditorTab(queryClient: QueryClient, read: ActiveEditorTabRead): Promise<void> {
   try {
-    const { activeDocId } = await queryClient.fetchQuery(editorTabsQuery);
-    if (activeDocId) await queryClient.prefetchQuery(documentQuery(activeDocId));
+    const { activeDocId } = await queryClient.fetchQuery({ ...editorTabsQuery, queryFn: takingFirst(read.tabs, getEditorTabs) });
+    if (activeDocId) await queryClient.prefetchQuery({ ...documentQuery(activeDocId), queryFn: () => read.document(activeDocId) });
   } catch {
     // The editor page's own read reports it.
   }

@@ -1,5 +1,6 @@
 import { openOfflineDatabase } from '../offline/database';
 import { codedError, errorCode } from '../offline/errors';
+import type { SqlDatabase } from '../offline/sql';
 import { base64ToBytes, bytesToBase64 } from './base64';
 import {
   constantTimeEqual,
@@ -25,6 +26,9 @@ export interface LocalModeConfig {
 let heldKey: CryptoKey | null = null;
 // The configuration read as the page starts, kept for the first status asked for.
 let startupConfigRead: Promise<LocalModeConfig | null> | null = null;
+// A library's configuration is written once and never changed: the one read for the
+// sign-in screen's status serves the unlock, whose key derivation then starts at once.
+const readConfigs = new WeakMap<SqlDatabase, LocalModeConfig>();
 
 export function isDesktopLocalModeSelected(): boolean {
   try {
@@ -43,7 +47,14 @@ export async function readLocalModeConfig(): Promise<LocalModeConfig | null> {
   const rows = await db.select<LocalModeConfig>(
     'SELECT salt_base64, verifier_base64, iterations, created_at FROM local_mode_config WHERE id = 1',
   );
-  return rows[0] ?? null;
+  const config = rows[0] ?? null;
+  if (config) readConfigs.set(db, config);
+  return config;
+}
+
+/** The configuration as last read from the page's database, or read now: once written, it never changes. */
+async function configuredLocalMode(): Promise<LocalModeConfig | null> {
+  return readConfigs.get(await openOfflineDatabase()) ?? readLocalModeConfig();
 }
 
 /**
@@ -93,7 +104,7 @@ export async function configureDesktopLocalMode(password: string): Promise<void>
 }
 
 export async function verifyLocalModePassword(password: string): Promise<CryptoKey> {
-  const config = await readLocalModeConfig();
+  const config = await configuredLocalMode();
   if (!config) throw codedError('local_mode_not_configured');
   const { key, verifier } = await deriveLocalModeKeys(
     password,

@@ -72,11 +72,21 @@ export async function openDocumentRow<Row extends Partial<DocumentRow>>(
 ): Promise<Row> {
   if (!isLocalModeAccount(accountId)) return row;
   const opened: Row = { ...row };
-  if (row.title !== undefined) opened.title = await decryptDesktopLocalValue(row.title, key);
-  if (row.theme !== undefined) opened.theme = await decryptDesktopLocalValue(row.theme, key);
-  if (row.content !== undefined) opened.content = await decryptDesktopLocalValue(row.content, key);
-  if (row.cover_image_source !== undefined) opened.cover_image_source = await openOptional(row.cover_image_source, key);
-  if (row.cover_prompt !== undefined) opened.cover_prompt = await openOptional(row.cover_prompt, key);
+  // Opened side by side: each answer waits for a turn of the page's thread, which a start-up keeps busy.
+  const open = async <Field extends 'title' | 'theme' | 'content' | 'cover_image_source' | 'cover_prompt'>(
+    field: Field,
+    opener: (value: string, key?: CryptoKey | null) => Promise<string>,
+  ) => {
+    const value = row[field];
+    if (value !== undefined) (opened as Partial<DocumentRow>)[field] = await opener(value as string, key);
+  };
+  await Promise.all([
+    open('title', decryptDesktopLocalValue),
+    open('theme', decryptDesktopLocalValue),
+    open('content', decryptDesktopLocalValue),
+    open('cover_image_source', openOptional),
+    open('cover_prompt', openOptional),
+  ]);
   // The local library never syncs or shares; whatever is stored here is not its own.
   if ('share_json' in row) opened.share_json = null;
   if ('remote_snapshot' in row) opened.remote_snapshot = null;
