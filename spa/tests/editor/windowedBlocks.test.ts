@@ -120,6 +120,37 @@ describe('an editor drawing part of a long body', () => {
     }
   });
 
+  it('sizes the placeholders of a shown body by its drawn blocks, measured in the same update', () => {
+    // Every block of this body is estimated at one line (56 px at 700 px wide); drawn, each
+    // measures twice that, so the placeholders are taken to be twice their estimates too.
+    const drawnPx = 112;
+    const editor = windowedEditor();
+    const { dom } = editor.view;
+    const inBody = (element: Element) => element.parentElement === dom;
+    const top = (element: Element) => Array.prototype.indexOf.call(dom.children, element) * drawnPx;
+    const layout = [
+      vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockImplementation(function (this: Element) {
+        return this === dom ? 700 : 0;
+      }),
+      vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+        return inBody(this) ? new DOMRect(0, top(this), 700, drawnPx) : new DOMRect();
+      }),
+      vi.spyOn(Element.prototype, 'getClientRects').mockImplementation(function (this: Element) {
+        return (inBody(this) ? [new DOMRect(0, top(this), 700, drawnPx)] : []) as unknown as DOMRectList;
+      }),
+    ];
+    try {
+      setMarkdown(editor, body);
+      const placeholders = blockElements(editor).filter((element) => element.classList.contains(BLOCK_PLACEHOLDER_CLASS));
+      const boxes = placeholders.filter((element) => element.parentNode === dom);
+      expect(placeholders.length).toBeGreaterThan(BLOCKS / 2);
+      expect(boxes.reduce((sum, element) => sum + parseFloat(element.style.height), 0)).toBe(placeholders.length * drawnPx);
+    } finally {
+      for (const stub of layout) stub.mockRestore();
+      editor.destroy();
+    }
+  });
+
   it('draws the block the caret moves to far down, and typing there edits that block', () => {
     const editor = windowedEditor();
     setMarkdown(editor, body);

@@ -95,6 +95,11 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
     this.dirty = true;
   }
 
+  /** How many placeholders there are. */
+  get count(): number {
+    return this.entries.length;
+  }
+
   /** Every placeholder, in no particular order. */
   *all(): Iterable<Member> {
     for (const entry of this.entries) yield entry.member;

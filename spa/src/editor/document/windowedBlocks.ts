@@ -57,6 +57,11 @@ class BlockHeights {
   private estimatedSum = 0;
   calibrated = false;
   width = 0;
+  /**
+   * Whether placeholders take their heights as they are made: not until the first drawn blocks
+   * of a long body were measured (see WindowKeeper.sizeFirstPlaceholders).
+   */
+  ready = false;
 
   of(node: ProseMirrorNode): number {
     return this.measured.get(node) ?? this.estimate(node);
@@ -150,7 +155,7 @@ class BlockPlaceholder implements NodeView {
     private readonly runs: Runs,
   ) {
     this.dom = placeholderElement();
-    this.height = heights.of(node);
+    if (heights.ready) this.height = heights.of(node);
     runs.add(this);
   }
 
@@ -262,12 +267,7 @@ function windowedNodeViews(schema: Schema, ownViews: () => Record<string, NodeVi
       const starts = blockStarts(editorView.state.doc);
       const topLevel = pos !== undefined && starts[blockIndexAt(starts, pos)] === pos;
       if (!topLevel) return (usual()?.(node, editorView, getPos, decorations, inner) ?? null) as NodeView;
-      if (!isDrawn(decorations)) {
-        // Estimated at the width the body is shown at, when it is known, rather than again once it is.
-        if (heights.width === 0 && editorView.dom.isConnected) heights.follow(editorView.dom);
-        const placeholder = new BlockPlaceholder(node, heights, runs);
-        return placeholder;
-      }
+      if (!isDrawn(decorations)) return new BlockPlaceholder(node, heights, runs);
       const drawn = usual();
       return givingWay(drawn ? drawn(node, editorView, getPos, decorations, inner) : schemaView(node), node);
     };
@@ -527,11 +527,13 @@ class WindowKeeper {
     private readonly drawn: () => Drawn,
   ) {
     runs.attach(view.dom, () => topLevelElements(view), (change) => unobserved(view, change));
+    this.sizeFirstPlaceholders();
     runs.settle();
     this.schedule();
   }
 
   update(): void {
+    this.sizeFirstPlaceholders();
     this.runs.settle();
     this.noteJump();
     this.schedule();
@@ -645,6 +647,25 @@ class WindowKeeper {
     return null;
   }
 
+  /**
+   * Gives the placeholders of the first long body their heights, once: estimated at the width
+   * the body is shown at and scaled by the drawn blocks, measured first in one layout of those
+   * blocks alone (the placeholders are out of the page until their runs are placed). Every
+   * estimate is then made once, at its scale, instead of being made and, a frame later, made
+   * again for tens of thousands of placeholders with another layout. Where nothing can be
+   * measured (an editor out of the page), they take estimates at the width assumed so far.
+   */
+  private sizeFirstPlaceholders(): void {
+    const { heights, runs, view } = this;
+    if (heights.ready || runs.count === 0) return;
+    if (view.dom.isConnected) {
+      heights.follow(view.dom);
+      if (heights.width > 0) this.record();
+    }
+    heights.ready = true;
+    for (const placeholder of runs.all()) placeholder.resize();
+  }
+
   /** A new width changes every block's height: all placeholders take new estimates. */
   private followWidth(): void {
     if (!this.heights.follow(this.view.dom)) return;
@@ -661,11 +682,19 @@ class WindowKeeper {
     if (scroller && top !== null && top !== undefined && Math.abs(top - scroller.scrollTop) >= 1) scroller.scrollTop = top;
   }
 
+  /** Measures the drawn blocks (see record); when the estimates took a new scale, resizes the placeholders and answers true. */
+  private measure(): boolean {
+    const calibrated = this.record();
+    if (calibrated) this.resizePlaceholders();
+    return calibrated;
+  }
+
   /**
    * Records the height of each drawn block not measured yet: from its top to the next block's
-   * top. Answers whether the estimates took a new scale (the placeholders were resized then).
+   * top (a block with none in the page yet but the document's last waits). Answers whether the
+   * estimates took a new scale.
    */
-  private measure(): boolean {
+  private record(): boolean {
     const { view } = this;
     const { doc, indices, starts } = this.drawn();
     if (view.state.doc !== doc) return false;
@@ -678,10 +707,10 @@ class WindowKeeper {
       const rect = element.getBoundingClientRect();
       let next = element.nextElementSibling;
       while (next && next.getClientRects().length === 0) next = next.nextElementSibling;
+      if (!next && index < doc.childCount - 1) continue;
       const height = next ? next.getBoundingClientRect().top - rect.top : rect.height;
       if (height > 0 && this.heights.record(node, height)) calibrated = true;
     }
-    if (calibrated) this.resizePlaceholders();
     return calibrated;
   }
 
