@@ -29,14 +29,12 @@ let body = '';
 let editor: Editor | null = null;
 let pending = '';
 let collect: (() => void) | null = null;
-let root: ReturnType<typeof createRoot> | null = null;
 
 /** Mounts the document editor holding the 1 MB body and waits for its first frame. */
 export async function mount() {
   body = mixedMarkdown(1_000_000).text;
   pending = body;
   const mounted = createRoot(document.getElementById('root')!);
-  root = mounted;
   flushSync(() =>
     mounted.render(
       <DocumentEditor
@@ -57,7 +55,7 @@ export async function mount() {
   await nextFrame();
 }
 
-/** Types `keystrokes` characters into the mounted editor, each timed, then collects the body as the save does. */
+/** Types `keystrokes` characters into the mounted editor, each timed, then collects the body as the save does; the editor stays mounted. */
 export async function type(keystrokes: number) {
   const current = editor as unknown as Editor;
   const textPositions: number[] = [];
@@ -77,7 +75,6 @@ export async function type(keystrokes: number) {
   (collect as (() => void) | null)?.();
   const saveWrite = performance.now() - saveStart;
   const sentLatest = pending.split('x').length - 1 >= keystrokes;
-  root?.unmount();
   samples.sort((a, b) => a - b);
   return {
     bytes: body.length,

@@ -60,9 +60,11 @@ try {
       writeFileSync(process.env.HEAP_SNAPSHOT, chunks.join(''));
     }
     const r = await page.evaluate((count) => (window as unknown as { EditorBench: Bench }).EditorBench.type(count), KEYSTROKES);
+    // The save's write fills the writer's caches, which stay for the next write.
+    const heapWritten = await heapAfterGc();
     const ms = (value: unknown) => `${(value as number).toFixed(1)} ms`;
     console.log(`Document editor holding ${((r.bytes as number) / 1e6).toFixed(2)} MB, ${KEYSTROKES} keystrokes`);
-    console.log(`  script heap after a collection: ${(heapBefore / 1e6).toFixed(1)} MB before mounting, ${(heapLoaded / 1e6).toFixed(1)} MB with the body loaded (+${((heapLoaded - heapBefore) / 1e6).toFixed(1)} MB)`);
+    console.log(`  script heap after a collection: ${(heapBefore / 1e6).toFixed(1)} MB before mounting, ${(heapLoaded / 1e6).toFixed(1)} MB with the body loaded (+${((heapLoaded - heapBefore) / 1e6).toFixed(1)} MB), ${(heapWritten / 1e6).toFixed(1)} MB after typing and the save's write (+${((heapWritten - heapLoaded) / 1e6).toFixed(1)} MB)`);
     console.log(`  main thread per keystroke: median ${ms(r.median)} (bar ${MEDIAN_BAR_MS} ms) ${(r.median as number) < MEDIAN_BAR_MS ? 'ok' : 'OVER BAR'}, p95 ${ms(r.p95)}`);
     console.log(`  Markdown write when the save collects the text (once per pause in typing): ${ms(r.saveWrite)}`);
     console.log(`  the save carries every keystroke: ${r.sentLatest ? 'yes' : 'NO'}`);
