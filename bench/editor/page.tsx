@@ -25,15 +25,18 @@ const services: DocumentEditorServices = {
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
-export async function run(keystrokes: number) {
-  const body = mixedMarkdown(1_000_000).text;
-  let editor: Editor | null = null;
-  let pending = body;
-  let sentLatest = true;
-  let collect: (() => void) | null = null;
-  const root = createRoot(document.getElementById('root')!);
+let body = '';
+let editor: Editor | null = null;
+let pending = '';
+let collect: (() => void) | null = null;
+
+/** Mounts the document editor holding the 1 MB body and waits for its first frame. */
+export async function mount() {
+  body = mixedMarkdown(1_000_000).text;
+  pending = body;
+  const mounted = createRoot(document.getElementById('root')!);
   flushSync(() =>
-    root.render(
+    mounted.render(
       <DocumentEditor
         document={{ docId: 'bench', title: 'Bench', content: body, theme: '', coverImageSource: '' }}
         status="idle"
@@ -50,6 +53,10 @@ export async function run(keystrokes: number) {
     ),
   );
   await nextFrame();
+}
+
+/** Types `keystrokes` characters into the mounted editor, each timed, then collects the body as the save does; the editor stays mounted. */
+export async function type(keystrokes: number) {
   const current = editor as unknown as Editor;
   const textPositions: number[] = [];
   current.state.doc.descendants((node, pos) => {
@@ -67,8 +74,7 @@ export async function run(keystrokes: number) {
   const saveStart = performance.now();
   (collect as (() => void) | null)?.();
   const saveWrite = performance.now() - saveStart;
-  sentLatest = pending.split('x').length - 1 >= keystrokes;
-  root.unmount();
+  const sentLatest = pending.split('x').length - 1 >= keystrokes;
   samples.sort((a, b) => a - b);
   return {
     bytes: body.length,

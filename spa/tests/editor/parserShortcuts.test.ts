@@ -1,19 +1,21 @@
 import { readFileSync } from 'node:fs';
 import MarkdownIt from 'markdown-it';
 import StateBlock from 'markdown-it/lib/rules_block/state_block.mjs';
+import normalize from 'markdown-it/lib/rules_core/normalize.mjs';
 import { describe, expect, it } from 'vitest';
 import { mixedMarkdown } from '../../../bench/markdown/corpus';
 import { createDocumentMarkdownIt } from '../../src/editor/markdown/parser';
 import { installedReadmes } from './installedReadmes';
 
 /**
- * The dialect's parser with its shortcuts taken out: the parser's own reading of block lines,
- * every block's text through the inline parser, every text through the linkifier, every link
- * address through the parser's normalising.
+ * The dialect's parser with its shortcuts taken out: the parser's own normalising of every
+ * body and reading of block lines, every block's text through the inline parser, every text
+ * through the linkifier, every link address through the parser's normalising.
  */
 function parserWithoutShortcuts(): MarkdownIt {
   const md = createDocumentMarkdownIt();
   md.block.State = StateBlock;
+  md.core.ruler.at('normalize', normalize);
   md.normalizeLink = new MarkdownIt().normalizeLink;
   const linkifier = Object.getPrototypeOf(md.linkify) as typeof md.linkify;
   md.linkify.pretest = linkifier.pretest;
@@ -39,6 +41,9 @@ describe("the parser's shortcuts", () => {
       '> quoted\nlazy line\n> > nested\n>\n>     quoted code\n\n>\tquoted tab',
       '- item\n  continued\n\n  second paragraph\n\n      item code\n\n  ```js\n  \tfenced\n   x\n  ```\n\n1.\titem after a tab\n\t- nested\n\t  text',
       '- x\n\n  ```\n\tcode behind a tab\n  ```\n\n1. a\n\n\t\tcode behind two tabs\n\n   ~~~\n   indented fence\n     deeper\n  less\n   ~~~\n\n- > quote in item\n  > more\n\n| a |\n| - |\n| b |\nafter table',
+      // Line endings and NUL characters that normalising changes.
+      'carriage\rreturn\r\n\r\n# heading\r\n\r\n- item\r  lazy\r\n```\r\ncode\r\n```',
+      'a NUL\0 in text\n\n`code\0`',
       '',
       ...installedReadmes().map((path) => readFileSync(path, 'utf8')),
     ];

@@ -1,5 +1,6 @@
 import MarkdownIt from 'markdown-it';
 import StateBlock from 'markdown-it/lib/rules_block/state_block.mjs';
+import normalize from 'markdown-it/lib/rules_core/normalize.mjs';
 import type StateCore from 'markdown-it/lib/rules_core/state_core.mjs';
 import type Token from 'markdown-it/lib/token.mjs';
 import { frontMatter } from './frontMatter';
@@ -82,6 +83,21 @@ export function parseInlineContent(state: StateCore, block: Token): void {
   }
 }
 
+// What the parser's normalising changes: carriage returns and NUL characters.
+const NEEDS_NORMALISING = /[\r\0]/;
+
+/**
+ * The parser's normalising writes out a copy of every body it reads, changed or not. The
+ * text of the read document is slices of the source the parser read, so that copy would
+ * stay in memory beside the stored body for as long as the document is open: a body with
+ * nothing to normalise is read as it is.
+ */
+function normaliseOnlyWhenNeeded(md: MarkdownIt): void {
+  md.core.ruler.at('normalize', (state) => {
+    if (NEEDS_NORMALISING.test(state.src)) normalize(state);
+  });
+}
+
 function plainInlineShortcut(md: MarkdownIt): void {
   md.core.ruler.at('inline', (state) => {
     for (const token of state.tokens) if (token.type === 'inline') parseInlineContent(state, token);
@@ -132,6 +148,7 @@ class DocumentStateBlock extends StateBlock {
 export function createDocumentMarkdownIt(): MarkdownIt {
   const md = new MarkdownIt('default', { html: false, linkify: true, breaks: false, typographer: false });
   md.block.State = DocumentStateBlock;
+  normaliseOnlyWhenNeeded(md);
   limitBareLinks(md);
   keepPlainWebAddresses(md);
   plainInlineShortcut(md);

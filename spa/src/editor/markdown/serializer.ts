@@ -43,12 +43,12 @@ class WriteContext implements MarkdownWriteContext {
     const singleLine = this.singleLine || options.singleLine === true;
     const lineStart = options.lineStart === true;
     const variant = (lineStart ? 1 : 0) + (singleLine ? 2 : 0);
-    const cached = this.serializer.inlineCache.get(textblock);
-    if (cached?.[variant] !== undefined) return cached[variant];
+    const cache = this.serializer.inlineCache[variant];
+    const cached = cache.get(textblock);
+    if (cached !== undefined) return cached;
     const context = singleLine === this.singleLine ? this : new WriteContext(this.serializer, singleLine);
     const written = new InlineWriter(this.serializer.inlineSpecs, context).write(textblock, { lineStart, singleLine });
-    if (cached) cached[variant] = written;
-    else this.serializer.inlineCache.set(textblock, Object.assign([], { [variant]: written }));
+    cache.set(textblock, written);
     return written;
   }
 
@@ -63,8 +63,10 @@ export class MarkdownSerializer {
   /**
    * Documents are immutable and an edit replaces only the nodes on its path, so the text
    * blocks of the previous write are reused when the whole body is written after each edit.
+   * One map per variant (line start, single line): a block is written in one of them, and
+   * an array per block to hold its variants would take more memory than the text it keeps.
    */
-  readonly inlineCache = new WeakMap<ProseMirrorNode, string[]>();
+  readonly inlineCache: readonly WeakMap<ProseMirrorNode, string>[] = [new WeakMap(), new WeakMap(), new WeakMap(), new WeakMap()];
   /** Blocks other than lists are written the same wherever they stand. */
   private readonly blockCache = new WeakMap<ProseMirrorNode, string>();
   /** A list's text also depends on its marker parity among the lists right before it. */
