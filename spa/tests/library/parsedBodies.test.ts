@@ -1,4 +1,5 @@
 import { Editor } from '@tiptap/core';
+import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
@@ -12,6 +13,8 @@ import {
   prepareParsedBody,
   setKeptReadingWorker,
 } from '../../src/frame/query/parsedBodies';
+import { queryKeys } from '../../src/frame/query/keys';
+import { documentQuery } from '../../src/frame/query/library';
 import { configureDesktopLocalMode } from '../../src/library/localMode/localMode';
 import {
   desktopCreateDocument,
@@ -75,6 +78,16 @@ describe('kept readings of long bodies in the local library', () => {
     expect(stored.value).not.toContain('Paragraph 1 with');
     const read = await desktopReadParsedBody(document.docId);
     expect(read).toEqual({ digest: await markdownDigest(BODY), body: encodeParsedBody(codec.parse(BODY)) });
+  });
+
+  it("are held for a document's first read only, not for the reads that refresh it", async () => {
+    const { document } = await desktopCreateDocument({ title: 'Long', content: BODY });
+    await keepReadingOf(document.docId, BODY);
+    const client = new QueryClient();
+    await client.fetchQuery(documentQuery(document.docId));
+    expect(desktopParsedBodies.take(document.docId, BODY)).not.toBeNull();
+    await client.refetchQueries({ queryKey: queryKeys.document(document.docId) });
+    expect(desktopParsedBodies.take(document.docId, BODY)).toBeNull();
   });
 
   it('give the loading editor the document that reading its body gives', async () => {

@@ -59,10 +59,14 @@ function markDocumentRead(): void {
   performance.mark(DOCUMENT_READ_MARK);
 }
 
-/** A document with the editor's kept reading of its body, when there is one for it. */
-async function readDocument(docId: string): Promise<Document> {
+/**
+ * A document with the editor's kept reading of its body, when there is one for it. Only a
+ * first read prepares one: a read that refreshes a document already in the cache (after a
+ * sync) finds its editor built, and the reading would be held for nobody.
+ */
+async function readDocument(docId: string, withKeptReading = true): Promise<Document> {
   const reading = getDocument(docId);
-  const kept = prepareParsedBody(docId, reading);
+  const kept = withKeptReading ? prepareParsedBody(docId, reading) : undefined;
   const { document } = await reading;
   markDocumentRead();
   await kept;
@@ -70,10 +74,10 @@ async function readDocument(docId: string): Promise<Document> {
 }
 
 /** One document as the editor reads it: once, kept until it is set or removed. */
-function documentQuery(docId: string) {
+export function documentQuery(docId: string) {
   return queryOptions({
     queryKey: queryKeys.document(docId),
-    queryFn: () => readDocument(docId),
+    queryFn: ({ client, queryKey }) => readDocument(docId, client.getQueryData(queryKey) === undefined),
     retry: false,
     staleTime: Infinity,
     refetchOnWindowFocus: false,
