@@ -256,8 +256,9 @@ export function replacePageSearchMatches(editor: Editor, replacement: string, al
     if (!marks) return;
     let slice = Slice.empty;
     if (replacement) {
-      slice = slices.get(marks) ?? new Slice(Fragment.from(schema.text(replacement, marks)), 0, 0);
-      slices.set(marks, slice);
+      const shared = slices.get(marks);
+      slice = shared ?? new Slice(Fragment.from(schema.text(replacement, marks)), 0, 0);
+      if (!shared) slices.set(marks, slice);
     }
     steps.push(new ReplaceStep(target.from, target.to, slice));
     stepPlaces.push(place);
