@@ -398,12 +398,17 @@ describe('replacing', () => {
     expect(replacePageSearchMatches(editor, 'dog', true)).toEqual({ total: 0, activeIndex: -1, replaced: 0 });
   });
 
-  it('counts matches that already equal the replacement without changing the document', () => {
-    editor = surfaceEditor('cat cat');
+  it.each([
+    ['cat cat', null],
+    ['**ca**t cat', null],
+    ['Cat cAt cat', 'cat cat cat'],
+  ])('counts matches of %s that already read the replacement, changing only the others', (markdown, result) => {
+    editor = surfaceEditor(markdown);
     setPageSearchQuery(editor, 'cat');
     const doc = editor.state.doc;
-    expect(replacePageSearchMatches(editor, 'cat', true).replaced).toBe(2);
-    expect(editor.state.doc).toBe(doc);
+    expect(replacePageSearchMatches(editor, 'cat', true).replaced).toBe(markdown.split(' ').length);
+    if (result === null) expect(editor.state.doc).toBe(doc);
+    else expect(getMarkdown(editor).trim()).toBe(result);
   });
 });
 

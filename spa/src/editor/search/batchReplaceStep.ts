@@ -207,7 +207,8 @@ export class BatchReplaceStep extends Step {
       if (!retexted && !block.type.validContent(content)) return null;
       const node = block.copy(content);
       edits.push({ pos: start - 1, node });
-      for (let at = first; at < index; at++) placesAfter.push({ block: node, start: start + shift });
+      const placeAfter = { block: node, start: start + shift };
+      for (let at = first; at < index; at++) placesAfter.push(placeAfter);
       shift += content.size - block.content.size;
     }
     return { doc: rebuildWithBlocks(doc, edits), placesAfter };

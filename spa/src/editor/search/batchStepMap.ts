@@ -20,11 +20,11 @@ const createMapResult = (pos: number, delInfo: number, recover: number | null) =
  * binary search, so a map over thousands of replacements stays cheap per position.
  */
 export class BatchStepMap extends StepMap {
-  private readonly starts: number[] = [];
-  private readonly oldSizes: number[] = [];
-  private readonly newSizes: number[] = [];
+  private readonly starts: Int32Array;
+  private readonly oldSizes: Int32Array;
+  private readonly newSizes: Int32Array;
   /** Size change of all ranges before each index. */
-  private readonly diffBefore: number[] = [0];
+  private readonly diffBefore: Int32Array;
 
   /** Only for non-empty ranges: the framework's constructor hands back its shared empty map for none. */
   constructor(
@@ -32,11 +32,16 @@ export class BatchStepMap extends StepMap {
     private readonly inverted = false,
   ) {
     super(ranges, inverted);
-    for (let i = 0; i < ranges.length; i += 3) {
-      this.starts.push(ranges[i]);
-      this.oldSizes.push(ranges[i + 1]);
-      this.newSizes.push(ranges[i + 2]);
-      this.diffBefore.push(this.diffBefore[i / 3] + ranges[i + 2] - ranges[i + 1]);
+    const count = ranges.length / 3;
+    this.starts = new Int32Array(count);
+    this.oldSizes = new Int32Array(count);
+    this.newSizes = new Int32Array(count);
+    this.diffBefore = new Int32Array(count + 1);
+    for (let index = 0; index < count; index++) {
+      this.starts[index] = ranges[index * 3];
+      this.oldSizes[index] = ranges[index * 3 + 1];
+      this.newSizes[index] = ranges[index * 3 + 2];
+      this.diffBefore[index + 1] = this.diffBefore[index] + ranges[index * 3 + 2] - ranges[index * 3 + 1];
     }
   }
 

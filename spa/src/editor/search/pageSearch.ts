@@ -5,6 +5,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/p
 import { ReplaceStep } from '@tiptap/pm/transform';
 import type { EditorView } from '@tiptap/pm/view';
 import { whenIdle } from '../idle';
+import { WELL_FORMED_TABLES_META } from '../tables/changedTableFixing';
 import { BatchReplaceStep, MAX_BATCH_REPLACEMENTS, locateInTextBlocks, type TextBlockPlace } from './batchReplaceStep';
 import type { TextMatch } from './findTextMatches';
 import { blocksNearScreen, spanCovers } from './nearScreenBlocks';
@@ -203,21 +204,24 @@ export function keepPageSearchPrepared(editor: Editor): () => void {
 }
 
 /**
- * The text of a range and the marks that every text node of it carries; `node` holds the range,
- * its content starting at `start`. Most matches lie in one text node, read directly.
+ * The marks that every text node of a range carries, or null when the range already reads
+ * `replacement`; `node` holds the range, its content starting at `start`. Most matches lie in
+ * one text node, read directly, and a match of another length than the replacement is not read.
  */
-function matchedContent(node: ProseMirrorNode, start: number, from: number, to: number): { text: string; marks: readonly Mark[] } {
+function replacedMarks(node: ProseMirrorNode, start: number, from: number, to: number, replacement: string): readonly Mark[] | null {
+  const sameLength = to - from === replacement.length;
   const { node: child, offset } = node.childAfter(from - start);
   if (child?.isText && to - start <= offset + child.nodeSize) {
-    return { text: child.text!.slice(from - start - offset, to - start - offset), marks: child.marks };
+    return sameLength && child.text!.startsWith(replacement, from - start - offset) ? null : child.marks;
   }
+  if (sameLength && node.textBetween(from - start, to - start) === replacement) return null;
   let common: readonly Mark[] | null = null;
   node.nodesBetween(from - start, to - start, (inner) => {
     if (!inner.isText) return true;
     common = common === null ? inner.marks : common.filter((mark) => mark.isInSet(inner.marks));
     return false;
   });
-  return { text: node.textBetween(from - start, to - start), marks: common ?? [] };
+  return common ?? [];
 }
 
 function replacementTargets({ matches, activeIndex }: PageSearchState, all: boolean): TextMatch[] {
@@ -248,12 +252,13 @@ export function replacePageSearchMatches(editor: Editor, replacement: string, al
   targets.forEach((target, index) => {
     const place = places?.[index] ?? { block: doc, start: 0 };
     const { block, start } = place;
-    const { text, marks } = matchedContent(block, start, target.from, target.to);
-    if (text === replacement) return;
+    const marks = replacedMarks(block, start, target.from, target.to, replacement);
+    if (!marks) return;
     let slice = Slice.empty;
     if (replacement) {
-      slice = slices.get(marks) ?? new Slice(Fragment.from(schema.text(replacement, marks)), 0, 0);
-      slices.set(marks, slice);
+      const shared = slices.get(marks);
+      slice = shared ?? new Slice(Fragment.from(schema.text(replacement, marks)), 0, 0);
+      if (!shared) slices.set(marks, slice);
     }
     steps.push(new ReplaceStep(target.from, target.to, slice));
     stepPlaces.push(place);
@@ -267,6 +272,8 @@ export function replacePageSearchMatches(editor: Editor, replacement: string, al
   }
   const next = all ? 0 : targets[0].from + replacement.length;
   tr.setMeta(pageSearchKey, { type: 'replaced', next, nearScreen: nearScreen(editor) } satisfies PageSearchMessage).setMeta(PREVENT_AUTOLINK, true);
+  // Text put in place of text inside text blocks leaves every table's rows and cells as they were.
+  tr.setMeta(WELL_FORMED_TABLES_META, true);
   if (tr.docChanged) {
     editor.view.dispatch(closeHistory(tr));
     // An empty transaction closes the group, so the next typing is undone on its own.
