@@ -3,9 +3,11 @@
 // blocks against reading every top-level block again, as the outline did before. Runs in Node
 // on the editor's own schema — `cd spa && npx vite-node ../bench/editor/outline.ts`.
 import { getSchema } from '@tiptap/core';
-import type { Node as ProseMirrorNode } from '@tiptap/pm/model';
+import { Fragment, Slice, type Node as ProseMirrorNode } from '@tiptap/pm/model';
 import { EditorState, type Transaction } from '@tiptap/pm/state';
+import { ReplaceStep } from '@tiptap/pm/transform';
 import { createEditorExtensions } from '../../spa/src/editor/extensions';
+import { BatchReplaceStep } from '../../spa/src/editor/search/batchReplaceStep';
 import { followOutline, mergeOutline, readOutline, type OutlineEntry } from '../../spa/src/workspace/panels/outline';
 
 const schema = getSchema(createEditorExtensions(''));
@@ -58,6 +60,15 @@ const scenarios: [string, number, (state: EditorState, i: number) => Transaction
       if (index % 20 === 1) tr.insertText(String(i), tr.mapping.map(pos + 1), tr.mapping.map(pos + 10));
     });
     return tr;
+  }],
+  // As the find bar replaces: one step of a replacement in every other block, headings included.
+  ['replace-all (one batch step, a replacement in every other block)', 20, (state, i) => {
+    const replacements: ReplaceStep[] = [];
+    state.doc.forEach((block, pos, index) => {
+      const start = block.type.name === 'blockquote' ? pos + 2 : pos + 1;
+      if (index % 2 === 0) replacements.push(new ReplaceStep(start, start + 1, new Slice(Fragment.from(schema.text(String(i % 10))), 0, 0)));
+    });
+    return state.tr.step(new BatchReplaceStep(replacements));
   }],
 ];
 

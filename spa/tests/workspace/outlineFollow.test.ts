@@ -1,10 +1,12 @@
 import { Editor } from '@tiptap/core';
 import type { Node as ProseMirrorNode, Schema } from '@tiptap/pm/model';
 import { EditorState, type Transaction } from '@tiptap/pm/state';
-import { canJoin, canSplit, findWrapping } from '@tiptap/pm/transform';
+import { Fragment, Slice } from '@tiptap/pm/model';
+import { ReplaceStep, canJoin, canSplit, findWrapping } from '@tiptap/pm/transform';
 import fc from 'fast-check';
 import { afterAll, describe, expect, it } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
+import { BatchReplaceStep } from '../../src/editor/search/batchReplaceStep';
 import { followOutline, readOutline, type OutlineEntry } from '../../src/workspace/panels/outline';
 
 // The outline carried through an edit must be the outline read from the edited document.
@@ -110,5 +112,74 @@ describe('outline carried through edits', () => {
     const state = EditorState.create({ doc });
     expect(followOutline(readOutline(doc), state.tr.setNodeAttribute(0, 'level', 3))).toBeNull();
     expect(followOutline(readOutline(doc), state.tr.setBlockType(0, doc.content.size, schema.nodes.heading, { level: 2 }))).toBeNull();
+  });
+
+  /** Replaces each range (as fractions of the document, sorted and apart) with its text, in one step. */
+  function replaceAll(state: EditorState, ranges: readonly [number, number, string][]): Transaction | null {
+    const size = state.doc.content.size;
+    const steps: ReplaceStep[] = [];
+    let previousEnd = 0;
+    for (const [at, to, text] of ranges) {
+      const from = Math.max(previousEnd, Math.round(at * size));
+      const end = Math.max(from, Math.round(to * size));
+      if (end > size) break;
+      steps.push(new ReplaceStep(from, end, text ? new Slice(Fragment.from(schema.text(text)), 0, 0) : Slice.empty));
+      previousEnd = end;
+    }
+    const tr = state.tr;
+    return steps.length === 0 || tr.maybeStep(new BatchReplaceStep(steps)).failed ? null : tr;
+  }
+
+  it('follows a replace-all and its undo as a full read does', () => {
+    const range = fc.tuple(fc.double({ min: 0, max: 1, noNaN: true }), fc.oneof(fc.constant(0), fc.double({ min: 0, max: 0.05, noNaN: true }), fc.double({ min: 0, max: 0.4, noNaN: true })), fc.constantFrom('', 'y', 'Two words'));
+    fc.assert(
+      fc.property(fc.array(block, { minLength: 1, maxLength: 12 }), fc.array(range, { minLength: 1, maxLength: 80 }), (blocks, picked) => {
+        const ranges = picked.map(([at, length, text]) => [at, at + length, text] as [number, number, string]).sort((a, b) => a[0] - b[0]);
+        const before = EditorState.create({ doc: schema.nodes.doc.create(null, blocks.map(node)) });
+        const tr = replaceAll(before, ranges);
+        fc.pre(tr !== null);
+        const after = before.apply(tr!);
+        const outline = followOutline(readOutline(before.doc), tr!);
+        expect(plain(outline!)).toEqual(plain(readOutline(after.doc)));
+        const undo = after.tr.step(tr!.steps[0].invert(before.doc));
+        expect(plain(followOutline(outline!, undo)!)).toEqual(plain(readOutline(before.doc)));
+      }),
+      { numRuns: 600 },
+    );
+  });
+
+  it.each([
+    ['replaces only in prose', 'para', 'text', false],
+    ['replaces inside headings', 'Head', 'Title', true],
+    ['empties headings', 'Head 1', '', true],
+    ['replaces in nested headings and prose', 'nested', 'deep', true],
+  ])('after a replace-all that %s, matches a full read and keeps the outline when no heading changed', (_name, query, replacement, headingsChange) => {
+    const doc = schema.nodes.doc.create(
+      null,
+      Array.from({ length: 120 }, (_, index) =>
+        index % 7 === 0
+          ? node({ kind: 'heading', level: 1 + (index % 3), text: `Head ${index}` })
+          : index % 13 === 0
+            ? node({ kind: 'quote', inner: [{ kind: 'heading', level: 4, text: `nested ${index}` }, { kind: 'paragraph', text: 'nested para' }] })
+            : node({ kind: 'paragraph', text: `para ${index} para` }),
+      ),
+    );
+    const state = EditorState.create({ doc });
+    const steps: ReplaceStep[] = [];
+    doc.descendants((child, pos) => {
+      if (!child.isText) return true;
+      for (let at = child.text!.indexOf(query); at >= 0; at = child.text!.indexOf(query, at + query.length)) {
+        steps.push(new ReplaceStep(pos + at, pos + at + query.length, replacement ? new Slice(Fragment.from(schema.text(replacement)), 0, 0) : Slice.empty));
+      }
+      return false;
+    });
+    expect(steps.length).toBeGreaterThan(3);
+    const tr = state.tr.step(new BatchReplaceStep(steps));
+    const outline = readOutline(doc);
+    const followed = followOutline(outline, tr)!;
+    expect(plain(followed)).toEqual(plain(readOutline(tr.doc)));
+    expect(followed === outline).toBe(!headingsChange);
+    const typed = state.apply(tr).tr.insertText('x', followed[3].pos + 2);
+    expect(plain(followOutline(followed, typed)!)).toEqual(plain(readOutline(typed.doc)));
   });
 });

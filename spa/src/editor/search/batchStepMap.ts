@@ -64,6 +64,15 @@ export class BatchStepMap extends StepMap {
     }
   }
 
+  /** Each replacement in order: where it starts in the document mapped from, the size it replaced there and the size it put in. */
+  forEachReplacement(report: (start: number, oldSize: number, newSize: number) => void): void {
+    const { starts, oldSizes, newSizes, diffBefore } = this;
+    for (let index = 0; index < starts.length; index++) {
+      if (this.inverted) report(starts[index] + diffBefore[index], newSizes[index], oldSizes[index]);
+      else report(starts[index], oldSizes[index], newSizes[index]);
+    }
+  }
+
   invert(): StepMap {
     return new BatchStepMap(this.ranges, !this.inverted);
   }

@@ -5,6 +5,7 @@ import { AddMarkStep, RemoveMarkStep, ReplaceAroundStep, ReplaceStep } from '@ti
 import { PanelRightClose } from 'lucide-react';
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { afterNextPaint } from '../../editor/idle';
+import { BatchStepMap } from '../../editor/search/batchStepMap';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 
 export interface OutlineEntry {
@@ -32,6 +33,8 @@ function headingPart(node: ProseMirrorNode, offset: number): HeadingPart | null 
 }
 
 function headingsIn(block: ProseMirrorNode): readonly HeadingPart[] {
+  // Prose is answered without the cache: a replace-all makes thousands of new paragraphs.
+  if (block.isTextblock && block.type.name !== 'heading') return NO_HEADINGS;
   let parts = headingsByBlock.get(block);
   if (parts) return parts;
   if (block.type.name === 'heading') {
@@ -127,6 +130,98 @@ function firstEntryFrom(outline: readonly OutlineEntry[], pos: number): number {
   return low;
 }
 
+/** A stretch of whole top-level blocks a replace-all changed: where it lies before, its first and last block there, and the headings it now holds. */
+interface ChangedBlocks {
+  oldStart: number;
+  oldEnd: number;
+  firstBlock: number;
+  lastBlock: number;
+  /** The size it gained. */
+  grown: number;
+  read: OutlineEntry[];
+}
+
+/**
+ * The stretches of whole top-level blocks of `before` that a map's replacements touch, in order,
+ * each with the headings it holds in `after`. A replacement starting or ending between two
+ * blocks counts as touching both, so that every stretch is bounded by positions no replacement
+ * reaches: the blocks between two stretches are as they were, only moved.
+ */
+function changedBlocks(before: ProseMirrorNode, after: ProseMirrorNode, map: BatchStepMap): ChangedBlocks[] {
+  const stretches: ChangedBlocks[] = [];
+  // One walk forward over `before`'s blocks: `index` is the block starting at `blockStart`.
+  let index = 0;
+  let blockStart = 0;
+  map.forEachReplacement((from, oldSize, newSize) => {
+    const to = from + oldSize;
+    while (index < before.childCount - 1 && blockStart + before.child(index).nodeSize < from) blockStart += before.child(index++).nodeSize;
+    const first = index;
+    const start = blockStart;
+    let end = blockStart + before.child(index).nodeSize;
+    while (index < before.childCount - 1 && end <= to) {
+      blockStart = end;
+      end += before.child(++index).nodeSize;
+    }
+    const current = stretches[stretches.length - 1];
+    if (current && first <= current.lastBlock) {
+      current.oldEnd = end;
+      current.lastBlock = index;
+      current.grown += newSize - oldSize;
+    } else {
+      stretches.push({ oldStart: start, oldEnd: end, firstBlock: first, lastBlock: index, grown: newSize - oldSize, read: [] });
+    }
+  });
+  // Each stretch starts in `after` as far on, and as many blocks on, as the stretches before it moved it.
+  let moved = 0;
+  let blocksAdded = 0;
+  for (const stretch of stretches) {
+    let blockIndex = stretch.firstBlock + blocksAdded;
+    const end = stretch.oldEnd + moved + stretch.grown;
+    for (let pos = stretch.oldStart + moved; pos < end; blockIndex++) {
+      const block = after.child(blockIndex);
+      for (const { level, text, offset } of headingsIn(block)) stretch.read.push({ level, text, pos: pos + offset });
+      pos += block.nodeSize;
+    }
+    blocksAdded = blockIndex - stretch.lastBlock - 1;
+    moved += stretch.grown;
+  }
+  return stretches;
+}
+
+/**
+ * The outline after a replace-all (one step of many replacements), given `outline` before it:
+ * only the top-level blocks holding a replacement are read again, the headings between them
+ * move as the replacements before them moved them. As `followOutline` answers.
+ */
+function followReplacements(outline: OutlineEntry[], tr: Transaction, map: BatchStepMap): OutlineEntry[] {
+  const stretches = changedBlocks(tr.before, tr.doc, map);
+  const bounds = stretches.map(({ oldStart, oldEnd }) => [firstEntryFrom(outline, oldStart), firstEntryFrom(outline, oldEnd)]);
+  const unchanged = stretches.every(({ read }, index) => {
+    const [first, after] = bounds[index];
+    return after - first === read.length && read.every(({ level, text }, at) => outline[first + at].level === level && outline[first + at].text === text);
+  });
+  const next: OutlineEntry[] = unchanged ? outline : [];
+  let moved = 0;
+  let entry = 0;
+  stretches.forEach(({ grown, read }, index) => {
+    const [first, after] = bounds[index];
+    for (; entry < first; entry++) {
+      if (unchanged) outline[entry].pos += moved;
+      else next.push({ ...outline[entry], pos: outline[entry].pos + moved });
+    }
+    if (unchanged) read.forEach(({ pos }, at) => (outline[first + at].pos = pos));
+    else next.push(...read);
+    entry = after;
+    moved += grown;
+  });
+  for (; entry < outline.length; entry++) {
+    if (unchanged) outline[entry].pos += moved;
+    else next.push({ ...outline[entry], pos: outline[entry].pos + moved });
+  }
+  // Entries are copied rather than moved: keeping entries by place may give an old entry another entry's place.
+  return unchanged ? outline : mergeOutline(outline, next);
+}
+
 /**
  * The outline of `tr.doc`, given `outline`, the outline of `tr.before`: only the top-level
  * blocks the transaction changed are read again, and the headings after them move as it moved
@@ -135,6 +230,8 @@ function firstEntryFrom(outline: readonly OutlineEntry[], pos: number): number {
  * steps do not tell, which needs the document read again.
  */
 export function followOutline(outline: OutlineEntry[], tr: Transaction): OutlineEntry[] | null {
+  const only = tr.steps.length === 1 ? tr.mapping.maps[0] : null;
+  if (only instanceof BatchStepMap) return followReplacements(outline, tr, only);
   const range = changedRange(tr);
   if (!range) return null;
   const doc = tr.doc;
