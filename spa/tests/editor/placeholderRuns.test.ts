@@ -80,18 +80,27 @@ describe('placeholder runs', () => {
   });
 
   it.each([
-    ['grows within its box', [10, 20, 'd', 30], 0, 25],
-    ['shrinks', [10, 20, 'd', 30], 1, 5],
-    ['grows past one box', [2000, 1900, 300, 'd'], 0, 2200],
-    ['grows alone in a box already too tall', [5000, 100, 'd'], 0, 6000],
-  ] as Array<[string, Array<number | 'd'>, number, number]>)('shows the runs a fresh grouping shows when a placeholder %s', (_case, layout, index, height) => {
+    ['grows within its box', [10, 20, 'd', 30], [[0, 25]]],
+    ['shrinks', [10, 20, 'd', 30], [[1, 5]]],
+    ['grows past one box', [2000, 1900, 300, 'd'], [[0, 2200]]],
+    ['grows alone in a box already too tall', [5000, 100, 'd'], [[0, 6000]]],
+    ['shrinks in a box the limit parted from the next, which still does not fit', [2000, 1900, 300, 'd'], [[1, 1800]]],
+    ['shrinks so that the next box\'s first member fits in its box', [2000, 1900, 300, 'd'], [[1, 1500]]],
+    ['shrinks alone in a box too tall, leaving room for the next', [5000, 100, 'd'], [[0, 3000]]],
+    ['shrinks first in a box, which the box before now has room for', [2000, 1900, 300, 50, 'd'], [[2, 50]]],
+    ['shrinks in two boxes at once, one now taking in a member of the next', [3000, 900, 200, 'd', 2500, 1000, 700], [[1, 700], [5, 900]]],
+    ['grows in one box and shrinks in another', [10, 20, 'd', 2000, 1900, 300], [[0, 40], [4, 1950]]],
+  ] as Array<[string, Array<number | 'd'>, Array<[number, number]>]>)('shows the runs a fresh grouping shows when a placeholder %s', (_case, layout, changes) => {
     const { container, runs, members } = blocks(layout);
     runs.settle();
-    (members[index] as { height: number }).height = height;
-    runs.changed(members[index]);
+    for (const [index, height] of changes) {
+      (members[index] as { height: number }).height = height;
+      runs.changed(members[index]);
+    }
     runs.settle();
+    const heights = new Map(changes);
     let placeholder = -1;
-    const fresh = blocks(layout.map((item) => (item !== 'd' && ++placeholder === index ? height : item)));
+    const fresh = blocks(layout.map((item) => (item === 'd' ? item : (heights.get(++placeholder) ?? item))));
     fresh.runs.settle();
     expect(shown(container)).toEqual(shown(fresh.container));
     expect(markedAsPlaced(container, members)).toBe(true);

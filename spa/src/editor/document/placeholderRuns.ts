@@ -61,6 +61,9 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   /** Runs with a member whose height changed since they were grouped, and each run's height as last drawn. */
   private readonly resized = new Set<RunMember[]>();
   private readonly totals = new WeakMap<RunMember[], number>();
+  /** Runs parted only because one box would have grown too tall: each one's next, and each next's run before it. */
+  private readonly following = new WeakMap<RunMember[], RunMember[]>();
+  private readonly preceding = new WeakMap<RunMember[], RunMember[]>();
   private childCount = -1;
   private container: Element | null = null;
   private blocks: BlockElements = () => [];
@@ -112,9 +115,10 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   }
 
   /**
-   * A member's height changed (any member's, when none is named). A named member that only grew
-   * keeps the runs as they are unless its run no longer fits one box: only that run's box is
-   * made taller then, where grouping again would walk every block of the body.
+   * A member's height changed (any member's, when none is named). A named member keeps the runs
+   * as they are unless its run no longer fits one box, or the box it ends or starts now has room
+   * for the first member of the box after it: only that run's box is given its new height then,
+   * where grouping again would walk every block of the body.
    */
   changed(member?: Member): void {
     const entry = member && this.entryOf(member.dom);
@@ -146,6 +150,8 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
         }
         head = null;
       };
+      /** The run before the one starting now, when only a box's height limit parted them. */
+      let parted: RunMember[] | null = null;
       for (const element of this.blocks()) {
         const entry = this.entryOf(element as Element);
         if (!entry) {
@@ -154,7 +160,10 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
           continue;
         }
         const { member } = entry;
-        if (head && total + member.height > MAX_BOX_PX) closeRun();
+        if (head && total + member.height > MAX_BOX_PX) {
+          parted = run;
+          closeRun();
+        }
         if (head) {
           member.detached = true;
           if (element.parentNode === container) container.removeChild(element);
@@ -163,6 +172,11 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
           run = [];
           total = 0;
           member.detached = false;
+          if (parted) {
+            this.following.set(parted, run);
+            this.preceding.set(run, parted);
+            parted = null;
+          }
           const next: Node | null = previous ? previous.nextSibling : container.firstChild;
           if (next !== element) container.insertBefore(element, next);
           previous = element;
@@ -179,27 +193,32 @@ export class PlaceholderRuns<Member extends RunMember = RunMember> {
   }
 
   /**
-   * Gives the runs whose members changed height their new heights, when each grew and still
-   * fits one box (or is one member), which leaves every run with the members it had, as
-   * grouping again would; false when the runs must be grouped again.
+   * Gives the runs whose members changed height their new heights, when each still fits one box
+   * (or is one member) and each box a height limit parted from the next still has no room for
+   * that box's first member: grouping again would leave every run with the members it had then.
+   * False when the runs must be grouped again.
    */
   private resizeRuns(): boolean {
     if (this.resized.size === 0) return true;
-    const runs = [...this.resized];
+    const totals = new Map<RunMember[], number>();
+    for (const run of this.resized) totals.set(run, run.reduce((sum, member) => sum + member.height, 0));
     this.resized.clear();
-    const totals = runs.map((run) => run.reduce((sum, member) => sum + member.height, 0));
-    const kept = runs.every((run, index) => totals[index] >= (this.totals.get(run) ?? Infinity) && (totals[index] <= MAX_BOX_PX || run.length === 1));
-    if (!kept) return false;
+    const stillParted = (run: RunMember[], next: RunMember[] | undefined) => !next || (totals.get(run) ?? this.totals.get(run)!) + next[0].height > MAX_BOX_PX;
+    for (const [run, total] of totals) {
+      if (total > MAX_BOX_PX && run.length > 1) return false;
+      const before = this.preceding.get(run);
+      if (!stillParted(run, this.following.get(run)) || (before && !stillParted(before, run))) return false;
+    }
     this.unobserved(() => {
-      runs.forEach((run, index) => {
+      for (const [run, total] of totals) {
         let before = 0;
         for (const member of run) {
           this.entryOf(member.dom)!.before = before;
           before += member.height;
         }
-        setHeight(run[0].dom, totals[index]);
-        this.totals.set(run, totals[index]);
-      });
+        setHeight(run[0].dom, total);
+        this.totals.set(run, total);
+      }
     });
     return true;
   }
