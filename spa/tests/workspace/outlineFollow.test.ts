@@ -149,6 +149,16 @@ describe('outline carried through edits', () => {
   });
 
   it.each([
+    ['deletes a block before a later replacement', [{ kind: 'heading', level: 1, text: '' }, { kind: 'heading', level: 1, text: 'B' }, { kind: 'heading', level: 2, text: 'C' }], [[0, 0.2, ''], [0.75, 0.75, 'y']]],
+    ['joins two blocks, then replaces in a nested heading', [{ kind: 'paragraph', text: 'Intro' }, { kind: 'heading', level: 1, text: 'Two words' }, { kind: 'quote', inner: [{ kind: 'heading', level: 3, text: 'Intro' }] }], [[0.2, 0.3, ''], [0.8, 0.85, 'x']]],
+  ] as Array<[string, BlockSpec[], [number, number, string][]]>)('follows a replace-all that %s as a full read does', (_name, blocks, ranges) => {
+    const before = EditorState.create({ doc: schema.nodes.doc.create(null, blocks.map(node)) });
+    const tr = replaceAll(before, ranges)!;
+    expect(tr.doc.childCount).not.toBe(before.doc.childCount);
+    expect(plain(followOutline(readOutline(before.doc), tr)!)).toEqual(plain(readOutline(tr.doc)));
+  });
+
+  it.each([
     ['replaces only in prose', 'para', 'text', false],
     ['replaces inside headings', 'Head', 'Title', true],
     ['empties headings', 'Head 1', '', true],

@@ -130,96 +130,70 @@ function firstEntryFrom(outline: readonly OutlineEntry[], pos: number): number {
   return low;
 }
 
-/** A stretch of whole top-level blocks a replace-all changed: where it lies before, its first and last block there, and the headings it now holds. */
-interface ChangedBlocks {
-  oldStart: number;
-  oldEnd: number;
-  firstBlock: number;
-  lastBlock: number;
-  /** The size it gained. */
-  grown: number;
-  read: OutlineEntry[];
-}
-
-/**
- * The stretches of whole top-level blocks of `before` that a map's replacements touch, in order,
- * each with the headings it holds in `after`. A replacement starting or ending between two
- * blocks counts as touching both, so that every stretch is bounded by positions no replacement
- * reaches: the blocks between two stretches are as they were, only moved.
- */
-function changedBlocks(before: ProseMirrorNode, after: ProseMirrorNode, map: BatchStepMap): ChangedBlocks[] {
-  const stretches: ChangedBlocks[] = [];
-  // One walk forward over `before`'s blocks: `index` is the block starting at `blockStart`.
-  let index = 0;
-  let blockStart = 0;
-  map.forEachReplacement((from, oldSize, newSize) => {
-    const to = from + oldSize;
-    while (index < before.childCount - 1 && blockStart + before.child(index).nodeSize < from) blockStart += before.child(index++).nodeSize;
-    const first = index;
-    const start = blockStart;
-    let end = blockStart + before.child(index).nodeSize;
-    while (index < before.childCount - 1 && end <= to) {
-      blockStart = end;
-      end += before.child(++index).nodeSize;
-    }
-    const current = stretches[stretches.length - 1];
-    if (current && first <= current.lastBlock) {
-      current.oldEnd = end;
-      current.lastBlock = index;
-      current.grown += newSize - oldSize;
-    } else {
-      stretches.push({ oldStart: start, oldEnd: end, firstBlock: first, lastBlock: index, grown: newSize - oldSize, read: [] });
-    }
-  });
-  // Each stretch starts in `after` as far on, and as many blocks on, as the stretches before it moved it.
-  let moved = 0;
-  let blocksAdded = 0;
-  for (const stretch of stretches) {
-    let blockIndex = stretch.firstBlock + blocksAdded;
-    const end = stretch.oldEnd + moved + stretch.grown;
-    for (let pos = stretch.oldStart + moved; pos < end; blockIndex++) {
-      const block = after.child(blockIndex);
-      for (const { level, text, offset } of headingsIn(block)) stretch.read.push({ level, text, pos: pos + offset });
-      pos += block.nodeSize;
-    }
-    blocksAdded = blockIndex - stretch.lastBlock - 1;
-    moved += stretch.grown;
-  }
-  return stretches;
-}
-
 /**
  * The outline after a replace-all (one step of many replacements), given `outline` before it:
- * only the top-level blocks holding a replacement are read again, the headings between them
- * move as the replacements before them moved them. As `followOutline` answers.
+ * only the top-level blocks holding a replacement are read again, and the headings between
+ * them move as the replacements before them moved them. A replacement starting or ending
+ * between two blocks counts as touching both, so that each stretch of blocks read again is
+ * bounded by positions no replacement reaches. As `followOutline` answers.
  */
 function followReplacements(outline: OutlineEntry[], tr: Transaction, map: BatchStepMap): OutlineEntry[] {
-  const stretches = changedBlocks(tr.before, tr.doc, map);
-  const bounds = stretches.map(({ oldStart, oldEnd }) => [firstEntryFrom(outline, oldStart), firstEntryFrom(outline, oldEnd)]);
-  const unchanged = stretches.every(({ read }, index) => {
-    const [first, after] = bounds[index];
-    return after - first === read.length && read.every(({ level, text }, at) => outline[first + at].level === level && outline[first + at].text === text);
-  });
-  const next: OutlineEntry[] = unchanged ? outline : [];
-  let moved = 0;
+  const before = tr.before;
+  const after = tr.doc;
+  const next: OutlineEntry[] = [];
+  /** The first entry of `outline` not yet carried over. */
   let entry = 0;
-  stretches.forEach(({ grown, read }, index) => {
-    const [first, after] = bounds[index];
-    for (; entry < first; entry++) {
-      if (unchanged) outline[entry].pos += moved;
-      else next.push({ ...outline[entry], pos: outline[entry].pos + moved });
+  /** How much the stretches so far grew the document, and how many blocks they added. */
+  let moved = 0;
+  let blocksAdded = 0;
+  /** The stretch being gathered, in `before`: its first and last block, where it starts and ends, and how much it grew. */
+  let first = -1;
+  let last = -1;
+  let start = 0;
+  let end = 0;
+  let grown = 0;
+  const carryUpTo = (pos: number) => {
+    for (; entry < outline.length && outline[entry].pos < pos; entry++) {
+      const { level, text } = outline[entry];
+      next.push({ level, text, pos: outline[entry].pos + moved });
     }
-    if (unchanged) read.forEach(({ pos }, at) => (outline[first + at].pos = pos));
-    else next.push(...read);
-    entry = after;
+  };
+  const readStretch = () => {
+    carryUpTo(start);
+    while (entry < outline.length && outline[entry].pos < end) entry++;
+    let index = first + blocksAdded;
+    for (let pos = start + moved, stretchEnd = end + moved + grown; pos < stretchEnd; index++) {
+      const block = after.child(index);
+      for (const { level, text, offset } of headingsIn(block)) next.push({ level, text, pos: pos + offset });
+      pos += block.nodeSize;
+    }
+    blocksAdded = index - last - 1;
     moved += grown;
+  };
+  map.forEachReplacement((from, oldSize, newSize) => {
+    // The block holding `from`, or ending there.
+    let { index: firstBlock, offset: blockStart } = before.childAfter(from);
+    if (blockStart === from && firstBlock > 0) blockStart -= before.child(--firstBlock).nodeSize;
+    // The block holding the replacement's end, or starting there.
+    const { index: endIndex, offset: endStart } = before.childAfter(from + oldSize);
+    const lastBlock = Math.min(endIndex, before.childCount - 1);
+    const blockEnd = endIndex < before.childCount ? endStart + before.child(endIndex).nodeSize : before.content.size;
+    if (first >= 0 && firstBlock <= last) {
+      last = Math.max(last, lastBlock);
+      end = Math.max(end, blockEnd);
+      grown += newSize - oldSize;
+      return;
+    }
+    if (first >= 0) readStretch();
+    first = firstBlock;
+    last = lastBlock;
+    start = blockStart;
+    end = blockEnd;
+    grown = newSize - oldSize;
   });
-  for (; entry < outline.length; entry++) {
-    if (unchanged) outline[entry].pos += moved;
-    else next.push({ ...outline[entry], pos: outline[entry].pos + moved });
-  }
-  // Entries are copied rather than moved: keeping entries by place may give an old entry another entry's place.
-  return unchanged ? outline : mergeOutline(outline, next);
+  if (first >= 0) readStretch();
+  carryUpTo(Infinity);
+  return mergeOutline(outline, next);
 }
 
 /**
