@@ -170,17 +170,25 @@ function followReplacements(outline: OutlineEntry[], tr: Transaction, map: Batch
     blocksAdded = index - last - 1;
     moved += grown;
   };
+  // One walk forward over `before`'s blocks: the replacements come in order.
+  let cursor = 0;
+  let cursorStart = 0;
   map.forEachReplacement((from, oldSize, newSize) => {
+    const to = from + oldSize;
     // The block holding `from`, or ending there.
-    let { index: firstBlock, offset: blockStart } = before.childAfter(from);
-    if (blockStart === from && firstBlock > 0) blockStart -= before.child(--firstBlock).nodeSize;
+    while (cursor < before.childCount - 1 && cursorStart + before.child(cursor).nodeSize < from) cursorStart += before.child(cursor++).nodeSize;
+    const firstBlock = cursor;
+    const blockStart = cursorStart;
     // The block holding the replacement's end, or starting there.
-    const { index: endIndex, offset: endStart } = before.childAfter(from + oldSize);
-    const lastBlock = Math.min(endIndex, before.childCount - 1);
-    const blockEnd = endIndex < before.childCount ? endStart + before.child(endIndex).nodeSize : before.content.size;
+    let blockEnd = cursorStart + before.child(cursor).nodeSize;
+    while (cursor < before.childCount - 1 && blockEnd <= to) {
+      cursorStart = blockEnd;
+      blockEnd += before.child(++cursor).nodeSize;
+    }
+    const lastBlock = cursor;
     if (first >= 0 && firstBlock <= last) {
-      last = Math.max(last, lastBlock);
-      end = Math.max(end, blockEnd);
+      last = lastBlock;
+      end = blockEnd;
       grown += newSize - oldSize;
       return;
     }
