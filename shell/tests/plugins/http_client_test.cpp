@@ -1,4 +1,5 @@
 #include "framework/plugins/http/http_client.hpp"
+#include "framework/plugins/http/curl_library.hpp"
 #include "loopback_server.hpp"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,21 @@ TEST_F(HttpClient, the_scope_is_asked_about_the_url_as_it_is_requested) {
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error(), scope_error(request.url));
     EXPECT_TRUE(server.requests().empty());
+}
+
+// libcurl is loaded on the first request; a library that cannot serve is
+// reported by name rather than left to fail later.
+TEST(CurlLibrary, a_library_that_cannot_serve_is_named_in_the_error) {
+    struct Case {
+        std::string soname;
+        std::string reported;
+    };
+    for (const Case& c : {Case{"libvantrel-no-such-curl.so.4", "cannot load libvantrel-no-such-curl.so.4"},
+                          Case{"libc.so.6", "libc.so.6 has no curl_global_init"}}) {
+        auto loaded = load_curl_library(c.soname);
+        ASSERT_FALSE(loaded) << c.soname;
+        EXPECT_NE(loaded.error().find(c.reported), std::string::npos) << loaded.error();
+    }
 }
 
 } // namespace

@@ -1,22 +1,22 @@
 #include "framework/plugins/http/http_client.hpp"
 
 #include "common/text.hpp"
-
-#include <curl/curl.h>
+#include "framework/plugins/http/curl_library.hpp"
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace vt::http {
 namespace {
 
 struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const CurlLibrary* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const CurlLibrary* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using CurlList = std::unique_ptr<curl_slist, SlistDeleter>;
@@ -30,6 +30,7 @@ bool is_redirect(long status) {
 }
 
 struct Transfer {
+    const CurlLibrary* library = nullptr;
     CURL* curl = nullptr;
     const CancelToken* cancel = nullptr;
     const TransferObserver* observer = nullptr;
@@ -40,7 +41,7 @@ struct Transfer {
 
     bool final_answer() const {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        library->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         return !is_redirect(status);
     }
 
@@ -49,7 +50,7 @@ struct Transfer {
             return;
         started = true;
         curl_off_t length = -1;
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        library->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         observer->started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
                                       : std::nullopt);
     }
@@ -100,33 +101,29 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->cancel->cancelled() ? 1 : 0;
 }
 
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Hop {
     HttpResponse response;
     std::string redirect_url;
 };
 
-Result<Hop> perform(const HttpRequest& request, const std::string& url, const std::string& method,
+Result<Hop> perform(const CurlLibrary& library, const HttpRequest& request, const std::string& url, const std::string& method,
                     const std::optional<std::vector<std::uint8_t>>& body, const HeaderList& headers,
                     const CancelToken& cancel, const TransferObserver* observer) {
-    CurlHandle curl(curl_easy_init());
+    CurlHandle curl(library.easy_init(), CurlDeleter{&library});
     if (!curl)
         return fail("http_client_unavailable");
     Transfer transfer;
+    transfer.library = &library;
     transfer.curl = curl.get();
     transfer.cancel = &cancel;
     transfer.observer = observer;
     transfer.max_body_bytes = request.max_body_bytes;
 
-    CurlList header_list;
+    CurlList header_list(nullptr, SlistDeleter{&library});
     for (const auto& [name, value] : headers) {
         // "Name;" is curl's way to send a header with an empty value.
         std::string line = value.empty() ? name + ";" : name + ": " + value;
-        curl_slist* appended = curl_slist_append(header_list.get(), line.c_str());
+        curl_slist* appended = library.slist_append(header_list.get(), line.c_str());
         if (appended == nullptr)
             return fail("http_client_unavailable");
         (void)header_list.release();
@@ -134,51 +131,51 @@ Result<Hop> perform(const HttpRequest& request, const std::string& url, const st
     }
 
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    library.easy_setopt(h, CURLOPT_URL, url.c_str());
+    library.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    library.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    library.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    library.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
     if (request.timeout)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "vantrel-desktop");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+        library.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+    library.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    library.easy_setopt(h, CURLOPT_USERAGENT, "vantrel-desktop");
+    library.easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    library.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    library.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    library.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    library.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    library.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    library.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    library.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     if (method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        library.easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (method != "GET" || body) {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+        library.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     if (body) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS,
+        library.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        library.easy_setopt(h, CURLOPT_POSTFIELDS,
                          body->empty() ? "" : reinterpret_cast<const char*>(body->data()));
     }
 
     if (request.max_body_bytes <= static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
+        library.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = library.easy_perform(h);
     if (cancel.cancelled())
         return fail(std::string(REQUEST_CANCELLED));
     if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
         return fail(response_too_large_error(request.max_body_bytes));
     if (code != CURLE_OK)
-        return fail(std::string("http request failed: ") + curl_easy_strerror(code));
+        return fail(std::string("http request failed: ") + library.easy_strerror(code));
 
     Hop hop;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &hop.response.status);
+    library.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &hop.response.status);
     if (!is_redirect(hop.response.status))
         transfer.start();
     char* redirect = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
+    if (library.easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect != nullptr) {
         hop.redirect_url = redirect;
     }
     hop.response.status_text = std::move(transfer.response.status_text);
@@ -202,25 +199,26 @@ std::string response_too_large_error(std::uint64_t max_body_bytes) {
 namespace {
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    const CurlLibrary* curl;
+    void operator()(CURLU* url) const { curl->url_cleanup(url); }
 };
 
 // The URL as libcurl reads and will request it, or nothing when it cannot.
-std::optional<std::string> url_as_requested(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+std::optional<std::string> url_as_requested(const CurlLibrary& library, const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(library.url(), UrlDeleter{&library});
+    if (!parsed || library.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         return std::nullopt;
     char* text = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+    if (library.url_get(parsed.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
         return std::nullopt;
     std::string normalized(text);
-    curl_free(text);
+    library.free(text);
     return normalized;
 }
 
 // The URL to request, when the scope allows it as it will be requested.
-Result<std::string> allowed_url(const std::string& url, const UrlCheck& allowed) {
-    auto requested = url_as_requested(url);
+Result<std::string> allowed_url(const CurlLibrary& library, const std::string& url, const UrlCheck& allowed) {
+    auto requested = url_as_requested(library, url);
     if (!requested || !allowed(url) || !allowed(*requested))
         return fail(scope_error(url));
     return std::move(*requested);
@@ -230,8 +228,11 @@ Result<std::string> allowed_url(const std::string& url, const UrlCheck& allowed)
 
 Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlCheck& allowed,
                                        const CancelToken& cancel, const TransferObserver* observer) {
-    global_init();
-    auto first_url = allowed_url(request.url, allowed);
+    auto library = curl_library();
+    if (!library)
+        return fail(library.error());
+    const CurlLibrary& curl = **library;
+    auto first_url = allowed_url(curl, request.url, allowed);
     if (!first_url)
         return fail(first_url.error());
 
@@ -244,7 +245,7 @@ Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlChec
     HeaderList headers = request.headers;
 
     for (int hop = 0;; ++hop) {
-        auto answer = perform(request, url, method, body, headers, cancel, observer);
+        auto answer = perform(curl, request, url, method, body, headers, cancel, observer);
         if (!answer)
             return fail(answer.error());
         if (!is_redirect(answer->response.status) || answer->redirect_url.empty() || carries_authorization ||
@@ -253,7 +254,7 @@ Result<HttpResponse> send_http_request(const HttpRequest& request, const UrlChec
         }
         if (hop >= request.max_redirections)
             return fail("http request failed: too many redirects");
-        auto next_url = allowed_url(answer->redirect_url, allowed);
+        auto next_url = allowed_url(curl, answer->redirect_url, allowed);
         if (!next_url)
             return fail(next_url.error());
 
