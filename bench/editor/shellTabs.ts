@@ -17,7 +17,9 @@
 // user-timing mark the page set by the time it painted, from process start.
 // FLOOR=1 prints the memory of the process tree after a restart unlocks that
 // library, on the home page, before the editor or any document is opened, and
-// ends there.
+// ends there. Every memory figure is taken twice: 1.5 s after the page is done,
+// and again once the page has been idle long enough for the engine's own full
+// collection of the script heap to hand back what the load left behind.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
@@ -36,6 +38,10 @@ const RUNS = Number(process.env.RUNS ?? 3);
 const START_ONLY = process.env.START_ONLY === '1';
 const MARKS = process.env.MARKS === '1';
 const FLOOR = process.env.FLOOR === '1';
+// The web process hands back what a load left behind once its script heap is next collected
+// in full, which the engine does by itself some 10 to 40 s after the page falls idle: each
+// figure is taken again this long after the first look.
+const SETTLE_MS = 45_000;
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
 const percentile = (values: number[], p: number) => sorted(values)[Math.min(values.length - 1, Math.floor(values.length * p))];
@@ -210,12 +216,15 @@ try {
   let live: number[] = [];
   let remount = 0;
   let threeLivePss: ProcessMemory[] = [];
+  let threeLiveSettled: ProcessMemory[] = [];
   if (!START_ONLY && !FLOOR) {
     live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
     remount = await switchTo(shell, 0, titles[0]);
     await shell.waitFor(`document.querySelector('${VISIBLE_PANE} .ProseMirror')?.editor?.state.doc.content.size > 500000`, 30000);
     await sleep(1500);
     threeLivePss = processTreeMemory(shell);
+    await sleep(SETTLE_MS);
+    threeLiveSettled = processTreeMemory(shell);
   }
   await closeWindow(shell);
   await shell.close({ keepProfile: true });
@@ -226,9 +235,12 @@ try {
     await shell.waitFor(`document.querySelector('a[href$="/editor"]') !== null`, 15000);
     await sleep(1500);
     const floor = processTreeMemory(shell);
+    await sleep(SETTLE_MS);
+    const floorSettled = processTreeMemory(shell);
     console.log('Shell process tree after unlocking the local library, before the editor');
     console.log(`  load averages ${loadavg().map((load) => load.toFixed(1)).join(', ')}`);
-    console.log(`  PSS ${totalMb(floor).toFixed(0)} MB\n${describeMemory(floor)}`);
+    console.log(`  PSS ${totalMb(floor).toFixed(0)} MB; ${SETTLE_MS / 1000} s later, idle: ${totalMb(floorSettled).toFixed(0)} MB`);
+    console.log(`${describeMemory(floor)}\n  ${SETTLE_MS / 1000} s later:\n${describeMemory(floorSettled)}`);
     // The finally below does not run once the process exits.
     await shell.close();
     process.exit(0);
@@ -307,6 +319,7 @@ try {
     starts.push({ launch: started - launched, stamps, started, kept, heldAfterPaint });
   }
   const oneLivePss = START_ONLY ? [] : (await sleep(1500), processTreeMemory(shell));
+  const oneLiveSettled = START_ONLY ? [] : (await sleep(SETTLE_MS), processTreeMemory(shell));
 
   const sortedBy = <T,>(list: T[], key: (item: T) => number) => [...list].sort((a, b) => key(a) - key(b));
   const total = ({ stamps, started }: (typeof starts)[number]) => stamps.painted - started;
@@ -342,8 +355,11 @@ try {
   }
   if (!START_ONLY) {
     console.log(`  PSS of the process tree         ${totalMb(oneLivePss).toFixed(0)} MB with one document (bar 300 MB), ${totalMb(threeLivePss).toFixed(0)} MB with three live`);
+    console.log(`    ${SETTLE_MS / 1000} s later, idle:          ${totalMb(oneLiveSettled).toFixed(0)} MB with one document, ${totalMb(threeLiveSettled).toFixed(0)} MB with three live`);
     console.log(`  with one document:\n${describeMemory(oneLivePss)}`);
+    console.log(`  with one document, ${SETTLE_MS / 1000} s later:\n${describeMemory(oneLiveSettled)}`);
     console.log(`  with three live:\n${describeMemory(threeLivePss)}`);
+    console.log(`  with three live, ${SETTLE_MS / 1000} s later:\n${describeMemory(threeLiveSettled)}`);
     console.log(`  tab switch between live panes   ${live.map((ms) => ms.toFixed(0)).join(', ')} ms; activating an evicted tab (remount) ${remount.toFixed(0)} ms`);
   }
 
