@@ -68,18 +68,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 // which it also throws away compiled JavaScript, stays at half the limit.
 // Each check reads /proc/self/smaps and parses it line by line on the page's
 // own thread, at some 7 us a mapping (writing it out and parsing it alike),
-// whatever the memory behind them. A web process starts with about 1,400
-// mappings, mostly its libraries; WebKit's allocator marks each run of pages
-// it hands back to the system with madvise, which splits the mapping around
-// it, so a page that has made and dropped many elements (the documents panel
-// scrolled through a large library) holds 3,000 to 4,500 and a check takes
-// 25 to 50 ms, a dropped frame whenever it lands in one. Nothing the shell
-// sets changes that count, so the checks come every five seconds rather than
-// every second.
+// whatever the memory behind them. A web process holds about 1,150 mappings
+// of its own, mostly its libraries; WebKit's allocator marks each run of pages
+// it hands back to the system as left out of core dumps (madvise
+// MADV_DONTDUMP), which splits the mapping around it, so a page that has made
+// and dropped many elements (the documents panel scrolled through a large
+// library) holds 3,500 to 4,500 and a check takes 25 to 30 ms, a dropped
+// frame whenever it lands in one. Nothing the shell sets changes that count,
+// so the checks come at WebKit's own pace, every 30 seconds: above the
+// conservative threshold caches are dropped that much later, while the
+// allocator's own scavenger thread keeps handing back its free pages meanwhile.
 constexpr unsigned memory_limit_mb = 3072;
 constexpr double release_free_memory_above = 200.0 / memory_limit_mb;
 constexpr double release_compiled_code_above = 0.5;
-constexpr double memory_check_interval_s = 5.0;
+constexpr double memory_check_interval_s = 30.0;
 
 WebKitWebContext* create_context_for(WebKitWebsiteDataManager* data_manager) {
     g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
