@@ -85,7 +85,7 @@ const PAGE_HELPERS = `
           const begin = performance.now();
           callback.apply(this, args);
           const spent = performance.now() - begin;
-          if (spent >= 1) window.__findBenchListeners.push(event + ' ' + spent.toFixed(0) + ' ms: ' + String(callback).slice(0, 70).replace(/\s+/g, ' '));
+          if (spent >= 1) window.__findBenchListeners.push(event + ' ' + spent.toFixed(0) + ' ms: ' + String(callback).slice(0, 70).replace(/\\s+/g, ' '));
         }
         return this;
       };

@@ -158,6 +158,13 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
   /** The colours shown for each state: its own, with those of the blocks drawn since. */
   const shown = new WeakMap<EditorState, DecorationSet>();
 
+  /**
+   * A text block other than code never holds code: it is answered without the cache, as a
+   * replace-all makes thousands of new paragraphs.
+   */
+  const isProse = (block: ProseMirrorNode) => block.isTextblock && block.type.name !== nodeName;
+  const knownColours = (block: ProseMirrorNode) => (isProse(block) ? NO_COLOURS : byBlock.get(block));
+
   const exact = (block: ProseMirrorNode) => {
     const colours = topLevelBlockColours(tokenizer, nodeName, block);
     byBlock.set(block, colours);
@@ -173,7 +180,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
 
   /** A block's colours as known so far, none for a block with code not highlighted yet; notes provisional ones on `doc`. */
   const blockSet = (block: ProseMirrorNode, doc: ProseMirrorNode): DecorationSet | null => {
-    let colours = byBlock.get(block);
+    let colours = knownColours(block);
     if (!colours) {
       if (uncoloured.has(block)) return null;
       if (holdsCode(nodeName, block)) {
@@ -272,7 +279,7 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
     const drawn = candidates && drawnTopLevelBlocks(previous);
     const drawnIndices = drawn && new Set(drawn);
     const consider = (block: ProseMirrorNode, pos: number, index: number) => {
-      if (byBlock.has(block) || uncoloured.has(block)) return;
+      if (isProse(block) || byBlock.has(block) || uncoloured.has(block)) return;
       if (!holdsCode(nodeName, block)) byBlock.set(block, NO_COLOURS);
       else if (drawnIndices && !drawnIndices.has(index)) uncoloured.add(block);
       else changed.push({ block, pos });
@@ -324,11 +331,11 @@ export function codeHighlightPlugin(nodeName: string, tokenizer = new CodeTokeni
   const afterProseEdit = (tr: Transaction, decorations: DecorationSet): DecorationSet | null => {
     const edit = editInsideOneBlock(tr);
     if (!edit) return null;
-    const colours = byBlock.get(edit.before);
+    const colours = knownColours(edit.before);
     if (!colours || colours.tokens.length > 0 || colours.provisional) return null;
     const { after, start } = edit;
     if (holdsCode(nodeName, after)) return null;
-    byBlock.set(after, NO_COLOURS);
+    if (!isProse(after)) byBlock.set(after, NO_COLOURS);
     if (unfinished.has(tr.before)) unfinished.add(tr.doc);
     const previous = placed.get(decorations);
     if (!previous) return decorations.map(tr.mapping, tr.doc);
