@@ -10,6 +10,7 @@ import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
 import { queryKeys } from '../../src/frame/query/keys';
 import { createAppRouter } from '../../src/frame/routes/router';
+import { configureDesktopLocalMode, leaveDesktopLocalMode, readLocalModeConfigAtStartup, startupLocalModeConfigured } from '../../src/library/localMode/localMode';
 import { useStore } from '../library/harness';
 import { installFakeShell } from './fakeShellSession';
 
@@ -90,6 +91,22 @@ describe('desktop sign-in screen', () => {
     expect((await screen.findByRole('alert')).textContent).toBe('The two passwords do not match.');
     setUp('seven77', 'seven77');
     await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe('The password must be at least 8 characters long.'));
+  });
+
+  it('offers the unlock form ready in its first render when the library was read as the page started', async () => {
+    await configureDesktopLocalMode('eight888');
+    leaveDesktopLocalMode();
+    readLocalModeConfigAtStartup();
+    await vi.waitFor(() => expect(startupLocalModeConfigured()).toBe(true));
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(document.body, { subtree: true, attributes: true, attributeFilter: ['disabled'] });
+    await openSignIn();
+    const password = screen.getByLabelText('Local-mode password');
+    expect((password as HTMLInputElement).disabled).toBe(false);
+    expect(screen.getByRole('button', { name: 'Unlock local library' })).toBeTruthy();
+    observer.disconnect();
+    expect(changes.filter((change) => change.target === password)).toEqual([]);
   });
 
   it('reads the tab set ahead once the library is open, after the new session dropped the old queries', async () => {

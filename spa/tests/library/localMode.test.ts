@@ -15,6 +15,7 @@ import {
   leaveDesktopLocalMode,
   lockDesktopLocalMode,
   readLocalModeConfigAtStartup,
+  startupLocalModeConfigured,
   unlockDesktopLocalMode,
   verifyDesktopLocalModePassword,
 } from '../../src/library/localMode/localMode';
@@ -144,6 +145,16 @@ describe('local mode lifecycle', () => {
     readLocalModeConfigAtStartup();
     await expect(desktopLocalModeStatus()).rejects.toThrow('disk_io');
     expect(await desktopLocalModeStatus()).toEqual({ configured: false, selected: false, unlocked: false });
+  });
+
+  it('tells what the read made at start-up found once it has answered, until a status takes it', async () => {
+    await configureDesktopLocalMode(PASSWORD);
+    leaveDesktopLocalMode();
+    readLocalModeConfigAtStartup();
+    expect(startupLocalModeConfigured()).toBeNull();
+    await vi.waitFor(() => expect(startupLocalModeConfigured()).toBe(true));
+    await desktopLocalModeStatus();
+    expect(startupLocalModeConfigured()).toBeNull();
   });
 
   it('answers a status after a set-up with the set-up, not the read made at start-up', async () => {

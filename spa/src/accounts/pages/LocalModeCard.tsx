@@ -1,6 +1,6 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { errorCode } from '../../library/offline/errors';
-import { configureDesktopLocalMode, desktopLocalModeStatus, unlockDesktopLocalMode } from '../../library/localMode/localMode';
+import { configureDesktopLocalMode, desktopLocalModeStatus, startupLocalModeConfigured, unlockDesktopLocalMode } from '../../library/localMode/localMode';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 import { Card } from '../../frame/ui/components/Card';
 
@@ -24,7 +24,8 @@ export function localModeErrorText(texts: LocalModeTexts, failure: unknown): str
 export function LocalModeCard({ busy, onRun, onError }: { busy: boolean; onRun: (action: () => Promise<void>) => Promise<void>; onError: (message: string) => void }) {
   const { t } = useI18n();
   const texts = t.desktopLocalMode;
-  const [configured, setConfigured] = useState<boolean | null>(null);
+  // The status still comes from the effect below, which takes the start-up read and answers the same.
+  const [configured, setConfigured] = useState<boolean | null>(startupLocalModeConfigured);
   const [password, setPassword] = useState('');
   const [confirmation, setConfirmation] = useState('');
 

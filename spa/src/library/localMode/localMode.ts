@@ -24,8 +24,9 @@ export interface LocalModeConfig {
 
 // The key lives in page memory only; a reload forgets it and the library is locked again.
 let heldKey: CryptoKey | null = null;
-// The configuration read as the page starts, kept for the first status asked for.
-let startupConfigRead: Promise<LocalModeConfig | null> | null = null;
+// The configuration read as the page starts, kept for the first status asked for, with
+// whether it found one once it has answered.
+let startupConfigRead: { read: Promise<LocalModeConfig | null>; configured: boolean | null } | null = null;
 // A library's configuration is written once and never changed: the one read for the
 // sign-in screen's status serves the unlock, whose key derivation then starts at once.
 const readConfigs = new WeakMap<SqlDatabase, LocalModeConfig>();
@@ -63,13 +64,23 @@ async function configuredLocalMode(): Promise<LocalModeConfig | null> {
  * asked for takes this read, failure included; later ones read afresh.
  */
 export function readLocalModeConfigAtStartup(): void {
-  startupConfigRead = readLocalModeConfig();
+  const startupRead = { read: readLocalModeConfig(), configured: null as boolean | null };
+  startupConfigRead = startupRead;
   // Its failure is reported to the status that takes it.
-  startupConfigRead.catch(() => undefined);
+  startupRead.read.then((config) => void (startupRead.configured = config !== null), () => undefined);
+}
+
+/**
+ * Whether the read made at start-up found a configuration, once it has answered and while no
+ * status has taken it; null otherwise. The card draws its form ready from its first render
+ * rather than drawing it disabled and again once its status comes back.
+ */
+export function startupLocalModeConfigured(): boolean | null {
+  return startupConfigRead?.configured ?? null;
 }
 
 export async function desktopLocalModeStatus(): Promise<{ configured: boolean; selected: boolean; unlocked: boolean }> {
-  const configRead = startupConfigRead ?? readLocalModeConfig();
+  const configRead = startupConfigRead?.read ?? readLocalModeConfig();
   startupConfigRead = null;
   return {
     configured: (await configRead) !== null,
