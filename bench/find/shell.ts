@@ -4,7 +4,7 @@
 // its work (with the bar's rendering) up to the end of the layout it causes, and from the event to the next
 // frame's paint. Typing in the body is measured with the busy query and with none, in turns, so
 // that the difference between the two is what find adds to the editor's own keystroke.
-// KEY_DETAIL=1 lists every body key with its parts and the editor listeners that took a millisecond or more.
+// KEY_DETAIL=1 lists every body key, replace-all and undo with its parts and the editor listeners that took a millisecond or more.
 // Run from spa/ (after scripts/build.sh, or with VANTREL_BINARY set):
 //   xvfb-run -a dbus-run-session -- npx vite-node ../bench/find/shell.ts
 import { loadavg } from 'node:os';
@@ -242,12 +242,14 @@ try {
   scenario('each keystroke in the query field', find.query, KEYSTROKE_BAR_MS);
   scenario(`body keystroke, "${find.busy.query}" active (${find.busy.total} matches)`, find.busyKeys, KEYSTROKE_BAR_MS);
   scenario('body keystroke, no query (reference, no bar)', find.plainKeys, Infinity);
+  /** A change's time to layout in parts: its call (the editor's state, its view and the listeners), the queued tasks, the layout. */
+  const split = (t: Timing) =>
+    `${t.call.toFixed(0)} = ${t.apply.toFixed(0)} + ${t.view.toFixed(0)} + ${(t.call - t.apply - t.view).toFixed(0)} | ${t.settle.toFixed(0)} | ${t.layout.toFixed(0)}`;
   if (process.env.KEY_DETAIL) {
     for (const [label, keys] of [['with the query', find.busyKeys], ['with none', find.plainKeys]] as const) {
       console.log(`  body keys ${label}, in order: wall clock, to layout (call = state + view + listeners | queued tasks | layout), to the next frame, place`);
       for (const k of keys) {
-        const parts = `${k.call.toFixed(0)} = ${k.apply.toFixed(0)} + ${k.view.toFixed(0)} + ${(k.call - k.apply - k.view).toFixed(0)} | ${k.settle.toFixed(0)} | ${k.layout.toFixed(0)}`;
-        console.log(`    ${k.wall} ${k.laidOut.toFixed(0).padStart(4)} ms (${parts}), ${k.painted.toFixed(0)} ms, ${k.place} at ${k.at}`);
+        console.log(`    ${k.wall} ${k.laidOut.toFixed(0).padStart(4)} ms (${split(k)}), ${k.painted.toFixed(0)} ms, ${k.place} at ${k.at}`);
         if (k.listeners) console.log(`      ${k.listeners}`);
       }
     }
@@ -259,6 +261,15 @@ try {
   );
   scenario(`replace-all of ${find.replaced} matches, one step`, find.replaceAll, REPLACE_BAR_MS, false);
   scenario('its undo', find.undo, REPLACE_BAR_MS, false);
+  if (process.env.KEY_DETAIL) {
+    for (const [label, runs] of [['replace-alls', find.replaceAll], ['undos', find.undo]] as const) {
+      console.log(`  ${label}, in order: wall clock, to layout (call = state + view + listeners | queued tasks | layout)`);
+      for (const r of runs) {
+        console.log(`    ${r.wall} ${r.laidOut.toFixed(0).padStart(4)} ms (${split(r)})`);
+        if (r.listeners) console.log(`      ${r.listeners}`);
+      }
+    }
+  }
   console.log(`Shell, dragging a column of a 50-row table (stored width ${drag.storedWidth} px)`);
   line('work per frame', drag.frames, FRAME_BAR_MS, 'max');
 } finally {
