@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, renderHook, screen, waitFor } from '@t
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { createEditorExtensions } from '../../src/editor/extensions';
 import { setMarkdown } from '../../src/editor/markdown/bridge';
+import { replacePageSearchMatches, setPageSearchQuery } from '../../src/editor/search/pageSearch';
 import { I18nProvider } from '../../src/frame/i18n/I18nProvider';
 import { LOCALE_STORAGE_KEY } from '../../src/frame/i18n/locales';
 import { collectOutline, OutlinePanel, useDocumentOutline } from '../../src/workspace/panels/outline';
@@ -107,6 +108,25 @@ describe('outline', () => {
     // A changed heading is a new outline.
     act(() => void editor.commands.insertContentAt(jumped[0] + 1, 'The '));
     expect(result.current.map((entry) => entry.text)).toEqual(['Top', 'The Next']);
+    editor.destroy();
+  });
+
+  it.each([
+    ['a replace-all', () => undefined],
+    ['a replace-all and an edit made before its paint', (editor: Editor) => void editor.commands.insertContentAt(1, 'The ')],
+  ])('follows %s once it is painted', async (_case, meanwhile) => {
+    const editor = new Editor({ extensions: createEditorExtensions('') });
+    setMarkdown(editor, '# Top item\n\ntext item\n\n## Next item\n');
+    const { result } = renderHook(() => useDocumentOutline(editor));
+    setPageSearchQuery(editor, 'item');
+    act(() => {
+      replacePageSearchMatches(editor, 'entry', true);
+      meanwhile(editor);
+    });
+    // The change is painted before the outline takes it in.
+    expect(result.current.map((entry) => entry.text)).toEqual(['Top item', 'Next item']);
+    await waitFor(() => expect(result.current).toEqual(collectOutline(editor)));
+    expect(result.current.map((entry) => entry.text)).toContain('Next entry');
     editor.destroy();
   });
 

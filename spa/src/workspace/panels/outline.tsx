@@ -4,7 +4,7 @@ import type { Transaction } from '@tiptap/pm/state';
 import { AddMarkStep, RemoveMarkStep, ReplaceAroundStep, ReplaceStep } from '@tiptap/pm/transform';
 import { PanelRightClose } from 'lucide-react';
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
-import { afterNextPaint } from '../../editor/idle';
+import { afterNextPaint, afterPaint } from '../../editor/idle';
 import { BatchStepMap } from '../../editor/search/batchStepMap';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 
@@ -204,6 +204,9 @@ function followReplacements(outline: OutlineEntry[], tr: Transaction, map: Batch
   return mergeOutline(outline, next);
 }
 
+/** Whether a transaction is one step of many replacements, as a replace-all and its undo are. */
+const replacesInBatch = (tr: Transaction) => tr.steps.length === 1 && tr.mapping.maps[0] instanceof BatchStepMap;
+
 /**
  * The outline of `tr.doc`, given `outline`, the outline of `tr.before`: only the top-level
  * blocks the transaction changed are read again, and the headings after them move as it moved
@@ -212,8 +215,7 @@ function followReplacements(outline: OutlineEntry[], tr: Transaction, map: Batch
  * steps do not tell, which needs the document read again.
  */
 export function followOutline(outline: OutlineEntry[], tr: Transaction): OutlineEntry[] | null {
-  const only = tr.steps.length === 1 ? tr.mapping.maps[0] : null;
-  if (only instanceof BatchStepMap) return followReplacements(outline, tr, only);
+  if (replacesInBatch(tr)) return followReplacements(outline, tr, tr.mapping.maps[0] as BatchStepMap);
   const range = changedRange(tr);
   if (!range) return null;
   const doc = tr.doc;
@@ -261,12 +263,25 @@ export function useDocumentOutline(editor: Editor | null): OutlineEntry[] {
       if (next !== shown.current) setOutline((shown.current = next));
     };
     // An edit reads again only the blocks it changed: no pass over the body's blocks.
-    const follow = ({ transaction }: { transaction: Transaction }) => {
+    const followNow = (transaction: Transaction) => {
       const current = transaction.before === read && transaction.doc === editor?.state.doc;
       const next = current ? followOutline(shown.current, transaction) : null;
       if (!next) return refresh();
       read = transaction.doc;
       if (next !== shown.current) setOutline((shown.current = next));
+    };
+    /** Cancels the outline's upkeep still waiting for a replace-all to be painted. */
+    let cancelWaiting: (() => void) | null = null;
+    // A replace-all (or its undo) changes thousands of blocks: the outline follows once the change
+    // is painted, which does not wait for it. Edits made meanwhile are taken in then, the document
+    // read again as a whole when there were any.
+    const follow = ({ transaction }: { transaction: Transaction }) => {
+      if (cancelWaiting) return;
+      if (!replacesInBatch(transaction)) return followNow(transaction);
+      cancelWaiting = afterPaint(() => {
+        cancelWaiting = null;
+        followNow(transaction);
+      });
     };
     if (!editor) {
       refresh();
@@ -281,6 +296,7 @@ export function useDocumentOutline(editor: Editor | null): OutlineEntry[] {
     editor.on('update', follow);
     return () => {
       cancelFirstRead();
+      cancelWaiting?.();
       editor.off('update', follow);
     };
   }, [editor]);
