@@ -2,9 +2,17 @@
 // its address space that PSS lies (shared libraries by name, the malloc heap,
 // anonymous mappings by size, files, shared memory), so that a figure can be
 // traced to what holds it.
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 
 export type ProcessMemory = { comm: string; pid: string; pss: number; anon: number; file: number; shmem: number; regions: Map<string, number> };
+
+/**
+ * A process tree's memory, with how many processes outside it mapped the web engine's
+ * library at the same moment: PSS splits each shared page between every process that maps
+ * it, so another WebKit program running meanwhile (another shell, a browser) lowers the
+ * tree's figure for the engine's and its libraries' pages, by up to half of them.
+ */
+export type TreeMemory = { processes: ProcessMemory[]; othersMappingEngine: number };
 
 /** Which kind of memory a mapping of /proc/PID/smaps holds, from its name and size (kB). */
 export function regionOf(name: string, sizeKb: number): string {
@@ -53,18 +61,37 @@ export function processMemory(pid: string): ProcessMemory | null {
   return { comm, pid, pss: field('Pss'), anon: field('Pss_Anon'), file: field('Pss_File'), shmem: field('Pss_Shmem'), regions };
 }
 
-export const totalMb = (processes: ProcessMemory[]) => processes.reduce((sum, { pss }) => sum + pss, 0) / 1024;
+/** The processes other than `pids` that map the web engine's library. */
+export function othersMappingEngine(pids: string[]): number {
+  const own = new Set(pids);
+  let count = 0;
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid) || own.has(pid)) continue;
+    try {
+      if (readFileSync(`/proc/${pid}/maps`, 'utf8').includes('libwebkit2gtk')) count++;
+    } catch {
+      // Ended meanwhile, or not ours to read.
+    }
+  }
+  return count;
+}
 
-/** One line per process (its PSS; anonymous, file and shared memory), then its regions of 1 MB and more, largest first. */
-export function describeMemory(processes: ProcessMemory[]): string {
+export const totalMb = ({ processes }: TreeMemory) => processes.reduce((sum, { pss }) => sum + pss, 0) / 1024;
+
+/**
+ * One line per process (its PSS; anonymous, file and shared memory), then its regions of 1 MB
+ * and more, largest first; first a warning when other processes shared the engine's pages.
+ */
+export function describeMemory({ processes, othersMappingEngine }: TreeMemory): string {
   const mb = (kb: number) => (kb / 1024).toFixed(0);
-  return processes
+  const shared = othersMappingEngine > 0 ? [`    ${othersMappingEngine} other processes mapped the web engine's library: the libraries' PSS is lower than the tree's alone`] : [];
+  return shared.concat(processes
     .map(({ comm, pid, pss, anon, file, shmem, regions }) => {
       const parts = [...regions].filter(([, kb]) => kb >= 1024).sort((a, b) => b[1] - a[1]);
       return [
         `    ${comm} (${pid}) ${mb(pss)} MB: anonymous ${mb(anon)}, files ${mb(file)}, shared memory ${mb(shmem)}`,
         `      ${parts.map(([name, kb]) => `${name} ${mb(kb)}`).join('; ')}`,
       ].join('\n');
-    })
+    }))
     .join('\n');
 }

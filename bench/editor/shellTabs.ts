@@ -30,7 +30,7 @@ import { VISIBLE_PANE, closeWindow, openEditor, chooseBlankDocument, pressContro
 // @ts-expect-error: plain JavaScript helper of the shell's end-to-end suite
 import { makeProfile, startShell } from '../../shell/e2e/webdriver.mjs';
 import { mixedMarkdown } from '../markdown/corpus';
-import { type ProcessMemory, describeMemory, processMemory, totalMb } from './processMemory';
+import { type ProcessMemory, type TreeMemory, describeMemory, othersMappingEngine, processMemory, totalMb } from './processMemory';
 
 const PASSWORD = 'benchmark password';
 const KEYSTROKES = Number(process.env.KEYSTROKES ?? 300);
@@ -64,11 +64,13 @@ function processTree(shell: Shell): Array<{ pid: string; comm: string }> {
 }
 
 /** The shell and its WebKit processes (every process in the driver's group but the driver), each with where its memory lies. */
-function processTreeMemory(shell: Shell): ProcessMemory[] {
-  return processTree(shell)
+function processTreeMemory(shell: Shell): TreeMemory {
+  const tree = processTree(shell);
+  const processes = tree
     .filter(({ comm }) => comm !== 'WebKitWebDriver')
     .map(({ pid }) => processMemory(pid))
     .filter((memory): memory is ProcessMemory => memory !== null);
+  return { processes, othersMappingEngine: othersMappingEngine(tree.map(({ pid }) => pid)) };
 }
 
 /** When the shell process started, in milliseconds of the wall clock (from its start time in /proc, 10 ms steps). */
@@ -215,8 +217,9 @@ try {
   await sleep(3000);
   let live: number[] = [];
   let remount = 0;
-  let threeLivePss: ProcessMemory[] = [];
-  let threeLiveSettled: ProcessMemory[] = [];
+  const unmeasured: TreeMemory = { processes: [], othersMappingEngine: 0 };
+  let threeLivePss = unmeasured;
+  let threeLiveSettled = unmeasured;
   if (!START_ONLY && !FLOOR) {
     live = [await switchTo(shell, 1, titles[1]), await switchTo(shell, 2, titles[2]), await switchTo(shell, 3, titles[3])];
     remount = await switchTo(shell, 0, titles[0]);
@@ -318,8 +321,8 @@ try {
     }
     starts.push({ launch: started - launched, stamps, started, kept, heldAfterPaint });
   }
-  const oneLivePss = START_ONLY ? [] : (await sleep(1500), processTreeMemory(shell));
-  const oneLiveSettled = START_ONLY ? [] : (await sleep(SETTLE_MS), processTreeMemory(shell));
+  const oneLivePss = START_ONLY ? unmeasured : (await sleep(1500), processTreeMemory(shell));
+  const oneLiveSettled = START_ONLY ? unmeasured : (await sleep(SETTLE_MS), processTreeMemory(shell));
 
   const sortedBy = <T,>(list: T[], key: (item: T) => number) => [...list].sort((a, b) => key(a) - key(b));
   const total = ({ stamps, started }: (typeof starts)[number]) => stamps.painted - started;
