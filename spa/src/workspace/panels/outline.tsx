@@ -4,7 +4,7 @@ import type { Transaction } from '@tiptap/pm/state';
 import { AddMarkStep, RemoveMarkStep, ReplaceAroundStep, ReplaceStep } from '@tiptap/pm/transform';
 import { PanelRightClose } from 'lucide-react';
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
-import { afterNextPaint, afterPaint } from '../../editor/idle';
+import { afterNextPaint } from '../../editor/idle';
 import { BatchStepMap } from '../../editor/search/batchStepMap';
 import { useI18n } from '../../frame/i18n/I18nProvider';
 
@@ -272,13 +272,13 @@ export function useDocumentOutline(editor: Editor | null): OutlineEntry[] {
     };
     /** Cancels the outline's upkeep still waiting for a replace-all to be painted. */
     let cancelWaiting: (() => void) | null = null;
-    // A replace-all (or its undo) changes thousands of blocks: the outline follows once the change
-    // is painted, which does not wait for it. Edits made meanwhile are taken in then, the document
-    // read again as a whole when there were any.
+    // A replace-all (or its undo) changes thousands of blocks: the outline follows once the frame
+    // after the change was painted, so that no part of it comes before the change is on screen.
+    // Edits made meanwhile are taken in then, the document read again as a whole when there were any.
     const follow = ({ transaction }: { transaction: Transaction }) => {
       if (cancelWaiting) return;
       if (!replacesInBatch(transaction)) return followNow(transaction);
-      cancelWaiting = afterPaint(() => {
+      cancelWaiting = afterNextPaint(() => {
         cancelWaiting = null;
         followNow(transaction);
       });
