@@ -204,8 +204,11 @@ function followReplacements(outline: OutlineEntry[], tr: Transaction, map: Batch
   return mergeOutline(outline, next);
 }
 
-/** Whether a transaction is one step of many replacements, as a replace-all and its undo are. */
-const replacesInBatch = (tr: Transaction) => tr.steps.length === 1 && tr.mapping.maps[0] instanceof BatchStepMap;
+/** The map of a transaction that is one step of many replacements, as a replace-all and its undo are; null otherwise. */
+function replacementBatch(tr: Transaction): BatchStepMap | null {
+  const only = tr.steps.length === 1 ? tr.mapping.maps[0] : null;
+  return only instanceof BatchStepMap ? only : null;
+}
 
 /**
  * The outline of `tr.doc`, given `outline`, the outline of `tr.before`: only the top-level
@@ -215,7 +218,8 @@ const replacesInBatch = (tr: Transaction) => tr.steps.length === 1 && tr.mapping
  * steps do not tell, which needs the document read again.
  */
 export function followOutline(outline: OutlineEntry[], tr: Transaction): OutlineEntry[] | null {
-  if (replacesInBatch(tr)) return followReplacements(outline, tr, tr.mapping.maps[0] as BatchStepMap);
+  const batch = replacementBatch(tr);
+  if (batch) return followReplacements(outline, tr, batch);
   const range = changedRange(tr);
   if (!range) return null;
   const doc = tr.doc;
@@ -277,7 +281,7 @@ export function useDocumentOutline(editor: Editor | null): OutlineEntry[] {
     // Edits made meanwhile are taken in then, the document read again as a whole when there were any.
     const follow = ({ transaction }: { transaction: Transaction }) => {
       if (cancelWaiting) return;
-      if (!replacesInBatch(transaction)) return followNow(transaction);
+      if (!replacementBatch(transaction)) return followNow(transaction);
       cancelWaiting = afterNextPaint(() => {
         cancelWaiting = null;
         followNow(transaction);
